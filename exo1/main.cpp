@@ -1,0 +1,59 @@
+// Exo 1: a first OpenGL window. From a fixed eye, three white axes and a quad whose four
+// corners have four colours, drawn in immediate mode every frame. There is no depth
+// buffer: what is drawn last covers what was drawn before it.
+
+#include <GL/glut.h>
+
+#include "geometry.h"
+#include "reshape.h"
+
+static const char titre[] = "GX42 TP2 - Introduction \xE0 OpenGL - Exo 1";
+
+void Draw()
+{
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(2, 2, -5, 0, 0, 0, 0, 1, 0);
+
+    // No colour of their own: the axes take the current one, white at start and the last
+    // corner's white on every later frame.
+    glBegin(GL_LINES);
+    AxisVertices(10);
+    glEnd();
+
+    glBegin(GL_QUADS);
+    glColor3d(1, 0, 0);
+    glVertex3f(-1, 1, 0);
+    glColor3d(0, 1, 0);
+    glVertex3f(1, 1, 0);
+    glColor3d(0, 0, 1);
+    glVertex3f(1, -1, 0);
+    glColor3d(1, 1, 1);
+    glVertex3f(-1, -1, 0);
+    glEnd();
+
+    glutSwapBuffers();
+    glutPostRedisplay();
+}
+
+void Reshape(int w, int h)
+{
+    ReshapePlain(w, h);
+}
+
+int main(int argc, char** argv)
+{
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
+    glutInitWindowSize(640, 480);
+    glutInitWindowPosition(200, 200);
+    glutCreateWindow(titre);
+
+    glClearColor(0, 0, 0, 0);
+
+    glutDisplayFunc(Draw);
+    glutReshapeFunc(Reshape);
+    glutMainLoop();
+    return 0;
+}

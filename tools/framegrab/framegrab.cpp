@@ -3,13 +3,14 @@
 //   GRAB_DIR=dir          where the files below are written (default: the working directory)
 //   GRAB_FRAMES=0,10,...  save these frames as frame-N.png (frame 0 ends at the first swap)
 //   GRAB_EXIT=N           end the program with exit(0) after N frames
-//   GRAB_TRACE=file       log the calls listed below, one line each, with doubles to 17 digits
+//   GRAB_TRACE=file       log the calls listed below, one line each, with doubles to 17 digits,
+//                         and at each swap the modelview stack depth ("stack N"; at the first
+//                         swap also "depthbits N" and "clearvalue R G B A")
 //   GRAB_LISTS_BEFORE=K   take K display-list names before the program's first glGenLists
 //   GRAB_TEXDIR=dir       save the pixels of every glTexImage2D as texture-K.raw
 // SIGUSR1 asks for the next whole frame, the one that starts after the signal: it is saved as
 // request-K.png, K counting the signals. PNG files appear whole (written, then renamed).
-// Calls that libGL, GLU or GLUT make on their own (gluLookAt calls glTranslated) are not
-// logged: only the program's own.
+// The GL calls that GLU makes on its own (gluLookAt calls glTranslated) are not logged.
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -87,17 +88,9 @@ void* Real(const char* nom)
     return f;
 }
 
-// True when the call comes from the program rather than from one of the GL libraries.
-bool FromProgram(void* retour)
-{
-    Dl_info info;
-    if (dladdr(retour, &info) == 0 || info.dli_fname == nullptr)
-        return true;
-    const char* base = std::strrchr(info.dli_fname, '/');
-    base = base ? base + 1 : info.dli_fname;
-    return std::strncmp(base, "libGL", 5) != 0 && std::strncmp(base, "libglut", 7) != 0 &&
-           std::strncmp(base, "libOpenGL", 9) != 0;
-}
+// Inside a GLU call: GLU's own GL calls (gluLookAt calls glTranslated) are not the program's.
+// Checking the caller's address instead would miss the program's tail calls.
+int dansGlu = 0;
 
 void SavePng(const std::string& nom, int w, int h, const std::vector<unsigned char>& rgb)
 {
@@ -152,7 +145,7 @@ using Type = T;
 #define REAL(nom) reinterpret_cast<decltype(&nom)>(Real(#nom))
 #define LOG(...)                                                     \
     do {                                                             \
-        if (trace && FromProgram(__builtin_return_address(0)))       \
+        if (trace && dansGlu == 0)                                   \
             std::fprintf(trace, __VA_ARGS__);                        \
     } while (0)
 
@@ -176,6 +169,17 @@ void glXSwapBuffers(Display* dpy, GLXDrawable d)
         vues = a;
     }
     if (trace) {
+        GLint pile;
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &pile);
+        if (n == 0) {
+            GLint profondeur;
+            GLfloat fond[4];
+            glGetIntegerv(GL_DEPTH_BITS, &profondeur);
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, fond);
+            std::fprintf(trace, "depthbits %d\nclearvalue %.9g %.9g %.9g %.9g\n", profondeur,
+                         fond[0], fond[1], fond[2], fond[3]);
+        }
+        std::fprintf(trace, "stack %d\n", pile);
         std::fprintf(trace, "swap %lu\n", n);
         std::fflush(trace);
     }
@@ -212,7 +216,7 @@ void glutInitWindowPosition(int x, int y)
 int glutCreateWindow(const char* titre)
 {
     static auto real = REAL(glutCreateWindow);
-    if (trace && FromProgram(__builtin_return_address(0))) {
+    if (trace && dansGlu == 0) {
         std::fprintf(trace, "glutCreateWindow ");
         for (const unsigned char* p = reinterpret_cast<const unsigned char*>(titre); *p; p++)
             std::fprintf(trace, "%02x", *p);
@@ -261,7 +265,9 @@ void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble znear, GLdouble zfa
 {
     static auto real = REAL(gluPerspective);
     LOG("gluPerspective %.17g %.17g %.17g %.17g\n", fovy, aspect, znear, zfar);
+    dansGlu++;
     real(fovy, aspect, znear, zfar);
+    dansGlu--;
 }
 
 void gluLookAt(GLdouble ex, GLdouble ey, GLdouble ez, GLdouble cx, GLdouble cy, GLdouble cz,
@@ -270,7 +276,9 @@ void gluLookAt(GLdouble ex, GLdouble ey, GLdouble ez, GLdouble cx, GLdouble cy, 
     static auto real = REAL(gluLookAt);
     LOG("gluLookAt %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", ex, ey, ez, cx, cy,
         cz, ux, uy, uz);
+    dansGlu++;
     real(ex, ey, ez, cx, cy, cz, ux, uy, uz);
+    dansGlu--;
 }
 
 // GL
@@ -467,7 +475,7 @@ void glGenTextures(GLsizei n, GLuint* noms)
 {
     static auto real = REAL(glGenTextures);
     real(n, noms);
-    if (trace && FromProgram(__builtin_return_address(0))) {
+    if (trace && dansGlu == 0) {
         std::fprintf(trace, "glGenTextures %d", n);
         for (GLsizei i = 0; i < n; i++)
             std::fprintf(trace, " %u", noms[i]);

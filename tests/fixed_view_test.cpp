@@ -47,7 +47,7 @@ Frames RunFrames(const std::string& nom, std::vector<std::string> frames, unsign
     o.fin = fin;
     o.trace = true;
     o.listesAvant = listesAvant;
-    f.r = Run(nom, o, 120);
+    f.r = RunProgram(nom, o, 120);
     f.trace = ReadTrace(o.dossier + "/trace.log");
     return f;
 }

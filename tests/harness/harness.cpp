@@ -144,16 +144,22 @@ std::vector<std::string> Environment(const Options& o)
     return env;
 }
 
+// Readers that copy a child's pipe into its stdout file, joined once the child has ended.
+std::map<pid_t, std::thread> lecteurs;
+
 pid_t Start(const std::string& exe, const Options& o)
 {
     const std::vector<std::string> env = Environment(o);
     const std::string out = o.dossier + "/stdout", err = o.dossier + "/stderr";
+    int tube[2] = {-1, -1};
+    if (o.tube && pipe(tube) != 0)
+        Fail("pipe");
     pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (chdir(o.dossier.c_str()) != 0)
             _exit(126);
-        int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int fo = o.tube ? tube[1] : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         int nul = open("/dev/null", O_RDONLY);
         dup2(nul, 0);
@@ -163,15 +169,50 @@ pid_t Start(const std::string& exe, const Options& o)
             if (setgroups(0, nullptr) != 0 || setgid(o.uid) != 0 || setuid(o.uid) != 0)
                 _exit(125);
         }
+        if (o.tube) {
+            close(tube[0]);
+            close(tube[1]);
+        }
         std::vector<char*> envp;
         for (const auto& e : env)
             envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-        execve(exe.c_str(), argv, envp.data());
+        std::vector<char*> argv;
+        for (const auto& a : o.avant)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(const_cast<char*>(exe.c_str()));
+        argv.push_back(nullptr);
+        if (o.avant.empty())
+            execve(exe.c_str(), argv.data(), envp.data());
+        else
+            execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    if (o.tube) {
+        close(tube[1]);
+        const int lecture = tube[0];
+        lecteurs[pid] = std::thread([lecture, out] {
+            FILE* f = std::fopen(out.c_str(), "wb");
+            char tampon[4096];
+            ssize_t n;
+            while ((n = read(lecture, tampon, sizeof tampon)) > 0)
+                if (f)
+                    std::fwrite(tampon, 1, n, f);
+            if (f)
+                std::fclose(f);
+            close(lecture);
+        });
+    }
     return pid;
+}
+
+void JoinReader(pid_t pid)
+{
+    auto i = lecteurs.find(pid);
+    if (i != lecteurs.end()) {
+        i->second.join();
+        lecteurs.erase(i);
+    }
 }
 
 int ExitStatus(int s)
@@ -184,12 +225,15 @@ int Wait(pid_t pid, int ms)
 {
     int s = 0;
     for (int t = 0; t < ms; t += 5) {
-        if (waitpid(pid, &s, WNOHANG) == pid)
+        if (waitpid(pid, &s, WNOHANG) == pid) {
+            JoinReader(pid);
             return ExitStatus(s);
+        }
         Sleep(5);
     }
     kill(pid, SIGKILL);
     waitpid(pid, &s, 0);
+    JoinReader(pid);
     return ExitStatus(s);
 }
 
@@ -255,7 +299,7 @@ const char* XDisplayName()
     return displayName.c_str();
 }
 
-Result Run(const std::string& nom, const Options& o, int secondes)
+Result RunProgram(const std::string& nom, const Options& o, int secondes)
 {
     Result r;
     pid_t pid = Start(Program(nom), o);
@@ -483,6 +527,7 @@ Session::Session(const std::string& nom, Options o) : o_(std::move(o)), exe_(nom
     for (int t = 0; !Exists(premier); t += 10) {
         int s;
         if (waitpid(pid_, &s, WNOHANG) == pid_) {
+            JoinReader(pid_);
             pid_ = -1;
             Fail(nom + " ended before its first frame: " + ReadFile(o_.dossier + "/stderr"));
         }
@@ -605,11 +650,11 @@ Image Session::Grab(long* frame)
     return LoadPng(nom);
 }
 
-int Session::Stop()
+int Session::Stop(int signal)
 {
     if (pid_ <= 0)
         return -1;
-    kill(pid_, SIGTERM);
+    kill(pid_, signal);
     const int s = Wait(pid_, 10000);
     pid_ = -1;
     return s;

@@ -32,6 +32,8 @@ struct Options {
     bool display = true;              // false: run with no DISPLAY at all
     bool grab = true;                 // preload the frame grabber
     uid_t uid = 0;                    // when non-zero and running as root, run as this user
+    bool tube = false;                // standard output into a pipe (copied to dossier/stdout)
+    std::vector<std::string> avant;   // a command to run the program under (e.g. strace)
     std::map<std::string, std::string> env;
 };
 
@@ -41,7 +43,7 @@ struct Result {
 };
 
 // Runs a program to its end (or kills it after `secondes`) and collects its output.
-Result Run(const std::string& nom, const Options& o, int secondes = 60);
+Result RunProgram(const std::string& nom, const Options& o, int secondes = 60);
 
 // ---- Images ----------------------------------------------------------------------------
 
@@ -122,8 +124,8 @@ public:
     void Resize(int w, int h);
     // The next whole frame after everything sent so far; its frame number in *frame.
     Image Grab(long* frame = nullptr);
-    // Ends the program; returns its exit status.
-    int Stop();
+    // Ends the program with `signal`; returns its exit status.
+    int Stop(int signal = 15);
     std::vector<Call> Trace() const;
     std::string Out() const;
     std::string Title() const;  // the window's name (WM_NAME), as raw bytes

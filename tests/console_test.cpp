@@ -129,7 +129,9 @@ TEST(Console, FixedViewProgramsPrintNothing)
 
 TEST(Console, TitleLineIsTheWindowTitle)
 {
-    Session s("exo7", Quick(false));
+    Options o = Quick(false);
+    o.fin = 0;
+    Session s("exo7", o);
     const std::string sortie = s.Out();
     EXPECT_EQ(sortie.substr(0, sortie.find('\n')), s.Title());
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "motions.h"
+#include "viewer.h"
 
 TEST(AsSigned, ReadsTheCounterBitsAsTwosComplement)
 {
@@ -31,4 +32,36 @@ TEST(AsSigned, UnsignedCounterWrapsToZero)
     cpt++;
     EXPECT_EQ(cpt, 0u);
     EXPECT_EQ(AsSigned(cpt), 0);
+}
+
+// The pointer rule for jumps that no window of the tests is wide enough to make: the heading
+// is brought back by one 360 at most.
+template <typename T>
+class TurnEyeTest : public ::testing::Test {};
+using Types = ::testing::Types<double, float>;
+TYPED_TEST_SUITE(TurnEyeTest, Types);
+
+TYPED_TEST(TurnEyeTest, HeadingWrapsOnceAndPitchIsUnbounded)
+{
+    struct {
+        double theta;
+        int dx;
+        double attendu;
+    } cas[] = {
+        {300, 1500, 300 + 1500 * 90.0 / 320 - 360},  // above 720: stays above 360
+        {300, 300, 300 + 300 * 90.0 / 320 - 360},
+        {10, -1400, 10 - 1400 * 90.0 / 320 + 360},   // below -360: stays below 0
+        {0, 1280, 0},                                // exactly 360 becomes 0
+        {0, -1, 360 - 90.0 / 320},
+        {0, 0, 0},
+    };
+    for (const auto& c : cas) {
+        TypeParam phi = 0, theta = static_cast<TypeParam>(c.theta);
+        GLint oldx = 320, oldy = 240;
+        TurnEye(320 + c.dx, 240 + 640, phi, theta, oldx, oldy);
+        EXPECT_EQ(theta, static_cast<TypeParam>(c.attendu)) << c.theta << " + " << c.dx;
+        EXPECT_EQ(phi, static_cast<TypeParam>(180.0)) << "640 pixels down: 180 degrees, not clamped";
+        EXPECT_EQ(oldx, 320 + c.dx);
+        EXPECT_EQ(oldy, 880);
+    }
 }

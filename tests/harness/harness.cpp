@@ -628,6 +628,18 @@ void Session::Click(int bouton)
     XSync(X(), False);
 }
 
+void Session::Press(int bouton)
+{
+    XTestFakeButtonEvent(X(), bouton, True, 0);
+    XSync(X(), False);
+}
+
+void Session::Release(int bouton)
+{
+    XTestFakeButtonEvent(X(), bouton, False, 0);
+    XSync(X(), False);
+}
+
 void Session::Resize(int w, int h)
 {
     XResizeWindow(X(), fenetre_, w, h);

@@ -121,6 +121,8 @@ public:
     void PointerTo(int x, int y);           // window coordinates
     void PointerToScreen(int x, int y);     // screen coordinates
     void Click(int bouton);
+    void Press(int bouton);
+    void Release(int bouton);
     void Resize(int w, int h);
     // The next whole frame after everything sent so far; its frame number in *frame.
     Image Grab(long* frame = nullptr);

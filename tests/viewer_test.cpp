@@ -1,0 +1,400 @@
+// The interactive programs exo5 and exo6 driven by real X input: the walked eye, the pointer,
+// the user cube, the light switch. The values that reach glRotated and glTranslated are read
+// from the trace with 17 digits, so the number types show: doubles in exo5, floats from exo6.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+using namespace harness;
+
+namespace {
+
+const Rgb blanc{255, 255, 255}, vert{0, 255, 0}, noir{0, 0, 0};
+// Light 0 off: only the initial light-model ambient, 0.2, times materiau (1, 0.5, 0.8).
+const Rgb ambiant{51, 26, 41};
+
+// The eye and the user cube as one frame hands them to GL.
+struct Etat {
+    double phi, theta, px, py, pz;
+    double cubepx, cubepy, cubepz, cuberot;
+    bool lumiere;
+};
+
+Etat Read(const std::vector<Call>& frame)
+{
+    const auto rot = Select(frame, "glRotated"), tr = Select(frame, "glTranslated");
+    Etat e{};
+    e.lumiere = !Select(frame, "glLightfv").empty();
+    const size_t l = e.lumiere ? 1 : 0;  // the light's own rotation and translation come first
+    if (rot.size() < 3 + l || tr.size() < 2 + l) {
+        ADD_FAILURE() << "frame without its viewpoint and user cube";
+        return e;
+    }
+    e.phi = rot[0].Arg(0);
+    e.theta = rot[1].Arg(0);
+    e.px = -tr[0].Arg(0);
+    e.py = -tr[0].Arg(1);
+    e.pz = -tr[0].Arg(2);
+    e.cubepx = tr[1 + l].Arg(0);
+    e.cubepy = tr[1 + l].Arg(1);
+    e.cubepz = tr[1 + l].Arg(2);
+    e.cuberot = rot[2 + l].Arg(0);
+    return e;
+}
+
+Options Traced()
+{
+    Options o;
+    o.dossier = MakeTempDir();
+    o.trace = true;
+    return o;
+}
+
+// The state shown by the next whole frame.
+Etat Now(Session& s, long* n = nullptr)
+{
+    long f;
+    s.Grab(&f);
+    if (n)
+        *n = f;
+    return Read(Frame(s.Trace(), f));
+}
+
+// The value a program stores: exactly v in exo5, v rounded to a float once from exo6 on.
+double Stored(int exo, double v)
+{
+    return exo == 5 ? v : static_cast<double>(static_cast<float>(v));
+}
+
+std::string Exo(int n)
+{
+    return "exo" + std::to_string(n);
+}
+
+// Between two frames only the input callbacks run: they may flip a capability, nothing else.
+void ExpectCallbacksDrawNothing(const std::vector<Call>& t)
+{
+    bool dansDraw = false;
+    for (const Call& c : t) {
+        if (c.nom == "glutMainLoop" || c.nom == "swap") {
+            dansDraw = false;
+            continue;
+        }
+        if (c.nom == "glClear")
+            dansDraw = true;
+        if (dansDraw || c.nom == "grab" || c.nom == "stack" || c.nom == "depthbits" ||
+            c.nom == "clearvalue" || c.frame == 0)
+            continue;
+        const bool bascule = c.nom == "glIsEnabled" || c.nom == "glEnable" || c.nom == "glDisable";
+        EXPECT_TRUE(bascule) << c.nom << " called outside Draw, in frame " << c.frame;
+    }
+}
+
+class EyeTest : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+// ---- The walked eye ----------------------------------------------------------------------
+
+TEST_P(EyeTest, MovementKeysFollowTheKeyTable)
+{
+    const int exo = GetParam();
+    struct {
+        const char* touche;
+        double px, py, pz;
+    } cas[] = {
+        {"z", 0, 0, 4.7}, {"s", 0, 0, 5.3},   {"q", -0.3, 0, 5},
+        {"d", 0.3, 0, 5}, {"plus", 0, 0.3, 5}, {"minus", 0, -0.3, 5},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.touche);
+        Session s(Exo(exo), Traced());
+        s.Key(c.touche);
+        const Etat e = Now(s);
+        EXPECT_EQ(e.px, Stored(exo, c.px));
+        EXPECT_EQ(e.py, Stored(exo, c.py));
+        EXPECT_EQ(e.pz, Stored(exo, c.pz));
+        EXPECT_EQ(e.phi, 0);
+        EXPECT_EQ(e.theta, 0);
+        ExpectCallbacksDrawNothing(s.Trace());
+    }
+}
+
+TEST_P(EyeTest, CapitalsAccentsAndOtherKeysDoNothing)
+{
+    const int exo = GetParam();
+    Session s(Exo(exo), Traced());
+    for (const char* k : {"Z", "Q", "S", "D", "L", "T", "eacute", "agrave", "ccedilla", "egrave",
+                          "ydiaeresis", "Agrave", "a", "x", "space", "Return"})
+        s.Key(k);
+    s.Click(1);
+    s.Click(2);
+    s.Click(3);
+    const Etat e = Now(s);
+    EXPECT_EQ(e.px, 0);
+    EXPECT_EQ(e.py, 0);
+    EXPECT_EQ(e.pz, 5);
+    EXPECT_EQ(e.phi, 0);
+    EXPECT_EQ(e.theta, 0);
+    EXPECT_EQ(e.cubepx, 0);
+    EXPECT_EQ(e.cuberot, 0);
+    EXPECT_EQ(e.lumiere, exo >= 6) << "'L' must not switch the light";
+    ExpectCallbacksDrawNothing(s.Trace());
+}
+
+// With theta = 90 the angle 90/360 x 6.283185 falls just short of pi/2: 'z' moves pz by about
+// -2.3e-8, which a double keeps and a float near 5 cannot hold.
+TEST_P(EyeTest, ForwardAtNinetyDegreesShowsTheNumberType)
+{
+    const int exo = GetParam();
+    Session s(Exo(exo), Traced());
+    s.Resize(1000, 480);  // room for 320 pixels to the right of the centre
+    s.PointerTo(320, 240);
+    s.PointerTo(640, 240);
+    Etat e = Now(s);
+    ASSERT_EQ(e.theta, 90);
+    s.Key("z");
+    e = Now(s);
+    const double a = 90.0 / 360.0 * 6.283185;
+    EXPECT_EQ(e.px, Stored(exo, 0.3 * std::sin(a)));
+    if (exo == 5) {
+        EXPECT_LT(e.pz, 5) << "a double keeps the tiny change";
+        EXPECT_GT(e.pz, 5 - 1e-7);
+    } else {
+        EXPECT_EQ(e.pz, 5) << "a float near 5 cannot hold the change";
+    }
+}
+
+TEST_P(EyeTest, PointerTurnsTheViewWithOneWrapOfTheHeading)
+{
+    const int exo = GetParam();
+    Session s(Exo(exo), Traced());
+    struct {
+        int x, y;
+        double phi, theta;
+    } pas[] = {
+        {0, 0, -67.5, 270},             // first motion, measured from (320, 240): -90 wraps
+        {320, 240, 0, 0},               // a sum of exactly 360 becomes 0
+        {319, 240, 0, 360 - 90.0 / 320},  // a small negative sum becomes just below 360
+        {330, 350, 110 * 90.0 / 320, 10 * 90.0 / 320},
+    };
+    for (const auto& p : pas) {
+        SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+        s.PointerTo(p.x, p.y);
+        const Etat e = Now(s);
+        EXPECT_EQ(e.phi, Stored(exo, p.phi));
+        EXPECT_EQ(e.theta, Stored(exo, p.theta));
+    }
+    // Motion with a button held reaches no callback; the next passive motion brings the whole
+    // displacement at once.
+    s.PointerTo(400, 350);
+    ASSERT_EQ(Now(s).theta, Stored(exo, 80 * 90.0 / 320));
+    s.Press(1);
+    s.PointerTo(500, 350);
+    s.Release(1);
+    EXPECT_EQ(Now(s).theta, Stored(exo, 80 * 90.0 / 320)) << "a drag must not turn the view";
+    s.PointerTo(501, 350);
+    EXPECT_EQ(Now(s).theta, Stored(exo, 181 * 90.0 / 320));
+    ExpectCallbacksDrawNothing(s.Trace());
+}
+
+TEST_P(EyeTest, TurningRightMovesTheSceneLeft)
+{
+    const int exo = GetParam();
+    Options o = Traced();
+    Session s(Exo(exo), o);
+    s.PointerTo(320, 240);
+    s.PointerTo(400, 240);  // +22.5 degrees
+    long n;
+    const Image im = s.Grab(&n);
+    const Etat e = Read(Frame(s.Trace(), n));
+    ASSERT_EQ(e.theta, 22.5);
+    // The user cube swings left and cube B, 2 to the right, comes to the middle.
+    const Mat vue = Mul(Rotate(22.5, {0, 1, 0}), Translate({0, 0, -5}));
+    const Pixel cube = Project(vue, {0, 0.15, 0.25}), b = Project(vue, {2, 0.15, 0});
+    EXPECT_LT(cube.x, 320 - 100);
+    EXPECT_NEAR(b.x, 320, 20);
+    EXPECT_FALSE(Near(im.At(cube.x, cube.y), noir, 20)) << "no user cube where the eye should see it";
+    EXPECT_FALSE(Near(im.At(b.x, b.y), noir, 20)) << "no cube B where the eye should see it";
+    const Pixel ancien = Project(Translate({0, 0, -5}), {2, 0.15, 0});
+    EXPECT_TRUE(Near(im.At(ancien.x, ancien.y), noir, 0)) << "cube B did not move";
+}
+
+INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, EyeTest, ::testing::Values(5, 6),
+                         [](const auto& i) { return Exo(i.param); });
+
+// ---- The user cube -----------------------------------------------------------------------
+
+class CubeKeysTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
+{
+    const int exo = GetParam();
+    struct {
+        const char* touche;
+        double x, y, z, rot;
+    } cas[] = {
+        {"Left", -0.1, 0, 0, 0}, {"Up", 0, 0, -0.1, 0},  {"Right", 0.1, 0, 0, 0},
+        {"Down", 0, 0, 0.1, 0},  {"Prior", 0, 0.1, 0, 0}, {"Next", 0, -0.1, 0, 0},
+        {"Home", 0, 0, 0, 5},    {"End", 0, 0, 0, -5},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.touche);
+        Session s(Exo(exo), Traced());
+        s.Key(c.touche);
+        const Etat e = Now(s);
+        EXPECT_EQ(e.cubepx, Stored(exo, c.x));
+        EXPECT_EQ(e.cubepy, Stored(exo, c.y));
+        EXPECT_EQ(e.cubepz, Stored(exo, c.z));
+        EXPECT_EQ(e.cuberot, c.rot);
+        EXPECT_EQ(e.pz, 5);
+        ExpectCallbacksDrawNothing(s.Trace());
+    }
+    Session s(Exo(exo), Traced());
+    // Function keys and Insert are special keys too, outside 100 to 107.
+    for (const char* k : {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11",
+                          "F12", "Insert", "Shift_L", "Control_L"})
+        s.Key(k);
+    const Etat e = Now(s);
+    EXPECT_EQ(e.cubepx, 0);
+    EXPECT_EQ(e.cubepy, 0);
+    EXPECT_EQ(e.cubepz, 0);
+    EXPECT_EQ(e.cuberot, 0);
+    EXPECT_EQ(e.pz, 5);
+    ExpectCallbacksDrawNothing(s.Trace());
+}
+
+TEST_P(CubeKeysTest, RepeatedStepsRoundAsTheNumberTypeDoes)
+{
+    const int exo = GetParam();
+    Session s(Exo(exo), Traced());
+    s.Key("Right", 10);
+    Etat e = Now(s);
+    if (exo == 5) {
+        EXPECT_EQ(e.cubepx, std::nextafter(1.0, 0.0)) << "ten double steps of 0.1 end just below 1";
+    } else {
+        EXPECT_EQ(e.cubepx, static_cast<double>(std::nextafter(1.0f, 2.0f)))
+            << "ten float steps end at the float just above 1";
+    }
+    s.Key("Home", 72);
+    EXPECT_EQ(Now(s).cuberot, 360) << "72 turns of 5 degrees: 360, not wrapped to 0";
+    s.Key("End", 144);
+    EXPECT_EQ(Now(s).cuberot, -360);
+}
+
+TEST_P(CubeKeysTest, CubeAndEyeMoveOnScreenAsTheKeysSay)
+{
+    const int exo = GetParam();
+    Session s(Exo(exo), Traced());
+    s.Key("l");  // exo6: light off, so every surface shows one known colour
+    s.Key("Right", 5);
+    s.Key("Prior", 3);
+    s.Key("q", 2);
+    s.Key("plus");
+    long n;
+    const Image im = s.Grab(&n);
+    const Etat e = Read(Frame(s.Trace(), n));
+    ASSERT_NEAR(e.cubepx, 0.5, 1e-6);
+    ASSERT_NEAR(e.px, -0.6, 1e-6);
+    const Mat vue = Translate({-e.px, -e.py, -e.pz});
+    // The user cube at (0.5, 0.3, 0) shows its +Z face (green in exo5); the axes stay at the
+    // world origin.
+    const Rgb face = exo == 5 ? vert : ambiant;
+    const Rgb axe = exo == 5 ? blanc : ambiant;
+    const Pixel c = Project(vue, {e.cubepx, e.cubepy, e.cubepz + 0.25});
+    EXPECT_TRUE(Near(im.At(c.x, c.y), face, 3)) << "user cube: " << Str(im.At(c.x, c.y));
+    const Pixel a = Project(vue, {-1, 0, 0});
+    EXPECT_TRUE(AnyNear(im, a.x, a.y, 1, axe, 3)) << "X axis";
+    const Pixel b = Project(vue, {0, -1.2, 0});
+    EXPECT_TRUE(AnyNear(im, b.x, b.y, 1, axe, 3)) << "Y axis";
+    const Pixel avant = Project(Translate({0, 0, -5}), {0, 0, 0.25});
+    EXPECT_FALSE(Near(im.At(avant.x, avant.y), face, 3)) << "the user cube did not move";
+}
+
+INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, CubeKeysTest, ::testing::Values(5, 6),
+                         [](const auto& i) { return Exo(i.param); });
+
+// ---- The light ---------------------------------------------------------------------------
+
+TEST(Light, OnAtStartOnCubeCsPathAndSwitchedByL)
+{
+    Session s("exo6", Traced());
+    long n;
+    Image im = s.Grab(&n);
+    std::vector<Call> f = Frame(s.Trace(), n);
+    ASSERT_EQ(Select(f, "glLightfv").size(), 1u) << "light 0 is on at start";
+    EXPECT_EQ(Select(f, "glLightfv")[0].args, (std::vector<std::string>{"0x4000", "0x1203", "0", "0", "0", "1"}));
+    EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * 0.02);
+    EXPECT_EQ(Select(f, "glRotated")[2].args[1], "-0.5");
+    EXPECT_EQ(Select(f, "glTranslated")[1].args, (std::vector<std::string>{"0", "1.5", "0"}));
+    const int teintes = im.w * im.h - Count(im, noir, 0) - Count(im, ambiant, 2);
+    EXPECT_GT(teintes, 100) << "a lit scene shows more than the ambient colour";
+
+    s.Key("l");
+    im = s.Grab(&n);
+    f = Frame(s.Trace(), n);
+    EXPECT_TRUE(Select(f, "glLightfv").empty());
+    // Lighting stays on: every surface, axes included, shows 0.2 x materiau.
+    const int eclaires = im.w * im.h - Count(im, noir, 0);
+    EXPECT_GT(eclaires, 2000);
+    EXPECT_EQ(Count(im, ambiant, 2), eclaires) << "pixels other than black and the ambient colour";
+
+    // Back on many frames later: the light keeps time through the frame counter.
+    s.Key("l");
+    im = s.Grab(&n);
+    f = Frame(s.Trace(), n);
+    ASSERT_EQ(Select(f, "glLightfv").size(), 1u);
+    EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * 0.02);
+    EXPECT_GT(im.w * im.h - Count(im, noir, 0) - Count(im, ambiant, 2), 100);
+    ExpectCallbacksDrawNothing(s.Trace());
+}
+
+TEST(Light, TwoPressesBetweenFramesLeaveNoTrace)
+{
+    Session s("exo6", Traced());
+    s.Key("l", 2);
+    s.Key("L");
+    long n;
+    const Image im = s.Grab(&n);
+    const std::vector<Call> t = s.Trace();
+    EXPECT_EQ(Select(Frame(t, n), "glLightfv").size(), 1u);
+    int off = 0, on = 0;
+    for (const Call& c : t) {
+        off += c.nom == "glDisable" && c.args[0] == "0x4000";
+        on += c.nom == "glEnable" && c.args[0] == "0x4000";
+    }
+    EXPECT_EQ(off, 1);
+    EXPECT_EQ(on, 2) << "once at start-up, once for the second press";
+    EXPECT_GT(im.w * im.h - Count(im, noir, 0) - Count(im, ambiant, 2), 100);
+}
+
+TEST(Light, ExoFiveHasNoLight)
+{
+    Session s("exo5", Traced());
+    s.Key("l");
+    s.Grab();
+    for (const Call& c : s.Trace()) {
+        EXPECT_NE(c.nom, "glLightfv");
+        EXPECT_NE(c.nom, "glIsEnabled");
+        EXPECT_FALSE(c.nom == "glEnable" && c.args[0] == "0x0b50") << "GL_LIGHTING in exo5";
+    }
+}
+
+TEST(Light, ResizingKeepsDepthTestAndLighting)
+{
+    Session s("exo6", Traced());
+    s.Resize(400, 300);
+    const Image im = s.Grab();
+    ASSERT_EQ(im.w, 400);
+    EXPECT_GT(im.w * im.h - Count(im, noir, 0) - Count(im, ambiant, 2), 100);
+    for (const Call& c : s.Trace()) {
+        if (c.frame > 0) {
+            EXPECT_TRUE(c.nom != "glDisable" && c.nom != "glEnable") << c.nom << " " << c.args[0];
+        }
+    }
+}

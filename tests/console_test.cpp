@@ -14,30 +14,6 @@ using namespace harness;
 
 namespace {
 
-// The text as a user reads it, line by line; the last lines depend on the exercise.
-std::string Expected(int n)
-{
-    std::string t = "GX42 TP2 - Introduction \xE0 OpenGL - Exo " + std::to_string(n) + "\n"
-                    "\n"
-                    "CONTR\xD4LE POINT DE VUE\n"
-                    "---------------------\n"
-                    "Rotation : souris\n"
-                    "Se d\xE9placer : Z,Q,S,D\n"
-                    "Monter/descendre : +,-\n"
-                    "\n"
-                    "CONTR\xD4LE CUBE\n"
-                    "---------------------\n"
-                    "Tourner : home,end\n"
-                    "D\xE9placer : fl\xE8" "ches dir.\n"
-                    "Monter/descendre : pgup,pgdown\n"
-                    "\n";
-    if (n >= 6)
-        t += "VRAC\n---------------------\nLumi\xE8res : l\n";
-    if (n >= 7)
-        t += "Textures : t\n";
-    return t;
-}
-
 struct Case {
     int exo;
     size_t octets;
@@ -66,7 +42,7 @@ TEST_P(ConsoleTest, ExactBytesToAFileAndToAPipe)
         const Result r = RunProgram(nom, Quick(tube));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.size(), c.octets);
-        EXPECT_EQ(r.out, Expected(c.exo));
+        EXPECT_EQ(r.out, HelpText(c.exo));
         EXPECT_EQ(r.err.find("Erreur"), std::string::npos);
     }
 }
@@ -79,7 +55,7 @@ TEST_P(ConsoleTest, PrintedInFullWhenGlutCannotOpenADisplay)
     const Result r = RunProgram("exo" + std::to_string(c.exo), o);
     EXPECT_NE(r.status, 0) << "GLUT should have failed with no display";
     EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, Expected(c.exo));
+    EXPECT_EQ(r.out, HelpText(c.exo));
 }
 
 // strace shows each write(2): one per line, all of them before the window is created.
@@ -106,7 +82,7 @@ TEST_P(ConsoleTest, EachLineIsWrittenAtItsNewline)
         ecrits.push_back(ligne.substr(fin + 2));
     }
     EXPECT_TRUE(connecte) << "the connection to the X server was not seen";
-    std::istringstream attendu(Expected(c.exo));
+    std::istringstream attendu(HelpText(c.exo));
     std::vector<std::string> longueurs;
     while (std::getline(attendu, ligne))
         longueurs.push_back(std::to_string(ligne.size() + 1));

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -33,18 +34,13 @@ namespace harness {
 namespace {
 
 std::string displayName;
+std::vector<std::string> dossiers;  // made by MakeTempDir, removed after the last test
 pid_t xvfb = -1;
 Display* dpy = nullptr;
 
 void Fail(const std::string& quoi)
 {
     throw std::runtime_error(quoi);
-}
-
-bool Exists(const std::string& chemin)
-{
-    struct stat st;
-    return stat(chemin.c_str(), &st) == 0;
 }
 
 void Sleep(int ms)
@@ -97,6 +93,11 @@ public:
 
     void TearDown() override
     {
+        if (std::getenv("GX42_KEEP") == nullptr)
+            for (const auto& d : dossiers) {
+                std::error_code e;
+                std::filesystem::remove_all(d, e);
+            }
         if (dpy != nullptr)
             XCloseDisplay(dpy);
         dpy = nullptr;
@@ -270,7 +271,14 @@ std::string MakeTempDir()
     if (mkdtemp(modele) == nullptr)
         Fail("mkdtemp");
     chmod(modele, 0777);
+    dossiers.push_back(modele);
     return modele;
+}
+
+bool Exists(const std::string& chemin)
+{
+    struct stat st;
+    return stat(chemin.c_str(), &st) == 0;
 }
 
 std::string ReadFile(const std::string& chemin)
@@ -307,6 +315,29 @@ Result RunProgram(const std::string& nom, const Options& o, int secondes)
     r.out = ReadFile(o.dossier + "/stdout");
     r.err = ReadFile(o.dossier + "/stderr");
     return r;
+}
+
+std::string HelpText(int n)
+{
+    std::string t = "GX42 TP2 - Introduction \xE0 OpenGL - Exo " + std::to_string(n) + "\n"
+                    "\n"
+                    "CONTR\xD4LE POINT DE VUE\n"
+                    "---------------------\n"
+                    "Rotation : souris\n"
+                    "Se d\xE9placer : Z,Q,S,D\n"
+                    "Monter/descendre : +,-\n"
+                    "\n"
+                    "CONTR\xD4LE CUBE\n"
+                    "---------------------\n"
+                    "Tourner : home,end\n"
+                    "D\xE9placer : fl\xE8" "ches dir.\n"
+                    "Monter/descendre : pgup,pgdown\n"
+                    "\n";
+    if (n >= 6)
+        t += "VRAC\n---------------------\nLumi\xE8res : l\n";
+    if (n >= 7)
+        t += "Textures : t\n";
+    return t;
 }
 
 // ---- Images ------------------------------------------------------------------------------

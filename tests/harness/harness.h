@@ -18,6 +18,7 @@ std::string Program(const std::string& nom);  // path of a built program, e.g. "
 std::string PictureDir();                     // the sample pictures made by the build
 std::string MakeTempDir();                    // a fresh folder, readable by everyone
 std::string ReadFile(const std::string& chemin);
+bool Exists(const std::string& chemin);
 void WriteFile(const std::string& chemin, const std::string& octets);
 const char* XDisplayName();                   // ":N" of the suite's own Xvfb
 void CopyPictures(const std::string& dossier);  // the sample JPEG files, into `dossier`
@@ -44,6 +45,9 @@ struct Result {
 
 // Runs a program to its end (or kills it after `secondes`) and collects its output.
 Result RunProgram(const std::string& nom, const Options& o, int secondes = 60);
+
+// The help text that exo5 to exo9 print, as a user reads it (Latin-1 bytes).
+std::string HelpText(int exo);
 
 // ---- Images ----------------------------------------------------------------------------
 

@@ -1,0 +1,165 @@
+// The start-up of every program, read from its trace: the slots in their order with their exact
+// arguments, from window creation to the main loop, and the contents of the textured lists.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "jpegfiles.h"
+
+using namespace harness;
+
+namespace {
+
+std::string Hex(const std::string& s)
+{
+    std::string r;
+    char b[3];
+    for (unsigned char c : s) {
+        std::snprintf(b, sizeof b, "%02x", c);
+        r += b;
+    }
+    return r;
+}
+
+// The calls before the main loop, one string each; a compiled list is shown as its name and the
+// primitive of its first batch.
+std::vector<std::string> Startup(const std::vector<Call>& t)
+{
+    std::vector<std::string> r;
+    for (size_t i = 0; i < t.size() && t[i].nom != "glutMainLoop"; i++) {
+        if (t[i].nom == "glNewList") {
+            std::string prim;
+            for (i++; t[i].nom != "glEndList"; i++)
+                if (prim.empty() && t[i].nom == "glBegin")
+                    prim = t[i].args[0] == "0x0007" ? " quads" : t[i].args[0] == "0x0001" ? " lines" : " ?";
+            r.push_back("list" + prim);
+            continue;
+        }
+        std::string l = t[i].nom;
+        for (const auto& a : t[i].args)
+            l += " " + a;
+        r.push_back(l);
+    }
+    return r;
+}
+
+std::vector<std::string> Expected(int n)
+{
+    const std::string titre = "GX42 TP2 - Introduction \xE0 OpenGL - Exo " + std::to_string(n);
+    std::vector<std::string> e = {
+        n == 1 ? "glutInitDisplayMode 2" : "glutInitDisplayMode 18",
+        "glutInitWindowSize 640 480",
+        "glutInitWindowPosition 200 200",
+        "glutCreateWindow " + Hex(titre),
+        n == 1 ? "glClearColor 0 0 0 0" : "glClearColor 0 0 0 1",
+    };
+    if (n >= 6) {
+        e.insert(e.end(), {"glEnable 0x0b71", "glEnable 0x0b50", "glEnable 0x4000"});
+        e.push_back(n <= 7 ? "glMaterialfv 0x0408 0x1602 1 0.5 0.800000012 1"
+                           : "glMaterialfv 0x0408 0x1602 1 1 1 1");
+    }
+    const std::vector<std::string> filtres = {"glTexParameteri 0x0de1 0x2800 0x2600",
+                                              "glTexParameteri 0x0de1 0x2801 0x2600"};
+    if (n == 7 || n == 8) {
+        e.insert(e.end(), {"glEnable 0x0de1", "glGenTextures 1 1", "glBindTexture 0x0de1 1"});
+        e.push_back(n == 7 ? "glTexImage2D 0x0de1 0 4 2 2 0 0x1908 0x1401"
+                           : "glTexImage2D 0x0de1 0 6407 256 256 0 0x1907 0x1401");
+        e.insert(e.end(), filtres.begin(), filtres.end());
+    }
+    if (n == 9) {
+        e.insert(e.end(), {"glEnable 0x0de1", "glGenTextures 6 1 2 3 4 5 6"});
+        for (int i = 1; i <= 6; i++) {
+            e.push_back("glBindTexture 0x0de1 " + std::to_string(i));
+            e.push_back("glTexImage2D 0x0de1 0 6407 256 256 0 0x1907 0x1401");
+            e.insert(e.end(), filtres.begin(), filtres.end());
+        }
+    }
+    if (n >= 5)
+        e.insert(e.end(), {"glShadeModel 0x1d01", "glHint 0x0c50 0x1102"});
+    if (n >= 3) {
+        e.push_back("glGenLists 2 1");
+        e.push_back(n == 3 ? "list quads" : "list lines");
+        e.push_back(n == 3 ? "list lines" : "list quads");
+    }
+    e.insert(e.end(), {"glutDisplayFunc", "glutReshapeFunc"});
+    if (n >= 5)
+        e.insert(e.end(), {"glutSpecialFunc", "glutKeyboardFunc", "glutMouseFunc", "glutPassiveMotionFunc"});
+    return e;
+}
+
+class StartupTest : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+TEST_P(StartupTest, SlotsRunInOrderWithTheirArguments)
+{
+    const int n = GetParam();
+    Options o;
+    o.dossier = MakeTempDir();
+    CopyPictures(o.dossier);
+    o.trace = true;
+    o.fin = 2;
+    o.textures = true;
+    const Result r = RunProgram("exo" + std::to_string(n), o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Call> t = ReadTrace(o.dossier + "/trace.log");
+    EXPECT_EQ(Startup(t), Expected(n));
+    // No idle, timer, entry, visibility or active-motion callback, ever.
+    for (const Call& c : t)
+        EXPECT_TRUE(c.nom != "glutIdleFunc" && c.nom != "glutTimerFunc" && c.nom != "glutEntryFunc" &&
+                    c.nom != "glutVisibilityFunc" && c.nom != "glutMotionFunc")
+            << c.nom;
+    // exo8 uploads texture.jpg, exo9 face1.jpg to face6.jpg in order, as libjpeg decodes them.
+    if (n >= 8) {
+        for (int k = 0; k < (n == 8 ? 1 : 6); k++) {
+            const std::string nom = n == 8 ? "texture.jpg" : "face" + std::to_string(k + 1) + ".jpg";
+            const Decoded d = DecodeJpeg(ReadFile(o.dossier + "/" + nom));
+            const std::string envoye = ReadFile(o.dossier + "/texture-" + std::to_string(k) + ".raw");
+            EXPECT_EQ(envoye, std::string(d.pixels.begin(), d.pixels.end())) << nom;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, StartupTest, ::testing::Range(1, 10),
+                         [](const auto& i) { return "exo" + std::to_string(i.param); });
+
+// The textured cube of exo7 and exo8: texture coordinates instead of colours, the same four on
+// every face, each given before its vertex.
+TEST(TexturedCube, CoordinatesBeforeEveryVertexAndNoColour)
+{
+    for (const char* nom : {"exo7", "exo8"}) {
+        SCOPED_TRACE(nom);
+        Options o;
+        o.dossier = MakeTempDir();
+        CopyPictures(o.dossier);
+        o.trace = true;
+        o.fin = 1;
+        ASSERT_EQ(RunProgram(nom, o).status, 0);
+        const std::vector<Call> t = ReadTrace(o.dossier + "/trace.log");
+        std::vector<std::string> liste;
+        int listes = 0;
+        bool ouverte = false;
+        for (const Call& c : t) {
+            if (c.nom == "glNewList") {
+                listes++;
+                ouverte = true;
+            } else if (c.nom == "glEndList") {
+                ouverte = false;
+            } else if (ouverte && listes == 2) {  // the cube list, after the axes
+                liste.push_back(c.nom + (c.args.empty() ? "" : " " + c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "")));
+            }
+        }
+        ASSERT_EQ(liste.size(), 2u + 48u);
+        EXPECT_EQ(liste.front(), "glBegin 0x0007");
+        EXPECT_EQ(liste.back(), "glEnd");
+        const char* st[4] = {"glTexCoord2i 0 0", "glTexCoord2i 0 1", "glTexCoord2i 1 1", "glTexCoord2i 1 0"};
+        for (int v = 0; v < 24; v++) {
+            EXPECT_EQ(liste[1 + 2 * v], st[v % 4]) << "vertex " << v;
+            EXPECT_EQ(liste[2 + 2 * v].substr(0, 10), "glVertex3f");
+        }
+    }
+}

@@ -36,7 +36,7 @@ double Couverture(double d)
     return std::fmin(1.0, std::fmax(0.0, 0.5 - d));
 }
 
-void Peindre(Image& img, int x, int y, Couleur c, double couverture)
+void Peindre(Image& img, int x, int y, const Couleur& c, double couverture)
 {
     Couleur& p = img[static_cast<size_t>(y) * taille + x];
     p = Melange(p, c, couverture);

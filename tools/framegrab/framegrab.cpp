@@ -155,20 +155,18 @@ void glXSwapBuffers(Display* dpy, GLXDrawable d)
 {
     static auto real = REAL(glXSwapBuffers);
     const unsigned long n = image++;
-    if (voulues.count(n))
-        SaveBackBuffer("frame-" + std::to_string(n) + ".png");
-    if (armee != 0) {
-        SaveBackBuffer("request-" + std::to_string(armee) + ".png");
-        if (trace)
-            std::fprintf(trace, "grab %d\n", armee);
-        armee = 0;
-    }
+    const int requete = armee;
+    armee = 0;
     const int a = demandes;
     if (a != vues) {
         armee = a;
         vues = a;
     }
+    // The log of the frame is complete on disk before its picture appears, so that a reader
+    // who waits for the picture finds the calls that drew it.
     if (trace) {
+        if (requete != 0)
+            std::fprintf(trace, "grab %d\n", requete);
         GLint pile;
         glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &pile);
         if (n == 0) {
@@ -183,6 +181,10 @@ void glXSwapBuffers(Display* dpy, GLXDrawable d)
         std::fprintf(trace, "swap %lu\n", n);
         std::fflush(trace);
     }
+    if (voulues.count(n))
+        SaveBackBuffer("frame-" + std::to_string(n) + ".png");
+    if (requete != 0)
+        SaveBackBuffer("request-" + std::to_string(requete) + ".png");
     real(dpy, d);
     if (fin != 0 && image >= fin) {
         std::fflush(nullptr);

@@ -145,6 +145,7 @@ TEST_P(EyeTest, CapitalsAccentsAndOtherKeysDoNothing)
     EXPECT_EQ(e.cuberot, 0);
     EXPECT_EQ(e.lumiere, exo >= 6) << "'L' must not switch the light";
     ExpectCallbacksDrawNothing(s.Trace());
+    EXPECT_EQ(s.Out(), HelpText(exo)) << "keys print nothing";
 }
 
 // With theta = 90 the angle 90/360 x 6.283185 falls just short of pi/2: 'z' moves pz by about

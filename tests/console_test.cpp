@@ -23,9 +23,7 @@ class ConsoleTest : public ::testing::TestWithParam<Case> {};
 
 Options Quick(bool tube)
 {
-    Options o;
-    o.dossier = MakeTempDir();
-    CopyPictures(o.dossier);
+    Options o = WithPictures();
     o.fin = 3;
     o.tube = tube;
     return o;

@@ -40,9 +40,8 @@ Frames RunFrames(const std::string& nom, std::vector<std::string> frames, unsign
                  int listesAvant = 0)
 {
     Frames f;
-    Options o;
-    o.dossier = f.dossier = MakeTempDir();
-    CopyPictures(o.dossier);
+    Options o = WithPictures();
+    f.dossier = o.dossier;
     o.frames = std::move(frames);
     o.fin = fin;
     o.trace = true;
@@ -74,9 +73,7 @@ class WindowTest : public ::testing::TestWithParam<int> {};
 TEST_P(WindowTest, TitleSizePositionBuffersAndClearColour)
 {
     const int n = GetParam();
-    Options o;
-    o.dossier = MakeTempDir();
-    CopyPictures(o.dossier);
+    Options o = WithPictures();
     o.trace = true;
     Session s(Exo(n), o);
 
@@ -386,9 +383,7 @@ class ReshapeTest : public ::testing::TestWithParam<int> {};
 TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
 {
     const int n = GetParam();
-    Options o;
-    o.dossier = MakeTempDir();
-    CopyPictures(o.dossier);
+    Options o = WithPictures();
     o.trace = true;
     Session s(Exo(n), o);
     s.Resize(100, 300);

@@ -98,9 +98,7 @@ class StartupTest : public ::testing::TestWithParam<int> {};
 TEST_P(StartupTest, SlotsRunInOrderWithTheirArguments)
 {
     const int n = GetParam();
-    Options o;
-    o.dossier = MakeTempDir();
-    CopyPictures(o.dossier);
+    Options o = WithPictures();
     o.trace = true;
     o.fin = 2;
     o.textures = true;
@@ -133,9 +131,7 @@ TEST(TexturedCube, CoordinatesBeforeEveryVertexAndNoColour)
 {
     for (const char* nom : {"exo7", "exo8"}) {
         SCOPED_TRACE(nom);
-        Options o;
-        o.dossier = MakeTempDir();
-        CopyPictures(o.dossier);
+        Options o = WithPictures();
         o.trace = true;
         o.fin = 1;
         ASSERT_EQ(RunProgram(nom, o).status, 0);

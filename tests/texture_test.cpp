@@ -199,9 +199,7 @@ class TextureKeyTest : public ::testing::TestWithParam<ToucheT> {};
 TEST_P(TextureKeyTest, TSwitchesTexturingAndCapitalTDoesNothing)
 {
     const ToucheT c = GetParam();
-    Options o;
-    o.dossier = MakeTempDir();
-    CopyPictures(o.dossier);
+    Options o = WithPictures();
     Session s("exo" + std::to_string(c.exo), o);
     s.Key("l");
     // The user cube's front face at (0.2, 0.2) of its texture: a black part of every texture.
@@ -233,9 +231,7 @@ class PictureTest : public ::testing::TestWithParam<int> {};
 TEST_P(PictureTest, EachFaceShowsItsPictureTheRightWayRound)
 {
     const int exo = GetParam();
-    Options o;
-    o.dossier = MakeTempDir();
-    CopyPictures(o.dossier);
+    Options o = WithPictures();
     o.frames = images;
     o.fin = 19201;
     const Result r = RunProgram("exo" + std::to_string(exo), o, 240);
@@ -288,9 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, PictureTest, ::testing::Values(8, 9),
 // overrides.
 TEST(PerFace, ListBindsBeforeEveryFaceAndFrameBindsTwice)
 {
-    Options o;
-    o.dossier = MakeTempDir();
-    CopyPictures(o.dossier);
+    Options o = WithPictures();
     o.trace = true;
     o.fin = 3;
     ASSERT_EQ(RunProgram("exo9", o).status, 0);

@@ -307,6 +307,14 @@ const char* XDisplayName()
     return displayName.c_str();
 }
 
+Options WithPictures()
+{
+    Options o;
+    o.dossier = MakeTempDir();
+    CopyPictures(o.dossier);
+    return o;
+}
+
 Result RunProgram(const std::string& nom, const Options& o, int secondes)
 {
     Result r;

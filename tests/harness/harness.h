@@ -43,6 +43,9 @@ struct Result {
     std::string out, err;
 };
 
+// Options with a fresh working directory that holds the sample pictures.
+Options WithPictures();
+
 // Runs a program to its end (or kills it after `secondes`) and collects its output.
 Result RunProgram(const std::string& nom, const Options& o, int secondes = 60);
 

@@ -64,7 +64,7 @@ Image Paysage()
     const Couleur haut{0.16, 0.10, 0.38}, horizon{0.98, 0.55, 0.30};
     for (int y = 0; y < taille; y++)
         for (int x = 0; x < taille; x++)
-            img[static_cast<size_t>(y) * taille + x] = Melange(haut, horizon, y / 170.0 > 1 ? 1 : y / 170.0);
+            img[static_cast<size_t>(y) * taille + x] = Melange(haut, horizon, std::min(y / 170.0, 1.0));
     for (int y = 0; y < taille; y++)
         for (int x = 0; x < taille; x++) {
             const double cx = x + 0.5, cy = y + 0.5;

@@ -29,6 +29,10 @@ const double coins[6][4][3] = {
     {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
 };
 const double h = 0.25;
+// Pixels per world unit one unit in front of the eye: 240 / tan(22.5 degrees).
+const double echelle = 240 / std::tan(22.5 * M_PI / 180);
+// A cube's bounding sphere: half its diagonal.
+const double rayon = h * std::sqrt(3.0);
 
 // The point of face f at texture coordinate (s, t).
 Vec OnFace(int f, double s, double t)
@@ -92,7 +96,7 @@ std::vector<Probe> Probes(long n, const std::vector<std::pair<double, double>>& 
                     const Vec m = Apply(cubes[o], {0, 0, 0});
                     const Pixel q = Project(vue, m);
                     const double dist = std::hypot(p.x - q.x, p.y - q.y);
-                    cache = cache || (dist < 0.45 * 579 / (5 - m.z) + 3 && m.z > monde.z - 0.5);
+                    cache = cache || (dist < rayon * echelle / (5 - m.z) + 3 && m.z > monde.z - 0.5);
                 }
                 if (!cache)
                     r.push_back({c, f, s, t, p});
@@ -174,7 +178,7 @@ TEST(Checker, SharpUpCloseAndFarAway)
     const Rgb ambiant{51, 26, 41};  // light off: 0.2 x materiau
     Session s("exo7");
     s.Key("l");
-    s.Key("z", 12);  // the eye 0.4 away from the user cube's face... plus the near plane
+    s.Key("z", 12);  // the eye at z = 1.4, 1.15 in front of the user cube's face
     Image im = s.Grab();
     int autres = im.w * im.h - Count(im, noir, 0) - Count(im, ambiant, 2);
     EXPECT_EQ(autres, 0) << "blended texels up close";

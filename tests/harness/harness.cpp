@@ -262,7 +262,7 @@ std::string Program(const std::string& nom)
 
 std::string PictureDir()
 {
-    return std::string(GX42_BUILD_DIR) + "/pictures";
+    return GX42_SAMPLE_DIR;
 }
 
 std::string MakeTempDir()

@@ -2,7 +2,9 @@
 
 #include <iostream>
 
-// The texts are ISO-8859-1 bytes, one byte per accented letter.
+// The texts are ISO-8859-1 bytes, one byte per accented letter. std::endl, not '\n': each
+// line is flushed as it is written, so it shows at once on a pipe or in a file, before the
+// window opens.
 static void Ligne(const char* texte)
 {
     std::cout << texte << std::endl;
@@ -17,6 +19,8 @@ static void Aide(const char* titre, int vrac)
     Ligne("CONTR\xD4LE POINT DE VUE");
     Ligne(trait);
     Ligne("Rotation : souris");
+    // The AZERTY keys in W, A, S, D's place, named as on their keycaps; only the lower-case
+    // letters walk (MoveEye does no case folding), so with Caps Lock on nothing moves.
     Ligne("Se d\xE9placer : Z,Q,S,D");
     Ligne("Monter/descendre : +,-");
     Ligne("");

@@ -13,6 +13,9 @@ const GLdouble couleurs[6][3] = {
     {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1},
 };
 
+// t grows from the first corner to the second, s from the first to the fourth: on the four
+// side faces s runs down and t across, so their pictures show transposed (the top row down the
+// left edge). Swapping the pairs would turn them upright and change every textured frame.
 const GLint coins[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
 
 // Multiplying by a sign of 1 or -1 is exact: the vertices are h and -h to the bit.
@@ -55,6 +58,8 @@ void BuildAxis(GLdouble length, GLuint genList)
     const GLdouble half = length / 2;
     glNewList(genList, GL_COMPILE);
     glBegin(GL_LINES);
+    // Compiled into the list, so the axes are white wherever they are called; under lighting
+    // (exo6 on) GL ignores it and they take the material's colour like every surface.
     glColor3d(1, 1, 1);
     AxisVertices(static_cast<GLfloat>(half));
     glEnd();

@@ -5,7 +5,8 @@
 #include <GL/gl.h>
 
 // Faces in the order +X, +Z, -X, -Z, +Y, -Y, four corners each, every coordinate given as
-// the sign of the half-size. Seen from outside, each face runs clockwise.
+// the sign of the half-size. Seen from outside, each face runs clockwise; no program culls
+// faces, so the winding shows nowhere.
 extern const GLfloat faces[6][4][3];
 // The colour of each face of the coloured cube: red, green, blue, yellow, cyan, magenta.
 extern const GLdouble couleurs[6][3];

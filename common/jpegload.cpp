@@ -5,7 +5,11 @@
 
 #include <jpeglib.h>
 
-// The decode buffer: 256 scanlines of 768 bytes. After a call it holds the last picture read.
+// The decode buffer: 256 scanlines of 768 bytes as libjpeg delivers them; after a call it
+// holds the last picture read. Decoding straight into `texture` would give the same bytes
+// today; decoding here and copying keeps libjpeg's scanlines apart from the texel layout, so
+// the copy at the end is the one place that decides how the picture lies on a cube (reading
+// row 255 - i there would turn it upside down).
 static GLubyte image[256 * 256 * 3];
 
 void LoadJpegImage(const char* fichier, GLubyte (*texture)[256][3])
@@ -40,9 +44,12 @@ void LoadJpegImage(const char* fichier, GLubyte (*texture)[256][3])
     }
 
     jpeg_start_decompress(&cinfo);
+    // Aimed at row 0 before the loop as well. Each pass aims it again, so dropping this line
+    // would change nothing; with it the row pointer never holds an indeterminate value.
     ligne = image;
     while (cinfo.output_scanline < cinfo.output_height) {
-        // Each scanline lands at the row of libjpeg's own counter.
+        // Aimed from libjpeg's own counter rather than advanced by 768: scanline r lands in
+        // row r even after a call that delivered no line.
         ligne = image + cinfo.output_scanline * 768;
         jpeg_read_scanlines(&cinfo, &ligne, 1);
     }
@@ -50,6 +57,7 @@ void LoadJpegImage(const char* fichier, GLubyte (*texture)[256][3])
     jpeg_destroy_decompress(&cinfo);
     std::fclose(file);
 
+    // A straight copy: row 0, the picture's top, goes to t = 0, and nothing is flipped.
     for (int i = 0; i < 256; i++)
         for (int j = 0; j < 256; j++) {
             texture[i][j][0] = image[i * 768 + j * 3 + 0];

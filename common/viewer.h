@@ -7,11 +7,15 @@
 
 #include <cmath>
 
-// Keys z, s, q, d walk 0.3 along the heading `theta` (degrees) in the horizontal plane;
-// + and - rise and sink. Any other key changes nothing; there is no case folding.
+// Keys z and s walk 0.3 forward and back along the heading `theta` (degrees), q and d 0.3
+// left and right across it, always in the horizontal plane whatever the pitch; + and - rise
+// and sink. Any other key changes nothing; there is no case folding, so Z does not walk.
 template <typename T>
 void MoveEye(unsigned char touche, T& px, T& py, T& pz, T theta)
 {
+    // 6.283185, not 2 * pi: the walk follows this constant. At a heading of 90, z moves pz by
+    // -2.3e-8 (exo5's double pz drops below 5; a float pz stays 5); with 2 * pi it would be
+    // -1.8e-17, and a walk at any heading but 0 would end elsewhere in its last digits.
     const double a = theta / 360.0 * 6.283185;
     switch (touche) {
     case '+':

@@ -14,10 +14,13 @@ void Draw()
     glClear(GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    // The eye is on the -Z side, so x grows to the left: the red corner (-1, 1) shows at the
+    // upper right.
     gluLookAt(2, 2, -5, 0, 0, 0, 0, 1, 0);
 
-    // No colour of their own: the axes take the current one, white at start and the last
-    // corner's white on every later frame.
+    // No colour of their own: the axes take the current one, GL's initial white on the first
+    // frame and the last corner's white on every later one. A glColor3d here would change
+    // nothing seen; a last corner of another colour would tint them from the second frame on.
     glBegin(GL_LINES);
     AxisVertices(10);
     glEnd();
@@ -50,6 +53,8 @@ int main(int argc, char** argv)
     glutInitWindowPosition(200, 200);
     glutCreateWindow(titre);
 
+    // Alpha 0 here, 1 from exo2 on: the window asks for no alpha channel (no GLUT_ALPHA), so
+    // the alpha is not kept and both clear to the same black; only GL's clear value differs.
     glClearColor(0, 0, 0, 0);
 
     glutDisplayFunc(Draw);

@@ -27,6 +27,8 @@ void Draw()
     glutPostRedisplay();
 }
 
+// This program's only enable of the depth test: GLUT reshapes before the first frame, so
+// every frame is depth tested; later resizes enable it again, to no effect.
 void Reshape(int w, int h)
 {
     ReshapeEnableDepth(w, h);

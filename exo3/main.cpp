@@ -25,6 +25,8 @@ void Draw()
     glutPostRedisplay();
 }
 
+// This program's only enable of the depth test: GLUT reshapes before the first frame, so
+// every frame is depth tested; later resizes enable it again, to no effect.
 void Reshape(int w, int h)
 {
     ReshapeEnableDepth(w, h);
@@ -40,6 +42,8 @@ int main(int argc, char** argv)
 
     glClearColor(0, 0, 0, 1);
 
+    // Cube in the first name, axes in the second, the other way round from exo4 on: each list
+    // is called by its name and the depth test sorts the pixels, so the order shows nowhere.
     genList = glGenLists(2);
     BuildColourCube(2.0, genList);
     BuildAxis(10.0, genList + 1);

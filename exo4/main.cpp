@@ -15,6 +15,7 @@ static GLuint cpt = 0;  // frames drawn so far, modulo 2^32
 
 void Draw()
 {
+    // Read as signed, as in exo5: past 2^31 frames the angles turn large and negative.
     const double n = AsSigned(cpt);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -40,6 +41,8 @@ void Draw()
     cpt++;
 }
 
+// This program's only enable of the depth test: GLUT reshapes before the first frame, so
+// every frame is depth tested; later resizes enable it again, to no effect.
 void Reshape(int w, int h)
 {
     ReshapeEnableDepth(w, h);

@@ -16,15 +16,20 @@ static GLuint genList = 0;
 static GLuint cpt = 0;  // frames drawn so far, modulo 2^32
 
 // The eye: position, pitch about X and heading about Y (degrees); the last pointer position.
+// Doubles here, floats from exo6 on, which differ in the last digits: at a heading of 90, z
+// takes pz from 5 to 4.99999998 here, while a float pz stays 5.
 static GLdouble px = 0, py = 0, pz = 5;
 static GLdouble phi = 0, theta = 0;
 static GLint oldx = 320, oldy = 240;
 
-// The user cube: centre and turn about its vertical axis (degrees).
+// The user cube: centre and turn about its vertical axis (degrees). Ten right arrows leave
+// cubepx at 0.9999999999999999 here and at 1.00000012 in exo6's floats: neither is 1.
 static GLdouble cubepx = 0, cubepy = 0, cubepz = 0, cuberot = 0;
 
 void Draw()
 {
+    // Read as signed, as in exo4: past 2^31 frames the angles turn large and negative;
+    // exo6 on reads it unsigned.
     const double n = AsSigned(cpt);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -50,6 +55,8 @@ void Draw()
     cpt++;
 }
 
+// This program's only enable of the depth test: GLUT reshapes before the first frame, so
+// every frame is depth tested; later resizes enable it again, to no effect.
 void Reshape(int w, int h)
 {
     ReshapeEnableDepth(w, h);
@@ -65,6 +72,9 @@ void Special(int touche, int, int)
     MoveCube(touche, cubepx, cubepy, cubepz, cuberot);
 }
 
+// Registered though empty: the buttons are ignored by choice, in a handler of their own,
+// not by omission; unregistering it would change nothing seen. A drag turns nothing either,
+// since only passive motion (no button held) is watched.
 void Mouse(int, int, int, int)
 {
 }

@@ -16,17 +16,22 @@ static GLuint genList = 0;
 static GLuint cpt = 0;  // frames drawn so far, modulo 2^32
 
 // The eye: position, pitch about X and heading about Y (degrees); the last pointer position.
+// Floats from here on, where exo5 has doubles: each update is rounded to a float once when
+// stored, so at a heading of 90 z leaves pz at 5 (exo5's drops to 4.99999998).
 static GLfloat px = 0, py = 0, pz = 5;
 static GLfloat phi = 0, theta = 0;
 static GLint oldx = 320, oldy = 240;
 
-// The user cube: centre and turn about its vertical axis (degrees).
+// The user cube: centre and turn about its vertical axis (degrees). Ten right arrows leave
+// cubepx at 1.00000012, the float just above 1, where exo5's doubles reach 0.9999999999999999.
 static GLfloat cubepx = 0, cubepy = 0, cubepz = 0, cuberot = 0;
 
 static GLfloat materiau[4] = {1.0f, 0.5f, 0.8f, 1.0f};
 
 void Draw()
 {
+    // Read unsigned: the angles grow for 2^32 frames before they wrap to 0, where exo4 and
+    // exo5 read the counter as signed and turn negative at 2^31.
     const double n = cpt;
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -71,6 +76,9 @@ void Special(int touche, int, int)
     MoveCube(touche, cubepx, cubepy, cubepz, cuberot);
 }
 
+// Registered though empty: the buttons are ignored by choice, in a handler of their own,
+// not by omission; unregistering it would change nothing seen. A drag turns nothing either,
+// since only passive motion (no button held) is watched.
 void Mouse(int, int, int, int)
 {
 }
@@ -92,7 +100,12 @@ int main(int argc, char** argv)
 
     glClearColor(0, 0, 0, 1);
 
+    // Once, with the rest of the fixed state: Reshape no longer enables the depth test, and
+    // nothing ever disables it.
     glEnable(GL_DEPTH_TEST);
+    // No normals are ever given: every vertex is lit with GL's initial normal (0, 0, 1), so a
+    // cube's faces differ in shade only by where they lie from the light. Giving each face its
+    // own normal would change every lit frame.
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, materiau);
@@ -100,6 +113,8 @@ int main(int argc, char** argv)
     glShadeModel(GL_SMOOTH);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
 
+    // The lists still carry their colours, which lighting ignores (no colour material): every
+    // surface, the axes too, shows materiau.
     genList = glGenLists(2);
     BuildAxis(10.0, genList);
     BuildColourCube(0.5, genList + 1);

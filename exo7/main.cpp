@@ -26,6 +26,7 @@ static GLfloat cubepx = 0, cubepy = 0, cubepz = 0, cuberot = 0;
 static GLfloat materiau[4] = {1.0f, 0.5f, 0.8f, 1.0f};
 
 // The checker, red, green, blue and alpha bytes: row 0 lies at t = 0, black at (0, 0) and (1, 1).
+// The alpha bytes show nowhere: blending and the alpha test stay off.
 static GLubyte texture[16] = {
     0, 0, 0, 0,         255, 255, 255, 255,
     255, 255, 255, 255, 0, 0, 0, 0,
@@ -33,6 +34,8 @@ static GLubyte texture[16] = {
 
 void Draw()
 {
+    // Read unsigned: the angles grow for 2^32 frames before they wrap to 0, where exo4 and
+    // exo5 read the counter as signed and turn negative at 2^31.
     const double n = cpt;
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -42,6 +45,9 @@ void Draw()
 
     glPushMatrix();
     PlaceLight(n);
+    // The axes carry no texture coordinate and take the current one, (0, 0) on the first frame
+    // and the cube list's last (1, 0) after: both fall on the black texel, so the axes vanish
+    // while texturing is on and come back with t.
     glCallList(genList);
     glTranslated(cubepx, cubepy, cubepz);
     glRotated(cuberot, 0, 1, 0);
@@ -84,6 +90,9 @@ void Special(int touche, int, int)
     MoveCube(touche, cubepx, cubepy, cubepz, cuberot);
 }
 
+// Registered though empty: the buttons are ignored by choice, in a handler of their own,
+// not by omission; unregistering it would change nothing seen. A drag turns nothing either,
+// since only passive motion (no button held) is watched.
 void Mouse(int, int, int, int)
 {
 }
@@ -95,7 +104,7 @@ void Motion(int x, int y)
 
 int main(int argc, char** argv)
 {
-    GLuint nom;  // the one texture, bound for the whole run
+    GLuint name;  // the one texture, bound for the whole run
 
     ConsoleWithLightAndTexture(titre);
 
@@ -107,15 +116,18 @@ int main(int argc, char** argv)
 
     glClearColor(0, 0, 0, 1);
 
+    // Once, with the rest of the fixed state: Reshape no longer enables the depth test, and
+    // nothing ever disables it.
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, materiau);
 
-    // Level 0 only: nearest minification needs no mipmaps. Internal format 4: four components.
+    // Level 0 only: nearest minification needs no mipmaps. Internal format 4 is GL 1.0's count
+    // of components, which GL takes as GL_RGBA: writing GL_RGBA would make the same texture.
     glEnable(GL_TEXTURE_2D);
-    glGenTextures(1, &nom);
-    glBindTexture(GL_TEXTURE_2D, nom);
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
     glTexImage2D(GL_TEXTURE_2D, 0, 4, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

@@ -29,6 +29,7 @@ static GLfloat materiau[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 // The picture, row 0 at the top: it lies along t = 0 of the texture.
 static GLubyte texture[256][256][3];
 
+// exo8's own form of the loader: its one picture always goes into this file's `texture`.
 void LoadJpegImage(const char* fichier)
 {
     LoadJpegImage(fichier, texture);
@@ -36,6 +37,8 @@ void LoadJpegImage(const char* fichier)
 
 void Draw()
 {
+    // Read unsigned: the angles grow for 2^32 frames before they wrap to 0, where exo4 and
+    // exo5 read the counter as signed and turn negative at 2^31.
     const double n = cpt;
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -87,6 +90,9 @@ void Special(int touche, int, int)
     MoveCube(touche, cubepx, cubepy, cubepz, cuberot);
 }
 
+// Registered though empty: the buttons are ignored by choice, in a handler of their own,
+// not by omission; unregistering it would change nothing seen. A drag turns nothing either,
+// since only passive motion (no button held) is watched.
 void Mouse(int, int, int, int)
 {
 }
@@ -98,7 +104,7 @@ void Motion(int x, int y)
 
 int main(int argc, char** argv)
 {
-    GLuint nom;  // the one texture, bound for the whole run
+    GLuint name;  // the one texture, bound for the whole run
 
     ConsoleWithLightAndTexture(titre);
 
@@ -110,6 +116,8 @@ int main(int argc, char** argv)
 
     glClearColor(0, 0, 0, 1);
 
+    // Once, with the rest of the fixed state: Reshape no longer enables the depth test, and
+    // nothing ever disables it.
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
@@ -118,8 +126,8 @@ int main(int argc, char** argv)
     // Ends the program with a message if the file is missing or unfit.
     LoadJpegImage("texture.jpg");
     glEnable(GL_TEXTURE_2D);
-    glGenTextures(1, &nom);
-    glBindTexture(GL_TEXTURE_2D, nom);
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 256, 256, 0, GL_RGB, GL_UNSIGNED_BYTE, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

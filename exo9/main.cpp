@@ -34,7 +34,8 @@ static GLubyte texture[6][256][256][3];
 static GLuint name[6];
 
 // The textured cube with a bind before each face. The list keeps the names' values of the
-// time it is built, so it must be built after the textures are made.
+// time it is built, so it must be built after the textures are made. Its parameter genList
+// hides the global of that name: it is the list to fill, here the global's second name.
 static void BuildCube(GLdouble side, GLuint genList)
 {
     glNewList(genList, GL_COMPILE);
@@ -51,6 +52,8 @@ static void BuildCube(GLdouble side, GLuint genList)
 
 void Draw()
 {
+    // Read unsigned: the angles grow for 2^32 frames before they wrap to 0, where exo4 and
+    // exo5 read the counter as signed and turn negative at 2^31.
     const double n = cpt;
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -66,8 +69,9 @@ void Draw()
     glCallList(genList + 1);
     glPopMatrix();
 
-    // The cube list binds its own textures: these two binds are overridden before any face
-    // is drawn.
+    // Overridden at once: the cube list binds a texture before each of its faces, so these
+    // two binds change no pixel. They pick a cube's picture for a list that binds nothing:
+    // with exo8's cube list, cube B would show face1.jpg and cube C face6.jpg.
     glPushMatrix();
     glBindTexture(GL_TEXTURE_2D, name[0]);
     SpinCube(n, genList + 1);
@@ -106,6 +110,9 @@ void Special(int touche, int, int)
     MoveCube(touche, cubepx, cubepy, cubepz, cuberot);
 }
 
+// Registered though empty: the buttons are ignored by choice, in a handler of their own,
+// not by omission; unregistering it would change nothing seen. A drag turns nothing either,
+// since only passive motion (no button held) is watched.
 void Mouse(int, int, int, int)
 {
 }
@@ -129,12 +136,16 @@ int main(int argc, char** argv)
 
     glClearColor(0, 0, 0, 1);
 
+    // Once, with the rest of the fixed state: Reshape no longer enables the depth test, and
+    // nothing ever disables it.
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, materiau);
 
-    // The first missing or unfit file ends the program with a message.
+    // The first missing or unfit file ends the program with a message. Texturing and the six
+    // names come before the first file, where exo8 reads its file first: the textures are the
+    // same either way, and a bad file still ends the program before any frame is drawn.
     glEnable(GL_TEXTURE_2D);
     glGenTextures(6, name);
     for (int i = 0; i < 6; i++) {

@@ -1,15 +1,26 @@
-// Preloaded into a GLUT program, this library sees every buffer swap and a chosen set of GL,
-// GLU and GLUT calls. It is driven by the environment:
-//   GRAB_DIR=dir          where the files below are written (default: the working directory)
-//   GRAB_FRAMES=0,10,...  save these frames as frame-N.png (frame 0 ends at the first swap)
-//   GRAB_EXIT=N           end the program with exit(0) after N frames
-//   GRAB_TRACE=file       log the calls listed below, one line each, with doubles to 17 digits,
-//                         and at each swap the modelview stack depth ("stack N"; at the first
-//                         swap also "depthbits N" and "clearvalue R G B A")
-//   GRAB_LISTS_BEFORE=K   take K display-list names before the program's first glGenLists
-//   GRAB_TEXDIR=dir       save the pixels of every glTexImage2D as texture-K.raw
+// Preloaded into a GLUT program (LD_PRELOAD), this library sees every buffer swap and wraps a
+// chosen set of GL, GLU and GLUT calls. It does nothing the environment does not ask for:
+//   GRAB_DIR=dir          the existing folder for the PNG files below (default: the working
+//                         directory)
+//   GRAB_FRAMES=0,10,...  save these frames as frame-N.png; frame N is what the back buffer
+//                         holds at swap N, counting swaps from 0
+//   GRAB_EXIT=N           end the program with exit(0) right after its Nth swap, that is
+//                         after N frames (0: never)
+//   GRAB_TRACE=file       log every call wrapped below, one line each: its name, then its
+//                         arguments (enums in hex, floats to 9 digits, doubles to 17), with
+//                         glIsEnabled's result, glGenLists's base, the names glGenTextures made
+//                         and glutCreateWindow's title as hex bytes. Each swap adds "stack N"
+//                         (the modelview stack depth) and "swap N"; before them come
+//                         "depthbits N" and "clearvalue R G B A" at the first swap, and
+//                         "grab K" when that frame is saved as request-K.png
+//   GRAB_LISTS_BEFORE=K   take K display-list names before the program's first glGenLists,
+//                         so that its lists do not start at 1
+//   GRAB_TEXDIR=dir       save the pixels of every glTexImage2D of unsigned bytes as
+//                         texture-K.raw, K counting those calls from 0 (4 bytes a pixel for
+//                         GL_RGBA, 3 otherwise, rows taken as unpadded)
 // SIGUSR1 asks for the next whole frame, the one that starts after the signal: it is saved as
-// request-K.png, K counting the signals. PNG files appear whole (written, then renamed).
+// request-K.png, K being the number of signals received by then (several signals between two
+// swaps give one picture). PNG files appear whole (written, then renamed).
 // The GL calls that GLU makes on its own (gluLookAt calls glTranslated) are not logged.
 
 #include <GL/gl.h>
@@ -28,61 +39,63 @@
 
 namespace {
 
-std::string dossier = ".";
-std::set<unsigned long> voulues;
-unsigned long fin = 0;
+// The settings, read once from the environment by Start.
+std::string outputDir = ".";
+std::set<unsigned long> wantedFrames;
+unsigned long exitAfter = 0;
 FILE* trace = nullptr;
-int avant = 0;
-const char* texdir = nullptr;
+int listsBefore = 0;
+const char* textureDir = nullptr;
 
-unsigned long image = 0;        // frames swapped so far
-volatile sig_atomic_t demandes = 0;
-int vues = 0;                   // requests seen at the last swap
-int armee = 0;                  // request to save at the next swap
-int textures = 0;
+unsigned long framesSwapped = 0;             // swaps so far: the number of the next frame
+volatile sig_atomic_t requestsReceived = 0;  // SIGUSR1 signals so far, counted by the handler
+int requestsSeen = 0;                        // requestsReceived at the last swap
+int armedRequest = 0;                        // K of the request-K.png due at the next swap
+int texturesSaved = 0;                       // texture-K.raw files written so far
 
-void Demande(int)
+void OnRequestSignal(int)
 {
-    demandes = demandes + 1;
+    requestsReceived = requestsReceived + 1;
 }
 
 void Start()
 {
     if (const char* d = std::getenv("GRAB_DIR"))
-        dossier = d;
+        outputDir = d;
     if (const char* f = std::getenv("GRAB_FRAMES")) {
         for (const char* p = f; *p;) {
             char* q;
             unsigned long n = std::strtoul(p, &q, 10);
             if (q == p)
                 break;
-            voulues.insert(n);
+            wantedFrames.insert(n);
             p = *q == ',' ? q + 1 : q;
         }
     }
     if (const char* e = std::getenv("GRAB_EXIT"))
-        fin = std::strtoul(e, nullptr, 10);
+        exitAfter = std::strtoul(e, nullptr, 10);
     if (const char* t = std::getenv("GRAB_TRACE"))
         trace = std::fopen(t, "w");
     if (const char* l = std::getenv("GRAB_LISTS_BEFORE"))
-        avant = std::atoi(l);
-    texdir = std::getenv("GRAB_TEXDIR");
+        listsBefore = std::atoi(l);
+    textureDir = std::getenv("GRAB_TEXDIR");
 
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = Demande;
+    sa.sa_handler = OnRequestSignal;
     sa.sa_flags = SA_RESTART;
     sigaction(SIGUSR1, &sa, nullptr);
 }
 
-// After the globals above, which are constructed in the order of this file.
-const bool demarre = (Start(), true);
+// Runs Start when the library is loaded, after the globals above: they are constructed in the
+// order of this file.
+const bool started = (Start(), true);
 
-void* Real(const char* nom)
+void* Real(const char* symbol)
 {
-    void* f = dlsym(RTLD_NEXT, nom);
+    void* f = dlsym(RTLD_NEXT, symbol);
     if (f == nullptr) {
-        std::fprintf(stderr, "framegrab: no %s\n", nom);
+        std::fprintf(stderr, "framegrab: no %s\n", symbol);
         std::abort();
     }
     return f;
@@ -90,16 +103,17 @@ void* Real(const char* nom)
 
 // Inside a GLU call: GLU's own GL calls (gluLookAt calls glTranslated) are not the program's.
 // Checking the caller's address instead would miss the program's tail calls.
-int dansGlu = 0;
+int insideGlu = 0;
 
-void SavePng(const std::string& nom, int w, int h, const std::vector<unsigned char>& rgb)
+void SavePng(const std::string& path, int w, int h, const std::vector<unsigned char>& rgb)
 {
-    const std::string tmp = nom + ".tmp";
+    const std::string tmp = path + ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (f == nullptr)
         return;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
+    // libpng reports a failure by jumping back here: the picture is dropped, the program goes on.
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         std::fclose(f);
@@ -116,36 +130,40 @@ void SavePng(const std::string& nom, int w, int h, const std::vector<unsigned ch
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
-    std::rename(tmp.c_str(), nom.c_str());
+    std::rename(tmp.c_str(), path.c_str());
 }
 
-void SaveBackBuffer(const std::string& nom)
+// Reads the viewport from its corner (0, 0), the whole window for programs whose reshape
+// sets the viewport to (0, 0, w, h). The program's pack alignment and read buffer are put back.
+void SaveBackBuffer(const std::string& fileName)
 {
-    GLint vue[4], alignement, lecture;
-    glGetIntegerv(GL_VIEWPORT, vue);
-    glGetIntegerv(GL_PACK_ALIGNMENT, &alignement);
-    glGetIntegerv(GL_READ_BUFFER, &lecture);
-    const int w = vue[2], h = vue[3];
+    GLint viewport[4], packAlignment, readBuffer;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    const int w = viewport[2], h = viewport[3];
     if (w <= 0 || h <= 0)
         return;
     std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    glReadBuffer(lecture);
-    glPixelStorei(GL_PACK_ALIGNMENT, alignement);
-    SavePng(dossier + "/" + nom, w, h, rgb);
+    glReadBuffer(readBuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    SavePng(outputDir + "/" + fileName, w, h, rgb);
 }
 
+// Lets CALLBACK below write a function-pointer parameter as `Type<void (*)()> f`: the plain
+// declarator syntax would need the name inside the type.
 template <typename T>
 using Type = T;
 
 }  // namespace
 
-#define REAL(nom) reinterpret_cast<decltype(&nom)>(Real(#nom))
+#define REAL(fn) reinterpret_cast<decltype(&fn)>(Real(#fn))
 #define LOG(...)                                                     \
     do {                                                             \
-        if (trace && dansGlu == 0)                                   \
+        if (trace && insideGlu == 0)                                 \
             std::fprintf(trace, __VA_ARGS__);                        \
     } while (0)
 
@@ -154,39 +172,41 @@ extern "C" {
 void glXSwapBuffers(Display* dpy, GLXDrawable d)
 {
     static auto real = REAL(glXSwapBuffers);
-    const unsigned long n = image++;
-    const int requete = armee;
-    armee = 0;
-    const int a = demandes;
-    if (a != vues) {
-        armee = a;
-        vues = a;
+    const unsigned long n = framesSwapped++;
+    // A signal seen at this swap arms the frame that starts now, the first whole one after it;
+    // that frame is saved at the next swap.
+    const int request = armedRequest;
+    armedRequest = 0;
+    const int received = requestsReceived;
+    if (received != requestsSeen) {
+        armedRequest = received;
+        requestsSeen = received;
     }
     // The log of the frame is complete on disk before its picture appears, so that a reader
     // who waits for the picture finds the calls that drew it.
     if (trace) {
-        if (requete != 0)
-            std::fprintf(trace, "grab %d\n", requete);
-        GLint pile;
-        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &pile);
+        if (request != 0)
+            std::fprintf(trace, "grab %d\n", request);
+        GLint stackDepth;
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &stackDepth);
         if (n == 0) {
-            GLint profondeur;
-            GLfloat fond[4];
-            glGetIntegerv(GL_DEPTH_BITS, &profondeur);
-            glGetFloatv(GL_COLOR_CLEAR_VALUE, fond);
-            std::fprintf(trace, "depthbits %d\nclearvalue %.9g %.9g %.9g %.9g\n", profondeur,
-                         fond[0], fond[1], fond[2], fond[3]);
+            GLint depthBits;
+            GLfloat clearValue[4];
+            glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, clearValue);
+            std::fprintf(trace, "depthbits %d\nclearvalue %.9g %.9g %.9g %.9g\n", depthBits,
+                         clearValue[0], clearValue[1], clearValue[2], clearValue[3]);
         }
-        std::fprintf(trace, "stack %d\n", pile);
+        std::fprintf(trace, "stack %d\n", stackDepth);
         std::fprintf(trace, "swap %lu\n", n);
         std::fflush(trace);
     }
-    if (voulues.count(n))
+    if (wantedFrames.count(n))
         SaveBackBuffer("frame-" + std::to_string(n) + ".png");
-    if (requete != 0)
-        SaveBackBuffer("request-" + std::to_string(requete) + ".png");
+    if (request != 0)
+        SaveBackBuffer("request-" + std::to_string(request) + ".png");
     real(dpy, d);
-    if (fin != 0 && image >= fin) {
+    if (exitAfter != 0 && framesSwapped >= exitAfter) {
         std::fflush(nullptr);
         std::exit(0);
     }
@@ -215,24 +235,24 @@ void glutInitWindowPosition(int x, int y)
     real(x, y);
 }
 
-int glutCreateWindow(const char* titre)
+int glutCreateWindow(const char* title)
 {
     static auto real = REAL(glutCreateWindow);
-    if (trace && dansGlu == 0) {
+    if (trace && insideGlu == 0) {
         std::fprintf(trace, "glutCreateWindow ");
-        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(titre); *p; p++)
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(title); *p; p++)
             std::fprintf(trace, "%02x", *p);
         std::fprintf(trace, "\n");
     }
-    return real(titre);
+    return real(title);
 }
 
-#define CALLBACK(nom, type)             \
-    void nom(Type<type> f)              \
-    {                                   \
-        static auto real = REAL(nom);   \
-        LOG(#nom "\n");                 \
-        real(f);                        \
+#define CALLBACK(fn, type)            \
+    void fn(Type<type> f)             \
+    {                                 \
+        static auto real = REAL(fn);  \
+        LOG(#fn "\n");                \
+        real(f);                      \
     }
 CALLBACK(glutDisplayFunc, void (*)())
 CALLBACK(glutReshapeFunc, void (*)(int, int))
@@ -267,9 +287,9 @@ void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble znear, GLdouble zfa
 {
     static auto real = REAL(gluPerspective);
     LOG("gluPerspective %.17g %.17g %.17g %.17g\n", fovy, aspect, znear, zfar);
-    dansGlu++;
+    insideGlu++;
     real(fovy, aspect, znear, zfar);
-    dansGlu--;
+    insideGlu--;
 }
 
 void gluLookAt(GLdouble ex, GLdouble ey, GLdouble ez, GLdouble cx, GLdouble cy, GLdouble cz,
@@ -278,9 +298,9 @@ void gluLookAt(GLdouble ex, GLdouble ey, GLdouble ez, GLdouble cx, GLdouble cy, 
     static auto real = REAL(gluLookAt);
     LOG("gluLookAt %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", ex, ey, ez, cx, cy,
         cz, ux, uy, uz);
-    dansGlu++;
+    insideGlu++;
     real(ex, ey, ez, cx, cy, cz, ux, uy, uz);
-    dansGlu--;
+    insideGlu--;
 }
 
 // GL
@@ -380,9 +400,10 @@ void glTranslated(GLdouble x, GLdouble y, GLdouble z)
 GLuint glGenLists(GLsizei n)
 {
     static auto real = REAL(glGenLists);
-    if (avant > 0) {
-        real(avant);
-        avant = 0;
+    // The names taken ahead are neither logged nor freed: they only move the program's base.
+    if (listsBefore > 0) {
+        real(listsBefore);
+        listsBefore = 0;
     }
     const GLuint base = real(n);
     LOG("glGenLists %d %u\n", n, base);
@@ -473,23 +494,23 @@ void glMaterialfv(GLenum f, GLenum p, const GLfloat* v)
     real(f, p, v);
 }
 
-void glGenTextures(GLsizei n, GLuint* noms)
+void glGenTextures(GLsizei n, GLuint* names)
 {
     static auto real = REAL(glGenTextures);
-    real(n, noms);
-    if (trace && dansGlu == 0) {
+    real(n, names);
+    if (trace && insideGlu == 0) {
         std::fprintf(trace, "glGenTextures %d", n);
         for (GLsizei i = 0; i < n; i++)
-            std::fprintf(trace, " %u", noms[i]);
+            std::fprintf(trace, " %u", names[i]);
         std::fprintf(trace, "\n");
     }
 }
 
-void glBindTexture(GLenum t, GLuint nom)
+void glBindTexture(GLenum t, GLuint texture)
 {
     static auto real = REAL(glBindTexture);
-    LOG("glBindTexture 0x%04x %u\n", t, nom);
-    real(t, nom);
+    LOG("glBindTexture 0x%04x %u\n", t, texture);
+    real(t, texture);
 }
 
 void glTexParameteri(GLenum t, GLenum p, GLint v)
@@ -499,22 +520,22 @@ void glTexParameteri(GLenum t, GLenum p, GLint v)
     real(t, p, v);
 }
 
-void glTexImage2D(GLenum t, GLint niveau, GLint interne, GLsizei w, GLsizei h, GLint bord,
-                  GLenum format, GLenum type, const void* texels)
+void glTexImage2D(GLenum t, GLint level, GLint internalFormat, GLsizei w, GLsizei h,
+                  GLint border, GLenum format, GLenum type, const void* texels)
 {
     static auto real = REAL(glTexImage2D);
-    LOG("glTexImage2D 0x%04x %d %d %d %d %d 0x%04x 0x%04x\n", t, niveau, interne, w, h, bord,
-        format, type);
-    if (texdir && texels && type == GL_UNSIGNED_BYTE) {
-        const size_t taille = static_cast<size_t>(w) * h * (format == GL_RGBA ? 4 : 3);
-        const std::string nom =
-            std::string(texdir) + "/texture-" + std::to_string(textures++) + ".raw";
-        if (FILE* f = std::fopen(nom.c_str(), "wb")) {
-            std::fwrite(texels, 1, taille, f);
+    LOG("glTexImage2D 0x%04x %d %d %d %d %d 0x%04x 0x%04x\n", t, level, internalFormat, w, h,
+        border, format, type);
+    if (textureDir && texels && type == GL_UNSIGNED_BYTE) {
+        const size_t size = static_cast<size_t>(w) * h * (format == GL_RGBA ? 4 : 3);
+        const std::string path =
+            std::string(textureDir) + "/texture-" + std::to_string(texturesSaved++) + ".raw";
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(texels, 1, size, f);
             std::fclose(f);
         }
     }
-    real(t, niveau, interne, w, h, bord, format, type, texels);
+    real(t, level, internalFormat, w, h, border, format, type, texels);
 }
 
 }  // extern "C"

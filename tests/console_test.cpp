@@ -1,10 +1,9 @@
 // The help text of exo5 to exo9: its exact Latin-1 bytes, written line by line before the
 // window opens, whatever standard output leads to.
 
-#include <sys/stat.h>
-
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,16 +15,16 @@ namespace {
 
 struct Case {
     int exo;
-    size_t octets;
+    size_t bytes;  // the help text's length
 };
 
 class ConsoleTest : public ::testing::TestWithParam<Case> {};
 
-Options Quick(bool tube)
+Options Quick(bool pipe)
 {
     Options o = WithPictures();
-    o.fin = 3;
-    o.tube = tube;
+    o.exitAfter = 3;
+    o.pipe = pipe;
     return o;
 }
 
@@ -34,12 +33,11 @@ Options Quick(bool tube)
 TEST_P(ConsoleTest, ExactBytesToAFileAndToAPipe)
 {
     const Case c = GetParam();
-    const std::string nom = "exo" + std::to_string(c.exo);
-    for (bool tube : {false, true}) {
-        SCOPED_TRACE(tube ? "pipe" : "file");
-        const Result r = RunProgram(nom, Quick(tube));
+    for (bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "pipe" : "file");
+        const Result r = RunProgram(ExoName(c.exo), Quick(pipe));
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out.size(), c.octets);
+        EXPECT_EQ(r.out.size(), c.bytes);
         EXPECT_EQ(r.out, HelpText(c.exo));
         EXPECT_EQ(r.err.find("Erreur"), std::string::npos);
     }
@@ -50,7 +48,7 @@ TEST_P(ConsoleTest, PrintedInFullWhenGlutCannotOpenADisplay)
     const Case c = GetParam();
     Options o = Quick(true);
     o.display = false;
-    const Result r = RunProgram("exo" + std::to_string(c.exo), o);
+    const Result r = RunProgram(ExoName(c.exo), o);
     EXPECT_NE(r.status, 0) << "GLUT should have failed with no display";
     EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, HelpText(c.exo));
@@ -61,51 +59,51 @@ TEST_P(ConsoleTest, EachLineIsWrittenAtItsNewline)
 {
     const Case c = GetParam();
     Options o = Quick(true);
-    o.avant = {"strace", "-f", "-qq", "-e", "trace=write,connect", "-e", "signal=none",
-               "-o", o.dossier + "/strace.txt"};
-    const Result r = RunProgram("exo" + std::to_string(c.exo), o);
+    o.wrapper = {"strace", "-f", "-qq", "-e", "trace=write,connect", "-e", "signal=none",
+                 "-o", o.dir + "/strace.txt"};
+    const Result r = RunProgram(ExoName(c.exo), o);
     ASSERT_EQ(r.status, 0) << r.err;
-    std::istringstream in(ReadFile(o.dossier + "/strace.txt"));
-    std::string ligne;
-    std::vector<std::string> ecrits;
-    bool connecte = false;
-    while (std::getline(in, ligne)) {
-        if (ligne.find("connect(") != std::string::npos && ligne.find("X11") != std::string::npos)
-            connecte = true;
-        const size_t w = ligne.find("write(1, ");
-        if (w == std::string::npos)
+    std::istringstream in(ReadFile(o.dir + "/strace.txt"));
+    std::string line;
+    std::vector<std::string> written;
+    bool connected = false;
+    while (std::getline(in, line)) {
+        if (line.find("connect(") != std::string::npos && line.find("X11") != std::string::npos)
+            connected = true;
+        if (line.find("write(1, ") == std::string::npos)
             continue;
-        EXPECT_FALSE(connecte) << "help text written after connecting to X: " << ligne;
-        const size_t fin = ligne.rfind("= ");
-        ecrits.push_back(ligne.substr(fin + 2));
+        EXPECT_FALSE(connected) << "help text written after connecting to X: " << line;
+        const size_t result = line.rfind("= ");
+        ASSERT_NE(result, std::string::npos) << "a write without its result: " << line;
+        written.push_back(line.substr(result + 2));
     }
-    EXPECT_TRUE(connecte) << "the connection to the X server was not seen";
-    std::istringstream attendu(HelpText(c.exo));
-    std::vector<std::string> longueurs;
-    while (std::getline(attendu, ligne))
-        longueurs.push_back(std::to_string(ligne.size() + 1));
-    EXPECT_EQ(ecrits, longueurs) << "one write per line, of the line's length";
+    EXPECT_TRUE(connected) << "the connection to the X server was not seen";
+    std::istringstream expected(HelpText(c.exo));
+    std::vector<std::string> lengths;
+    while (std::getline(expected, line))
+        lengths.push_back(std::to_string(line.size() + 1));
+    EXPECT_EQ(written, lengths) << "one write per line, of the line's length";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ConsoleTest,
                          ::testing::Values(Case{5, 261}, Case{6, 301}, Case{7, 314}, Case{8, 314},
                                            Case{9, 314}),
-                         [](const auto& i) { return "exo" + std::to_string(i.param.exo); });
+                         [](const auto& i) { return ExoName(i.param.exo); });
 
 TEST(Console, FixedViewProgramsPrintNothing)
 {
     for (int n = 1; n <= 4; n++) {
-        const Result r = RunProgram("exo" + std::to_string(n), Quick(true));
+        const Result r = RunProgram(ExoName(n), Quick(true));
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, "") << "exo" << n;
+        EXPECT_EQ(r.out, "") << ExoName(n);
     }
 }
 
 TEST(Console, TitleLineIsTheWindowTitle)
 {
     Options o = Quick(false);
-    o.fin = 0;
+    o.exitAfter = 0;
     Session s("exo7", o);
-    const std::string sortie = s.Out();
-    EXPECT_EQ(sortie.substr(0, sortie.find('\n')), s.Title());
+    const std::string out = s.Out();
+    EXPECT_EQ(out.substr(0, out.find('\n')), s.Title());
 }

@@ -17,56 +17,59 @@ using namespace harness;
 
 namespace {
 
-const std::string ouverture = "Erreur : impossible d'ouvrir le fichier ";
-const std::string taille = "Erreur : l'image doit etre de taille 256x256\n";
-const std::string type = "Erreur : l'image doit etre de type RGB\n";
+const std::string cannotOpen = "Erreur : impossible d'ouvrir le fichier ";
+const std::string wrongSize = "Erreur : l'image doit etre de taille 256x256\n";
+const std::string wrongType = "Erreur : l'image doit etre de type RGB\n";
 
-enum Attendu { Ouverture, Taille, Type, Libjpeg, Charge };
+// What the program does with a file: the loader's three messages, libjpeg's own failure, or a
+// texture loaded.
+enum Outcome { CannotOpen, WrongSize, WrongType, Libjpeg, Loads };
 
-struct Cas {
-    const char* nom;
-    std::function<void(const std::string& fichier)> prepare;
-    Attendu attendu;
+struct Case {
+    const char* name;
+    std::function<void(const std::string& file)> prepare;
+    Outcome outcome;
     const char* message;  // libjpeg's text, in part (empty: libjpeg says nothing)
 };
 
-void Ecrire(const std::string& f, const Jpeg& j)
+void Write(const std::string& f, const Jpeg& j)
 {
     WriteFile(f, MakeJpeg(j));
 }
 
-Jpeg Taillee(int w, int h, Jpeg::Espace e = Jpeg::Couleur)
+Jpeg Sized(int w, int h, Jpeg::Space space = Jpeg::Colour)
 {
     Jpeg j;
     j.w = w;
     j.h = h;
-    j.espace = e;
+    j.space = space;
     return j;
 }
 
-// A baseline file with one byte of its frame header changed.
-std::function<void(const std::string&)> Patch(size_t decalage, unsigned char octet, unsigned char marque = 0xC0)
+// A baseline file with one byte of its frame header changed, and its marker when `marker`
+// is not baseline's.
+std::function<void(const std::string&)> Patch(size_t offset, unsigned char byte, unsigned char marker = 0xC0)
 {
     return [=](const std::string& f) {
         std::string o = MakeJpeg(Jpeg{});
         const size_t sof = FindMarker(o, 0xC0);
-        if (marque != 0xC0)
-            o[sof - 1] = static_cast<char>(marque);
-        o[sof + decalage] = static_cast<char>(octet);
+        if (marker != 0xC0)
+            o[sof - 1] = static_cast<char>(marker);
+        o[sof + offset] = static_cast<char>(byte);
         WriteFile(f, o);
     };
 }
 
-const Cas corpus[] = {
-    {"NoFile", [](const std::string&) {}, Ouverture, ""},
-    {"DanglingLink", [](const std::string& f) { symlink("nowhere.jpg", f.c_str()); }, Ouverture, ""},
-    {"Width255", [](const std::string& f) { Ecrire(f, Taillee(255, 256)); }, Taille, ""},
-    {"Height255", [](const std::string& f) { Ecrire(f, Taillee(256, 255)); }, Taille, ""},
-    {"Colour512", [](const std::string& f) { Ecrire(f, Taillee(512, 512)); }, Taille, ""},
-    {"Grey256", [](const std::string& f) { Ecrire(f, Taillee(256, 256, Jpeg::Gris)); }, Type, ""},
-    {"Grey128SizeFirst", [](const std::string& f) { Ecrire(f, Taillee(128, 128, Jpeg::Gris)); }, Taille, ""},
-    {"Cmyk", [](const std::string& f) { Ecrire(f, Taillee(256, 256, Jpeg::Cmyk)); }, Type, ""},
-    {"Ycck", [](const std::string& f) { Ecrire(f, Taillee(256, 256, Jpeg::Ycck)); }, Type, ""},
+const Case corpus[] = {
+    {"NoFile", [](const std::string&) {}, CannotOpen, ""},
+    {"DanglingLink", [](const std::string& f) { symlink("nowhere.jpg", f.c_str()); }, CannotOpen, ""},
+    {"Width255", [](const std::string& f) { Write(f, Sized(255, 256)); }, WrongSize, ""},
+    {"Height255", [](const std::string& f) { Write(f, Sized(256, 255)); }, WrongSize, ""},
+    {"Colour512", [](const std::string& f) { Write(f, Sized(512, 512)); }, WrongSize, ""},
+    {"Grey256", [](const std::string& f) { Write(f, Sized(256, 256, Jpeg::Grey)); }, WrongType, ""},
+    {"Grey128SizeFirst", [](const std::string& f) { Write(f, Sized(128, 128, Jpeg::Grey)); }, WrongSize, ""},
+    {"Cmyk", [](const std::string& f) { Write(f, Sized(256, 256, Jpeg::Cmyk)); }, WrongType, ""},
+    {"Ycck", [](const std::string& f) { Write(f, Sized(256, 256, Jpeg::Ycck)); }, WrongType, ""},
     {"TextFile", [](const std::string& f) { WriteFile(f, "Ceci n'est pas une image.\n"); }, Libjpeg,
      "Not a JPEG file"},
     {"EmptyFile", [](const std::string& f) { WriteFile(f, ""); }, Libjpeg, "Empty input file"},
@@ -94,43 +97,44 @@ const Cas corpus[] = {
     {"CutInScan", [](const std::string& f) {
          const std::string o = MakeJpeg(Jpeg{});
          WriteFile(f, o.substr(0, o.size() / 2));
-     }, Charge, "Premature end of JPEG file"},
+     }, Loads, "Premature end of JPEG file"},
     {"CorruptEntropy", [](const std::string& f) {
          // A stray marker in the middle of the entropy-coded data.
          std::string o = MakeJpeg(Jpeg{});
          o.insert(o.size() / 2, "\xFF\xD4");
          WriteFile(f, o);
-     }, Charge, "Corrupt JPEG data"},
-    {"Baseline", [](const std::string& f) { Ecrire(f, Jpeg{}); }, Charge, ""},
-    {"Progressive", [](const std::string& f) { Jpeg j; j.progressif = true; Ecrire(f, j); }, Charge, ""},
-    {"Sampling444", [](const std::string& f) { Jpeg j; j.plein = true; Ecrire(f, j); }, Charge, ""},
-    {"Arithmetic", [](const std::string& f) { Jpeg j; j.arithmetique = true; Ecrire(f, j); }, Charge, ""},
-    {"RestartMarkers", [](const std::string& f) { Jpeg j; j.redemarrage = 1; Ecrire(f, j); }, Charge, ""},
-    {"AdobeRgb", [](const std::string& f) { Jpeg j; j.espace = Jpeg::Rgb; Ecrire(f, j); }, Charge, ""},
+     }, Loads, "Corrupt JPEG data"},
+    {"Baseline", [](const std::string& f) { Write(f, Jpeg{}); }, Loads, ""},
+    {"Progressive", [](const std::string& f) { Jpeg j; j.progressive = true; Write(f, j); }, Loads, ""},
+    {"Sampling444", [](const std::string& f) { Jpeg j; j.fullSampling = true; Write(f, j); }, Loads, ""},
+    {"Arithmetic", [](const std::string& f) { Jpeg j; j.arithmetic = true; Write(f, j); }, Loads, ""},
+    {"RestartMarkers", [](const std::string& f) { Jpeg j; j.restartInterval = 1; Write(f, j); }, Loads, ""},
+    {"AdobeRgb", [](const std::string& f) { Jpeg j; j.space = Jpeg::Rgb; Write(f, j); }, Loads, ""},
 };
 
-struct Variante {
-    const Cas* cas;
-    const char* programme;  // exo8, or its build with sanitizers
+struct Variant {
+    const Case* c;
+    const char* program;  // exo8, or its build with sanitizers
 };
 
-class LoaderTest : public ::testing::TestWithParam<Variante> {};
+class LoaderTest : public ::testing::TestWithParam<Variant> {};
 
-std::string Nom(const ::testing::TestParamInfo<Variante>& i)
+// "NoFile_exo8Xsanitized": the one underscore parts the case from the program.
+std::string Name(const ::testing::TestParamInfo<Variant>& i)
 {
-    std::string p = i.param.programme;
+    std::string p = i.param.program;
     for (char& c : p)
         if (c == '_')
             c = 'X';
-    return std::string(i.param.cas->nom) + "_" + p;
+    return std::string(i.param.c->name) + "_" + p;
 }
 
-std::vector<Variante> Variantes()
+std::vector<Variant> Variants()
 {
-    std::vector<Variante> v;
-    for (const Cas& c : corpus) {
+    std::vector<Variant> v;
+    for (const Case& c : corpus) {
         v.push_back({&c, "exo8"});
-        if (c.attendu != Charge)
+        if (c.outcome != Loads)
             v.push_back({&c, "exo8_sanitized"});
     }
     return v;
@@ -148,82 +152,84 @@ Options Sanitized(Options o)
 
 TEST_P(LoaderTest, MessageStreamAndStatus)
 {
-    const Cas& c = *GetParam().cas;
-    const std::string programme = GetParam().programme;
+    const Case& c = *GetParam().c;
+    const std::string program = GetParam().program;
     Options o;
-    o.dossier = MakeTempDir();
-    o.fin = 3;
+    o.dir = MakeTempDir();
+    o.exitAfter = 3;
     o.textures = true;
-    if (programme != "exo8")
+    if (program != "exo8")
         o = Sanitized(o);
-    const std::string fichier = o.dossier + "/texture.jpg";
-    c.prepare(fichier);
-    const Result r = RunProgram(programme, o);
-    const std::string aide = HelpText(8);
+    const std::string file = o.dir + "/texture.jpg";
+    c.prepare(file);
+    const Result r = RunProgram(program, o);
+    const std::string help = HelpText(8);
 
     EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
-    switch (c.attendu) {
-    case Ouverture:
+    switch (c.outcome) {
+    case CannotOpen:
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, aide) << "the loader writes nothing to standard output";
-        EXPECT_EQ(r.err, ouverture + "texture.jpg\n");
+        EXPECT_EQ(r.out, help) << "the loader writes nothing to standard output";
+        EXPECT_EQ(r.err, cannotOpen + "texture.jpg\n");
         break;
-    case Taille:
-    case Type:
+    case WrongSize:
+    case WrongType:
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, aide + (c.attendu == Taille ? taille : type));
+        EXPECT_EQ(r.out, help + (c.outcome == WrongSize ? wrongSize : wrongType));
         EXPECT_EQ(r.err, "");
         break;
     case Libjpeg:
         EXPECT_EQ(r.status, 1) << "libjpeg's failure status";
-        EXPECT_EQ(r.out, aide);
+        EXPECT_EQ(r.out, help);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("Erreur"), std::string::npos);
+        ASSERT_FALSE(r.err.empty()) << "libjpeg said nothing";
         EXPECT_EQ(r.err.back(), '\n');
         break;
-    case Charge: {
+    case Loads: {
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, aide);
+        EXPECT_EQ(r.out, help);
         if (*c.message)
             EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         else
             EXPECT_EQ(r.err, "");
         // The upload holds what an independent decode of the same file gives, row 0 first.
-        const Decoded d = DecodeJpeg(ReadFile(fichier));
+        const Decoded d = DecodeJpeg(ReadFile(file));
         ASSERT_EQ(d.w, 256);
-        ASSERT_EQ(d.composantes, 3);
-        const std::string envoye = ReadFile(o.dossier + "/texture-0.raw");
-        ASSERT_EQ(envoye.size(), 196608u);
-        EXPECT_TRUE(std::equal(envoye.begin(), envoye.end(), d.pixels.begin(),
+        ASSERT_EQ(d.components, 3);
+        const std::string uploaded = ReadFile(o.dir + "/texture-0.raw");
+        ASSERT_EQ(uploaded.size(), 196608u);
+        ASSERT_EQ(d.pixels.size(), 196608u) << "set-up: libjpeg's decode must be 256 x 256 x 3";
+        EXPECT_TRUE(std::equal(uploaded.begin(), uploaded.end(), d.pixels.begin(),
                                [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }))
             << "uploaded texels differ from libjpeg's decode";
         break;
     }
     }
-    if (c.attendu != Charge) {
-        EXPECT_FALSE(Exists(o.dossier + "/texture-0.raw")) << "nothing is uploaded after a failure";
+    if (c.outcome != Loads) {
+        EXPECT_FALSE(Exists(o.dir + "/texture-0.raw")) << "nothing is uploaded after a failure";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, LoaderTest, ::testing::ValuesIn(Variantes()), Nom);
+INSTANTIATE_TEST_SUITE_P(Corpus, LoaderTest, ::testing::ValuesIn(Variants()), Name);
 
 TEST(Loader, UnreadableFileCannotBeOpened)
 {
-    for (const char* programme : {"exo8", "exo8_sanitized"}) {
-        SCOPED_TRACE(programme);
+    for (const char* program : {"exo8", "exo8_sanitized"}) {
+        SCOPED_TRACE(program);
         Options o;
-        o.dossier = MakeTempDir();
-        o.fin = 3;
-        if (std::string(programme) != "exo8")
+        o.dir = MakeTempDir();
+        o.exitAfter = 3;
+        if (std::string(program) != "exo8")
             o = Sanitized(o);
         o.uid = 65534;  // as root, run as nobody: root reads any file
-        const std::string fichier = o.dossier + "/texture.jpg";
-        WriteFile(fichier, MakeJpeg(Jpeg{}));
-        chmod(fichier.c_str(), 0);
-        const Result r = RunProgram(programme, o);
+        const std::string file = o.dir + "/texture.jpg";
+        WriteFile(file, MakeJpeg(Jpeg{}));
+        chmod(file.c_str(), 0);
+        const Result r = RunProgram(program, o);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, ouverture + "texture.jpg\n");
+        EXPECT_EQ(r.err, cannotOpen + "texture.jpg\n");
         EXPECT_EQ(r.out, HelpText(8));
     }
 }
@@ -232,40 +238,40 @@ TEST(Loader, UnreadableFileCannotBeOpened)
 TEST(Loader, ExoNineStopsAtTheFirstBadFace)
 {
     struct {
-        const char* programme;
+        const char* program;
         int face;
-        bool absente;
-    } cas[] = {
+        bool missing;
+    } cases[] = {
         {"exo9", 4, true}, {"exo9", 2, false}, {"exo9_sanitized", 4, true}, {"exo9_sanitized", 2, false},
     };
-    for (const auto& c : cas) {
-        SCOPED_TRACE(std::string(c.programme) + " face" + std::to_string(c.face));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " face" + std::to_string(c.face));
         Options o;
-        o.dossier = MakeTempDir();
-        o.fin = 3;
+        o.dir = MakeTempDir();
+        o.exitAfter = 3;
         o.textures = true;
-        if (std::string(c.programme) != "exo9")
+        if (std::string(c.program) != "exo9")
             o = Sanitized(o);
-        CopyPictures(o.dossier);
-        const std::string fichier = o.dossier + "/face" + std::to_string(c.face) + ".jpg";
-        if (c.absente)
-            unlink(fichier.c_str());
+        CopyPictures(o.dir);
+        const std::string file = o.dir + "/face" + std::to_string(c.face) + ".jpg";
+        if (c.missing)
+            unlink(file.c_str());
         else
-            Ecrire(fichier, Taillee(255, 256));
-        const Result r = RunProgram(c.programme, o);
+            Write(file, Sized(255, 256));
+        const Result r = RunProgram(c.program, o);
         EXPECT_EQ(r.status, 1);
-        if (c.absente) {
-            EXPECT_EQ(r.err, ouverture + "face4.jpg\n");
+        if (c.missing) {
+            EXPECT_EQ(r.err, cannotOpen + "face4.jpg\n");
             EXPECT_EQ(r.out, HelpText(9));
         } else {
-            EXPECT_EQ(r.out, HelpText(9) + taille) << "the size message names no file";
+            EXPECT_EQ(r.out, HelpText(9) + wrongSize) << "the size message names no file";
             EXPECT_EQ(r.err, "");
         }
         EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos);
-        if (std::string(c.programme) == "exo9") {
+        if (std::string(c.program) == "exo9") {
             // The faces before the bad one were read and uploaded, one by one.
             for (int k = 0; k < 6; k++)
-                EXPECT_EQ(Exists(o.dossier + "/texture-" + std::to_string(k) + ".raw"), k < c.face - 1) << k;
+                EXPECT_EQ(Exists(o.dir + "/texture-" + std::to_string(k) + ".raw"), k < c.face - 1) << k;
         }
     }
 }
@@ -274,21 +280,21 @@ TEST(Loader, ExoNineStopsAtTheFirstBadFace)
 TEST(Loader, BothFormsDeliverTheSameTexels)
 {
     Options o8;
-    o8.dossier = MakeTempDir();
-    o8.fin = 2;
+    o8.dir = MakeTempDir();
+    o8.exitAfter = 2;
     o8.textures = true;
     Jpeg j;
-    j.progressif = true;
-    const std::string octets = MakeJpeg(j);
-    WriteFile(o8.dossier + "/texture.jpg", octets);
+    j.progressive = true;
+    const std::string bytes = MakeJpeg(j);
+    WriteFile(o8.dir + "/texture.jpg", bytes);
     Options o9 = o8;
-    o9.dossier = MakeTempDir();
+    o9.dir = MakeTempDir();
     for (int k = 1; k <= 6; k++)
-        WriteFile(o9.dossier + "/face" + std::to_string(k) + ".jpg", octets);
+        WriteFile(o9.dir + "/face" + std::to_string(k) + ".jpg", bytes);
     ASSERT_EQ(RunProgram("exo8", o8).status, 0);
     ASSERT_EQ(RunProgram("exo9", o9).status, 0);
-    const std::string une = ReadFile(o8.dossier + "/texture-0.raw");
-    ASSERT_EQ(une.size(), 196608u);
+    const std::string one = ReadFile(o8.dir + "/texture-0.raw");
+    ASSERT_EQ(one.size(), 196608u);
     for (int k = 0; k < 6; k++)
-        EXPECT_EQ(ReadFile(o9.dossier + "/texture-" + std::to_string(k) + ".raw"), une) << "face " << k + 1;
+        EXPECT_EQ(ReadFile(o9.dir + "/texture-" + std::to_string(k) + ".raw"), one) << "face " << k + 1;
 }

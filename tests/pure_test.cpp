@@ -12,8 +12,8 @@ TEST(AsSigned, ReadsTheCounterBitsAsTwosComplement)
 {
     struct {
         GLuint n;
-        GLint attendu;
-    } cas[] = {
+        GLint expected;
+    } cases[] = {
         {0u, 0},
         {1u, 1},
         {7200u, 7200},
@@ -22,16 +22,16 @@ TEST(AsSigned, ReadsTheCounterBitsAsTwosComplement)
         {0x80000001u, INT_MIN + 1},
         {0xFFFFFFFFu, -1},
     };
-    for (const auto& c : cas)
-        EXPECT_EQ(AsSigned(c.n), c.attendu) << c.n;
+    for (const auto& c : cases)
+        EXPECT_EQ(AsSigned(c.n), c.expected) << c.n;
 }
 
 TEST(AsSigned, UnsignedCounterWrapsToZero)
 {
-    GLuint cpt = 0xFFFFFFFFu;
-    cpt++;
-    EXPECT_EQ(cpt, 0u);
-    EXPECT_EQ(AsSigned(cpt), 0);
+    GLuint counter = 0xFFFFFFFFu;
+    counter++;
+    ASSERT_EQ(counter, 0u) << "set-up: a 32-bit unsigned counter wraps to 0";
+    EXPECT_EQ(AsSigned(counter), 0);
 }
 
 // The pointer rule for jumps that no window of the tests is wide enough to make: the heading
@@ -46,8 +46,8 @@ TYPED_TEST(TurnEyeTest, HeadingWrapsOnceAndPitchIsUnbounded)
     struct {
         double theta;
         int dx;
-        double attendu;
-    } cas[] = {
+        double expected;
+    } cases[] = {
         {300, 1500, 300 + 1500 * 90.0 / 320 - 360},  // above 720: stays above 360
         {300, 300, 300 + 300 * 90.0 / 320 - 360},
         {10, -1400, 10 - 1400 * 90.0 / 320 + 360},   // below -360: stays below 0
@@ -55,11 +55,11 @@ TYPED_TEST(TurnEyeTest, HeadingWrapsOnceAndPitchIsUnbounded)
         {0, -1, 360 - 90.0 / 320},
         {0, 0, 0},
     };
-    for (const auto& c : cas) {
+    for (const auto& c : cases) {
         TypeParam phi = 0, theta = static_cast<TypeParam>(c.theta);
         GLint oldx = 320, oldy = 240;
         TurnEye(320 + c.dx, 240 + 640, phi, theta, oldx, oldy);
-        EXPECT_EQ(theta, static_cast<TypeParam>(c.attendu)) << c.theta << " + " << c.dx;
+        EXPECT_EQ(theta, static_cast<TypeParam>(c.expected)) << c.theta << " + " << c.dx;
         EXPECT_EQ(phi, static_cast<TypeParam>(180.0)) << "640 pixels down: 180 degrees, not clamped";
         EXPECT_EQ(oldx, 320 + c.dx);
         EXPECT_EQ(oldy, 880);

@@ -25,21 +25,23 @@ std::string Hex(const std::string& s)
     return r;
 }
 
-// The calls before the main loop, one string each; a compiled list is shown as its name and the
+// The calls before the main loop, one string each; a compiled list is shown as "list" and the
 // primitive of its first batch.
 std::vector<std::string> Startup(const std::vector<Call>& t)
 {
     std::vector<std::string> r;
-    for (size_t i = 0; i < t.size() && t[i].nom != "glutMainLoop"; i++) {
-        if (t[i].nom == "glNewList") {
-            std::string prim;
-            for (i++; t[i].nom != "glEndList"; i++)
-                if (prim.empty() && t[i].nom == "glBegin")
-                    prim = t[i].args[0] == "0x0007" ? " quads" : t[i].args[0] == "0x0001" ? " lines" : " ?";
-            r.push_back("list" + prim);
+    for (size_t i = 0; i < t.size() && t[i].name != "glutMainLoop"; i++) {
+        if (t[i].name == "glNewList") {
+            std::string primitive;
+            for (i++; i < t.size() && t[i].name != "glEndList"; i++)
+                if (primitive.empty() && t[i].name == "glBegin")
+                    primitive = t[i].args[0] == "0x0007" ? " quads" : t[i].args[0] == "0x0001" ? " lines" : " ?";
+            r.push_back("list" + primitive);
+            if (i == t.size())
+                r.push_back("(no glEndList)");
             continue;
         }
-        std::string l = t[i].nom;
+        std::string l = t[i].name;
         for (const auto& a : t[i].args)
             l += " " + a;
         r.push_back(l);
@@ -49,12 +51,11 @@ std::vector<std::string> Startup(const std::vector<Call>& t)
 
 std::vector<std::string> Expected(int n)
 {
-    const std::string titre = "GX42 TP2 - Introduction \xE0 OpenGL - Exo " + std::to_string(n);
     std::vector<std::string> e = {
         n == 1 ? "glutInitDisplayMode 2" : "glutInitDisplayMode 18",
         "glutInitWindowSize 640 480",
         "glutInitWindowPosition 200 200",
-        "glutCreateWindow " + Hex(titre),
+        "glutCreateWindow " + Hex(WindowTitle(n)),
         n == 1 ? "glClearColor 0 0 0 0" : "glClearColor 0 0 0 1",
     };
     if (n >= 6) {
@@ -62,20 +63,20 @@ std::vector<std::string> Expected(int n)
         e.push_back(n <= 7 ? "glMaterialfv 0x0408 0x1602 1 0.5 0.800000012 1"
                            : "glMaterialfv 0x0408 0x1602 1 1 1 1");
     }
-    const std::vector<std::string> filtres = {"glTexParameteri 0x0de1 0x2800 0x2600",
+    const std::vector<std::string> filters = {"glTexParameteri 0x0de1 0x2800 0x2600",
                                               "glTexParameteri 0x0de1 0x2801 0x2600"};
     if (n == 7 || n == 8) {
         e.insert(e.end(), {"glEnable 0x0de1", "glGenTextures 1 1", "glBindTexture 0x0de1 1"});
         e.push_back(n == 7 ? "glTexImage2D 0x0de1 0 4 2 2 0 0x1908 0x1401"
                            : "glTexImage2D 0x0de1 0 6407 256 256 0 0x1907 0x1401");
-        e.insert(e.end(), filtres.begin(), filtres.end());
+        e.insert(e.end(), filters.begin(), filters.end());
     }
     if (n == 9) {
         e.insert(e.end(), {"glEnable 0x0de1", "glGenTextures 6 1 2 3 4 5 6"});
         for (int i = 1; i <= 6; i++) {
             e.push_back("glBindTexture 0x0de1 " + std::to_string(i));
             e.push_back("glTexImage2D 0x0de1 0 6407 256 256 0 0x1907 0x1401");
-            e.insert(e.end(), filtres.begin(), filtres.end());
+            e.insert(e.end(), filters.begin(), filters.end());
         }
     }
     if (n >= 5)
@@ -100,62 +101,56 @@ TEST_P(StartupTest, SlotsRunInOrderWithTheirArguments)
     const int n = GetParam();
     Options o = WithPictures();
     o.trace = true;
-    o.fin = 2;
+    o.exitAfter = 2;
     o.textures = true;
-    const Result r = RunProgram("exo" + std::to_string(n), o);
+    const Result r = RunProgram(ExoName(n), o);
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<Call> t = ReadTrace(o.dossier + "/trace.log");
+    const std::vector<Call> t = ReadTrace(o.dir + "/trace.log");
     EXPECT_EQ(Startup(t), Expected(n));
     // No idle, timer, entry, visibility or active-motion callback, ever.
     for (const Call& c : t)
-        EXPECT_TRUE(c.nom != "glutIdleFunc" && c.nom != "glutTimerFunc" && c.nom != "glutEntryFunc" &&
-                    c.nom != "glutVisibilityFunc" && c.nom != "glutMotionFunc")
-            << c.nom;
+        EXPECT_TRUE(c.name != "glutIdleFunc" && c.name != "glutTimerFunc" && c.name != "glutEntryFunc" &&
+                    c.name != "glutVisibilityFunc" && c.name != "glutMotionFunc")
+            << c.name;
     // exo8 uploads texture.jpg, exo9 face1.jpg to face6.jpg in order, as libjpeg decodes them.
     if (n >= 8) {
         for (int k = 0; k < (n == 8 ? 1 : 6); k++) {
-            const std::string nom = n == 8 ? "texture.jpg" : "face" + std::to_string(k + 1) + ".jpg";
-            const Decoded d = DecodeJpeg(ReadFile(o.dossier + "/" + nom));
-            const std::string envoye = ReadFile(o.dossier + "/texture-" + std::to_string(k) + ".raw");
-            EXPECT_EQ(envoye, std::string(d.pixels.begin(), d.pixels.end())) << nom;
+            const std::string name = n == 8 ? "texture.jpg" : "face" + std::to_string(k + 1) + ".jpg";
+            const Decoded d = DecodeJpeg(ReadFile(o.dir + "/" + name));
+            const std::string uploaded = ReadFile(o.dir + "/texture-" + std::to_string(k) + ".raw");
+            EXPECT_EQ(uploaded, std::string(d.pixels.begin(), d.pixels.end())) << name;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, StartupTest, ::testing::Range(1, 10),
-                         [](const auto& i) { return "exo" + std::to_string(i.param); });
+                         [](const auto& i) { return ExoName(i.param); });
 
 // The textured cube of exo7 and exo8: texture coordinates instead of colours, the same four on
 // every face, each given before its vertex.
 TEST(TexturedCube, CoordinatesBeforeEveryVertexAndNoColour)
 {
-    for (const char* nom : {"exo7", "exo8"}) {
-        SCOPED_TRACE(nom);
+    for (const char* name : {"exo7", "exo8"}) {
+        SCOPED_TRACE(name);
         Options o = WithPictures();
         o.trace = true;
-        o.fin = 1;
-        ASSERT_EQ(RunProgram(nom, o).status, 0);
-        const std::vector<Call> t = ReadTrace(o.dossier + "/trace.log");
-        std::vector<std::string> liste;
-        int listes = 0;
-        bool ouverte = false;
-        for (const Call& c : t) {
-            if (c.nom == "glNewList") {
-                listes++;
-                ouverte = true;
-            } else if (c.nom == "glEndList") {
-                ouverte = false;
-            } else if (ouverte && listes == 2) {  // the cube list, after the axes
-                liste.push_back(c.nom + (c.args.empty() ? "" : " " + c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "")));
-            }
-        }
-        ASSERT_EQ(liste.size(), 2u + 48u);
-        EXPECT_EQ(liste.front(), "glBegin 0x0007");
-        EXPECT_EQ(liste.back(), "glEnd");
+        o.exitAfter = 1;
+        ASSERT_EQ(RunProgram(name, o).status, 0);
+        const std::vector<Call> t = ReadTrace(o.dir + "/trace.log");
+        // The cube list, compiled second, after the axes.
+        const auto compiled = Select(t, "glNewList");
+        ASSERT_GE(compiled.size(), 2u);
+        const auto lists = ListContents(t);
+        std::vector<std::string> cube;
+        for (const Call& c : lists.at(std::stoul(compiled[1].args[0])))
+            cube.push_back(c.name + (c.args.empty() ? "" : " " + c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "")));
+        ASSERT_EQ(cube.size(), 2u + 48u);
+        EXPECT_EQ(cube.front(), "glBegin 0x0007");
+        EXPECT_EQ(cube.back(), "glEnd");
         const char* st[4] = {"glTexCoord2i 0 0", "glTexCoord2i 0 1", "glTexCoord2i 1 1", "glTexCoord2i 1 0"};
         for (int v = 0; v < 24; v++) {
-            EXPECT_EQ(liste[1 + 2 * v], st[v % 4]) << "vertex " << v;
-            EXPECT_EQ(liste[2 + 2 * v].substr(0, 10), "glVertex3f");
+            EXPECT_EQ(cube[1 + 2 * v], st[v % 4]) << "vertex " << v;
+            EXPECT_EQ(cube[2 + 2 * v].substr(0, 10), "glVertex3f");
         }
     }
 }

@@ -14,23 +14,19 @@ using namespace harness;
 
 namespace {
 
-const Rgb blanc{255, 255, 255}, vert{0, 255, 0}, noir{0, 0, 0};
-// Light 0 off: only the initial light-model ambient, 0.2, times materiau (1, 0.5, 0.8).
-const Rgb ambiant{51, 26, 41};
-
-// The eye and the user cube as one frame hands them to GL.
-struct Etat {
+// The eye and the user cube as one frame hands them to GL (the programs' own names).
+struct ViewState {
     double phi, theta, px, py, pz;
     double cubepx, cubepy, cubepz, cuberot;
-    bool lumiere;
+    bool light;
 };
 
-Etat Read(const std::vector<Call>& frame)
+ViewState ReadState(const std::vector<Call>& frame)
 {
     const auto rot = Select(frame, "glRotated"), tr = Select(frame, "glTranslated");
-    Etat e{};
-    e.lumiere = !Select(frame, "glLightfv").empty();
-    const size_t l = e.lumiere ? 1 : 0;  // the light's own rotation and translation come first
+    ViewState e{};
+    e.light = !Select(frame, "glLightfv").empty();
+    const size_t l = e.light ? 1 : 0;  // the light's own rotation and translation come first
     if (rot.size() < 3 + l || tr.size() < 2 + l) {
         ADD_FAILURE() << "frame without its viewpoint and user cube";
         return e;
@@ -50,19 +46,17 @@ Etat Read(const std::vector<Call>& frame)
 Options Traced()
 {
     Options o;
-    o.dossier = MakeTempDir();
+    o.dir = MakeTempDir();
     o.trace = true;
     return o;
 }
 
 // The state shown by the next whole frame.
-Etat Now(Session& s, long* n = nullptr)
+ViewState Now(Session& s)
 {
     long f;
     s.Grab(&f);
-    if (n)
-        *n = f;
-    return Read(Frame(s.Trace(), f));
+    return ReadState(Frame(s.Trace(), f));
 }
 
 // The value a program stores: exactly v in exo5, v rounded to a float once from exo6 on.
@@ -71,27 +65,22 @@ double Stored(int exo, double v)
     return exo == 5 ? v : static_cast<double>(static_cast<float>(v));
 }
 
-std::string Exo(int n)
-{
-    return "exo" + std::to_string(n);
-}
-
 // Between two frames only the input callbacks run: they may flip a capability, nothing else.
 void ExpectCallbacksDrawNothing(const std::vector<Call>& t)
 {
-    bool dansDraw = false;
+    bool inDraw = false;
     for (const Call& c : t) {
-        if (c.nom == "glutMainLoop" || c.nom == "swap") {
-            dansDraw = false;
+        if (c.name == "glutMainLoop" || c.name == "swap") {
+            inDraw = false;
             continue;
         }
-        if (c.nom == "glClear")
-            dansDraw = true;
-        if (dansDraw || c.nom == "grab" || c.nom == "stack" || c.nom == "depthbits" ||
-            c.nom == "clearvalue" || c.frame == 0)
+        if (c.name == "glClear")
+            inDraw = true;
+        if (inDraw || c.name == "grab" || c.name == "stack" || c.name == "depthbits" ||
+            c.name == "clearvalue" || c.frame == 0)
             continue;
-        const bool bascule = c.nom == "glIsEnabled" || c.nom == "glEnable" || c.nom == "glDisable";
-        EXPECT_TRUE(bascule) << c.nom << " called outside Draw, in frame " << c.frame;
+        const bool toggle = c.name == "glIsEnabled" || c.name == "glEnable" || c.name == "glDisable";
+        EXPECT_TRUE(toggle) << c.name << " called outside Draw, in frame " << c.frame;
     }
 }
 
@@ -105,17 +94,17 @@ TEST_P(EyeTest, MovementKeysFollowTheKeyTable)
 {
     const int exo = GetParam();
     struct {
-        const char* touche;
+        const char* key;
         double px, py, pz;
-    } cas[] = {
+    } cases[] = {
         {"z", 0, 0, 4.7}, {"s", 0, 0, 5.3},   {"q", -0.3, 0, 5},
         {"d", 0.3, 0, 5}, {"plus", 0, 0.3, 5}, {"minus", 0, -0.3, 5},
     };
-    for (const auto& c : cas) {
-        SCOPED_TRACE(c.touche);
-        Session s(Exo(exo), Traced());
-        s.Key(c.touche);
-        const Etat e = Now(s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Session s(ExoName(exo), Traced());
+        s.Key(c.key);
+        const ViewState e = Now(s);
         EXPECT_EQ(e.px, Stored(exo, c.px));
         EXPECT_EQ(e.py, Stored(exo, c.py));
         EXPECT_EQ(e.pz, Stored(exo, c.pz));
@@ -128,14 +117,14 @@ TEST_P(EyeTest, MovementKeysFollowTheKeyTable)
 TEST_P(EyeTest, CapitalsAccentsAndOtherKeysDoNothing)
 {
     const int exo = GetParam();
-    Session s(Exo(exo), Traced());
+    Session s(ExoName(exo), Traced());
     for (const char* k : {"Z", "Q", "S", "D", "L", "T", "eacute", "agrave", "ccedilla", "egrave",
                           "ydiaeresis", "Agrave", "a", "x", "space", "Return"})
         s.Key(k);
     s.Click(1);
     s.Click(2);
     s.Click(3);
-    const Etat e = Now(s);
+    const ViewState e = Now(s);
     EXPECT_EQ(e.px, 0);
     EXPECT_EQ(e.py, 0);
     EXPECT_EQ(e.pz, 5);
@@ -143,7 +132,7 @@ TEST_P(EyeTest, CapitalsAccentsAndOtherKeysDoNothing)
     EXPECT_EQ(e.theta, 0);
     EXPECT_EQ(e.cubepx, 0);
     EXPECT_EQ(e.cuberot, 0);
-    EXPECT_EQ(e.lumiere, exo >= 6) << "'L' must not switch the light";
+    EXPECT_EQ(e.light, exo >= 6) << "'L' must not switch the light";
     ExpectCallbacksDrawNothing(s.Trace());
     EXPECT_EQ(s.Out(), HelpText(exo)) << "keys print nothing";
 }
@@ -153,11 +142,11 @@ TEST_P(EyeTest, CapitalsAccentsAndOtherKeysDoNothing)
 TEST_P(EyeTest, ForwardAtNinetyDegreesShowsTheNumberType)
 {
     const int exo = GetParam();
-    Session s(Exo(exo), Traced());
+    Session s(ExoName(exo), Traced());
     s.Resize(1000, 480);  // room for 320 pixels to the right of the centre
     s.PointerTo(320, 240);
     s.PointerTo(640, 240);
-    Etat e = Now(s);
+    ViewState e = Now(s);
     ASSERT_EQ(e.theta, 90);
     s.Key("z");
     e = Now(s);
@@ -174,20 +163,20 @@ TEST_P(EyeTest, ForwardAtNinetyDegreesShowsTheNumberType)
 TEST_P(EyeTest, PointerTurnsTheViewWithOneWrapOfTheHeading)
 {
     const int exo = GetParam();
-    Session s(Exo(exo), Traced());
+    Session s(ExoName(exo), Traced());
     struct {
         int x, y;
         double phi, theta;
-    } pas[] = {
+    } steps[] = {
         {0, 0, -67.5, 270},             // first motion, measured from (320, 240): -90 wraps
         {320, 240, 0, 0},               // a sum of exactly 360 becomes 0
         {319, 240, 0, 360 - 90.0 / 320},  // a small negative sum becomes just below 360
         {330, 350, 110 * 90.0 / 320, 10 * 90.0 / 320},
     };
-    for (const auto& p : pas) {
+    for (const auto& p : steps) {
         SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
         s.PointerTo(p.x, p.y);
-        const Etat e = Now(s);
+        const ViewState e = Now(s);
         EXPECT_EQ(e.phi, Stored(exo, p.phi));
         EXPECT_EQ(e.theta, Stored(exo, p.theta));
     }
@@ -207,27 +196,26 @@ TEST_P(EyeTest, PointerTurnsTheViewWithOneWrapOfTheHeading)
 TEST_P(EyeTest, TurningRightMovesTheSceneLeft)
 {
     const int exo = GetParam();
-    Options o = Traced();
-    Session s(Exo(exo), o);
+    Session s(ExoName(exo), Traced());
     s.PointerTo(320, 240);
     s.PointerTo(400, 240);  // +22.5 degrees
     long n;
     const Image im = s.Grab(&n);
-    const Etat e = Read(Frame(s.Trace(), n));
+    const ViewState e = ReadState(Frame(s.Trace(), n));
     ASSERT_EQ(e.theta, 22.5);
     // The user cube swings left and cube B, 2 to the right, comes to the middle.
-    const Mat vue = Mul(Rotate(22.5, {0, 1, 0}), Translate({0, 0, -5}));
-    const Pixel cube = Project(vue, {0, 0.15, 0.25}), b = Project(vue, {2, 0.15, 0});
-    EXPECT_LT(cube.x, 320 - 100);
-    EXPECT_NEAR(b.x, 320, 20);
-    EXPECT_FALSE(Near(im.At(cube.x, cube.y), noir, 20)) << "no user cube where the eye should see it";
-    EXPECT_FALSE(Near(im.At(b.x, b.y), noir, 20)) << "no cube B where the eye should see it";
-    const Pixel ancien = Project(Translate({0, 0, -5}), {2, 0.15, 0});
-    EXPECT_TRUE(Near(im.At(ancien.x, ancien.y), noir, 0)) << "cube B did not move";
+    const Mat view = Mul(Rotate(22.5, {0, 1, 0}), Translate({0, 0, -5}));
+    const Pixel cube = Project(view, {0, 0.15, 0.25}), b = Project(view, {2, 0.15, 0});
+    ASSERT_LT(cube.x, 320 - 100) << "set-up: turned right, the model puts the user cube well left";
+    ASSERT_NEAR(b.x, 320, 20) << "set-up: turned right, the model puts cube B in the middle";
+    EXPECT_TRUE(ProbePixelNoneOf(im, cube, {black}, 20, "user cube, swung left"));
+    EXPECT_TRUE(ProbePixelNoneOf(im, b, {black}, 20, "cube B, come to the middle"));
+    EXPECT_TRUE(ProbePixel(im, Project(Translate({0, 0, -5}), {2, 0.15, 0}), black, 0,
+                           "cube B's place before the turn, background"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, EyeTest, ::testing::Values(5, 6),
-                         [](const auto& i) { return Exo(i.param); });
+                         [](const auto& i) { return ExoName(i.param); });
 
 // ---- The user cube -----------------------------------------------------------------------
 
@@ -237,18 +225,18 @@ TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
 {
     const int exo = GetParam();
     struct {
-        const char* touche;
+        const char* key;
         double x, y, z, rot;
-    } cas[] = {
+    } cases[] = {
         {"Left", -0.1, 0, 0, 0}, {"Up", 0, 0, -0.1, 0},  {"Right", 0.1, 0, 0, 0},
         {"Down", 0, 0, 0.1, 0},  {"Prior", 0, 0.1, 0, 0}, {"Next", 0, -0.1, 0, 0},
         {"Home", 0, 0, 0, 5},    {"End", 0, 0, 0, -5},
     };
-    for (const auto& c : cas) {
-        SCOPED_TRACE(c.touche);
-        Session s(Exo(exo), Traced());
-        s.Key(c.touche);
-        const Etat e = Now(s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Session s(ExoName(exo), Traced());
+        s.Key(c.key);
+        const ViewState e = Now(s);
         EXPECT_EQ(e.cubepx, Stored(exo, c.x));
         EXPECT_EQ(e.cubepy, Stored(exo, c.y));
         EXPECT_EQ(e.cubepz, Stored(exo, c.z));
@@ -256,12 +244,12 @@ TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
         EXPECT_EQ(e.pz, 5);
         ExpectCallbacksDrawNothing(s.Trace());
     }
-    Session s(Exo(exo), Traced());
+    Session s(ExoName(exo), Traced());
     // Function keys and Insert are special keys too, outside 100 to 107.
     for (const char* k : {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11",
                           "F12", "Insert", "Shift_L", "Control_L"})
         s.Key(k);
-    const Etat e = Now(s);
+    const ViewState e = Now(s);
     EXPECT_EQ(e.cubepx, 0);
     EXPECT_EQ(e.cubepy, 0);
     EXPECT_EQ(e.cubepz, 0);
@@ -273,9 +261,9 @@ TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
 TEST_P(CubeKeysTest, RepeatedStepsRoundAsTheNumberTypeDoes)
 {
     const int exo = GetParam();
-    Session s(Exo(exo), Traced());
+    Session s(ExoName(exo), Traced());
     s.Key("Right", 10);
-    Etat e = Now(s);
+    ViewState e = Now(s);
     if (exo == 5) {
         EXPECT_EQ(e.cubepx, std::nextafter(1.0, 0.0)) << "ten double steps of 0.1 end just below 1";
     } else {
@@ -291,7 +279,7 @@ TEST_P(CubeKeysTest, RepeatedStepsRoundAsTheNumberTypeDoes)
 TEST_P(CubeKeysTest, CubeAndEyeMoveOnScreenAsTheKeysSay)
 {
     const int exo = GetParam();
-    Session s(Exo(exo), Traced());
+    Session s(ExoName(exo), Traced());
     s.Key("l");  // exo6: light off, so every surface shows one known colour
     s.Key("Right", 5);
     s.Key("Prior", 3);
@@ -299,26 +287,24 @@ TEST_P(CubeKeysTest, CubeAndEyeMoveOnScreenAsTheKeysSay)
     s.Key("plus");
     long n;
     const Image im = s.Grab(&n);
-    const Etat e = Read(Frame(s.Trace(), n));
+    const ViewState e = ReadState(Frame(s.Trace(), n));
     ASSERT_NEAR(e.cubepx, 0.5, 1e-6);
     ASSERT_NEAR(e.px, -0.6, 1e-6);
-    const Mat vue = Translate({-e.px, -e.py, -e.pz});
+    const Mat view = Translate({-e.px, -e.py, -e.pz});
     // The user cube at (0.5, 0.3, 0) shows its +Z face (green in exo5); the axes stay at the
     // world origin.
-    const Rgb face = exo == 5 ? vert : ambiant;
-    const Rgb axe = exo == 5 ? blanc : ambiant;
-    const Pixel c = Project(vue, {e.cubepx, e.cubepy, e.cubepz + 0.25});
-    EXPECT_TRUE(Near(im.At(c.x, c.y), face, 3)) << "user cube: " << Str(im.At(c.x, c.y));
-    const Pixel a = Project(vue, {-1, 0, 0});
-    EXPECT_TRUE(AnyNear(im, a.x, a.y, 1, axe, 3)) << "X axis";
-    const Pixel b = Project(vue, {0, -1.2, 0});
-    EXPECT_TRUE(AnyNear(im, b.x, b.y, 1, axe, 3)) << "Y axis";
-    const Pixel avant = Project(Translate({0, 0, -5}), {0, 0, 0.25});
-    EXPECT_FALSE(Near(im.At(avant.x, avant.y), face, 3)) << "the user cube did not move";
+    const Rgb face = exo == 5 ? green : ambientPink;
+    const Rgb axis = exo == 5 ? white : ambientPink;
+    EXPECT_TRUE(ProbePixel(im, Project(view, {e.cubepx, e.cubepy, e.cubepz + 0.25}), face, 3,
+                           "user cube's +Z face, moved"));
+    EXPECT_TRUE(ProbeNeighbourhood(im, Project(view, {-1, 0, 0}), 1, axis, 3, "X axis at (-1, 0, 0)"));
+    EXPECT_TRUE(ProbeNeighbourhood(im, Project(view, {0, -1.2, 0}), 1, axis, 3, "Y axis at (0, -1.2, 0)"));
+    EXPECT_TRUE(ProbePixelNoneOf(im, Project(Translate({0, 0, -5}), {0, 0, 0.25}), {face}, 3,
+                                 "user cube's place before the move, left"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, CubeKeysTest, ::testing::Values(5, 6),
-                         [](const auto& i) { return Exo(i.param); });
+                         [](const auto& i) { return ExoName(i.param); });
 
 // ---- The light ---------------------------------------------------------------------------
 
@@ -330,28 +316,31 @@ TEST(Light, OnAtStartOnCubeCsPathAndSwitchedByL)
     std::vector<Call> f = Frame(s.Trace(), n);
     ASSERT_EQ(Select(f, "glLightfv").size(), 1u) << "light 0 is on at start";
     EXPECT_EQ(Select(f, "glLightfv")[0].args, (std::vector<std::string>{"0x4000", "0x1203", "0", "0", "0", "1"}));
+    ASSERT_GE(Select(f, "glRotated").size(), 3u);
+    ASSERT_GE(Select(f, "glTranslated").size(), 2u);
     EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * 0.02);
     EXPECT_EQ(Select(f, "glRotated")[2].args[1], "-0.5");
     EXPECT_EQ(Select(f, "glTranslated")[1].args, (std::vector<std::string>{"0", "1.5", "0"}));
-    const int teintes = im.w * im.h - Count(im, noir, 0) - Count(im, ambiant, 2);
-    EXPECT_GT(teintes, 100) << "a lit scene shows more than the ambient colour";
+    EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100)
+        << "a lit scene shows more than the ambient colour";
 
     s.Key("l");
     im = s.Grab(&n);
     f = Frame(s.Trace(), n);
     EXPECT_TRUE(Select(f, "glLightfv").empty());
-    // Lighting stays on: every surface, axes included, shows 0.2 x materiau.
-    const int eclaires = im.w * im.h - Count(im, noir, 0);
-    EXPECT_GT(eclaires, 2000);
-    EXPECT_EQ(Count(im, ambiant, 2), eclaires) << "pixels other than black and the ambient colour";
+    // Lighting stays on: every surface, axes included, shows 0.2 x the material.
+    EXPECT_GT(CountOther(im, {{black, 0}}), 2000) << "the scene is nearly empty";
+    EXPECT_EQ(CountOther(im, {{black, 0}, {ambientPink, 2}}), 0)
+        << "pixels other than black and the ambient colour";
 
     // Back on many frames later: the light keeps time through the frame counter.
     s.Key("l");
     im = s.Grab(&n);
     f = Frame(s.Trace(), n);
     ASSERT_EQ(Select(f, "glLightfv").size(), 1u);
+    ASSERT_GE(Select(f, "glRotated").size(), 3u);
     EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * 0.02);
-    EXPECT_GT(im.w * im.h - Count(im, noir, 0) - Count(im, ambiant, 2), 100);
+    EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100);
     ExpectCallbacksDrawNothing(s.Trace());
 }
 
@@ -366,12 +355,12 @@ TEST(Light, TwoPressesBetweenFramesLeaveNoTrace)
     EXPECT_EQ(Select(Frame(t, n), "glLightfv").size(), 1u);
     int off = 0, on = 0;
     for (const Call& c : t) {
-        off += c.nom == "glDisable" && c.args[0] == "0x4000";
-        on += c.nom == "glEnable" && c.args[0] == "0x4000";
+        off += c.name == "glDisable" && c.args[0] == "0x4000";
+        on += c.name == "glEnable" && c.args[0] == "0x4000";
     }
     EXPECT_EQ(off, 1);
     EXPECT_EQ(on, 2) << "once at start-up, once for the second press";
-    EXPECT_GT(im.w * im.h - Count(im, noir, 0) - Count(im, ambiant, 2), 100);
+    EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100);
 }
 
 TEST(Light, ExoFiveHasNoLight)
@@ -380,9 +369,9 @@ TEST(Light, ExoFiveHasNoLight)
     s.Key("l");
     s.Grab();
     for (const Call& c : s.Trace()) {
-        EXPECT_NE(c.nom, "glLightfv");
-        EXPECT_NE(c.nom, "glIsEnabled");
-        EXPECT_FALSE(c.nom == "glEnable" && c.args[0] == "0x0b50") << "GL_LIGHTING in exo5";
+        EXPECT_NE(c.name, "glLightfv");
+        EXPECT_NE(c.name, "glIsEnabled");
+        EXPECT_FALSE(c.name == "glEnable" && c.args[0] == "0x0b50") << "GL_LIGHTING in exo5";
     }
 }
 
@@ -392,10 +381,10 @@ TEST(Light, ResizingKeepsDepthTestAndLighting)
     s.Resize(400, 300);
     const Image im = s.Grab();
     ASSERT_EQ(im.w, 400);
-    EXPECT_GT(im.w * im.h - Count(im, noir, 0) - Count(im, ambiant, 2), 100);
+    EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100);
     for (const Call& c : s.Trace()) {
         if (c.frame > 0) {
-            EXPECT_TRUE(c.nom != "glDisable" && c.nom != "glEnable") << c.nom << " " << c.args[0];
+            EXPECT_TRUE(c.name != "glDisable" && c.name != "glEnable") << c.name << " " << c.args[0];
         }
     }
 }

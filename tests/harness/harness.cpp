@@ -1,7 +1,5 @@
 #include "harness.h"
 
-#include <gtest/gtest.h>
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/XKBlib.h>
@@ -16,13 +14,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -34,13 +36,13 @@ namespace harness {
 namespace {
 
 std::string displayName;
-std::vector<std::string> dossiers;  // made by MakeTempDir, removed after the last test
 pid_t xvfb = -1;
 Display* dpy = nullptr;
+std::vector<ProbeRecord> probes;
 
-void Fail(const std::string& quoi)
+[[noreturn]] void Fail(const std::string& what)
 {
-    throw std::runtime_error(quoi);
+    throw std::runtime_error(what);
 }
 
 void Sleep(int ms)
@@ -58,46 +60,110 @@ Display* X()
     return dpy;
 }
 
+// ---- The process's private root ----------------------------------------------------------
+
+// Removes `root` once the write end of `ends` is closed in every process, which happens when
+// the test process ends, even by SIGKILL. The watchdog is a grandchild in a session of its
+// own, so that neither a kill of the test's process group nor one of its process tree (as
+// ctest's timeout does) reaches it. It must be started while the process has one thread.
+void StartWatchdog(const std::string& root)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        Fail("pipe");
+    const pid_t child = fork();
+    if (child < 0)
+        Fail("fork");
+    if (child == 0) {
+        setsid();
+        if (fork() != 0)
+            _exit(0);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        for (int fd = 3; fd < 1024; fd++)
+            if (fd != ends[0])
+                close(fd);
+        char c;
+        while (read(ends[0], &c, 1) != 0 && errno == EINTR) {
+        }
+        // A program killed with the test may still be writing its last file: try again a few
+        // times rather than leave a folder behind.
+        for (int attempt = 0; attempt < 5; attempt++) {
+            std::error_code e;
+            std::filesystem::remove_all(root, e);
+            if (!std::filesystem::exists(root, e))
+                break;
+            Sleep(200);
+        }
+        _exit(0);
+    }
+    close(ends[0]);
+    waitpid(child, nullptr, 0);
+    // ends[1] stays open, and is closed on exec in every program started, until the end.
+}
+
+// The root holds every temporary folder of the process and `framegrab.so`, a link to the
+// grabber under a plain name: LD_PRELOAD splits on spaces and colons, which a build tree's
+// path may hold.
+const std::string& Root()
+{
+    static const std::string root = [] {
+        char pattern[] = "/tmp/gx42-test-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            Fail("mkdtemp");
+        // Programs run as another user must reach their folders below it.
+        chmod(pattern, 0755);
+        const std::string r = pattern;
+        if (symlink(GX42_FRAMEGRAB, (r + "/framegrab.so").c_str()) != 0)
+            Fail("cannot link the frame grabber into " + r);
+        if (std::getenv("GX42_KEEP") != nullptr)
+            std::fprintf(stderr, "GX42_KEEP is set: the test folders of this process are kept in %s\n",
+                         r.c_str());
+        else
+            StartWatchdog(r);
+        return r;
+    }();
+    return root;
+}
+
 // The suite's own X server: started before the first test, ended by its PID after the last.
 class XvfbEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        int tube[2];
-        if (pipe(tube) != 0)
+        Root();  // now, while the process has a single thread
+        int ends[2];
+        if (pipe(ends) != 0)
             Fail("pipe");
         xvfb = fork();
         if (xvfb == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(tube[0]);
-            const std::string fd = std::to_string(tube[1]);
-            int nul = open("/dev/null", O_RDWR);
-            dup2(nul, 0);
-            dup2(nul, 1);
-            dup2(nul, 2);
+            close(ends[0]);
+            const std::string fd = std::to_string(ends[1]);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
                    "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
-        close(tube[1]);
-        std::string numero;
+        close(ends[1]);
+        std::string number;
         char c;
-        while (read(tube[0], &c, 1) == 1 && c != '\n')
-            numero += c;
-        close(tube[0]);
-        if (numero.empty())
+        while (read(ends[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ends[0]);
+        if (number.empty())
             Fail("Xvfb did not start (is the xvfb package installed?)");
-        displayName = ":" + numero;
+        displayName = ":" + number;
         unsetenv("DISPLAY");
     }
 
     void TearDown() override
     {
-        if (std::getenv("GX42_KEEP") == nullptr)
-            for (const auto& d : dossiers) {
-                std::error_code e;
-                std::filesystem::remove_all(d, e);
-            }
         if (dpy != nullptr)
             XCloseDisplay(dpy);
         dpy = nullptr;
@@ -108,10 +174,45 @@ public:
     }
 };
 
-const bool installe =
-    (::testing::AddGlobalTestEnvironment(new XvfbEnvironment), true);
+class ProbeListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { probes.clear(); }
+};
 
-std::vector<std::string> Environment(const Options& o)
+const bool installed = [] {
+    ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProbeListener);
+    return true;
+}();
+
+// ---- Starting programs -------------------------------------------------------------------
+
+// The files a program runs from. As another user it runs from copies in a folder of the root,
+// since the build tree may lie below a folder that user cannot enter.
+struct Launch {
+    std::string exe, preload;
+};
+
+Launch Prepare(const std::string& exe, const Options& o)
+{
+    Launch l{exe, Root() + "/framegrab.so"};
+    if (o.uid != 0 && geteuid() == 0) {
+        namespace fs = std::filesystem;
+        const std::string dir = MakeTempDir();
+        const auto mode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+        l.exe = dir + "/" + fs::path(exe).filename().string();
+        fs::copy_file(exe, l.exe);
+        fs::permissions(l.exe, mode);
+        if (o.grab) {
+            l.preload = dir + "/framegrab.so";
+            fs::copy_file(GX42_FRAMEGRAB, l.preload);
+            fs::permissions(l.preload, mode);
+        }
+    }
+    return l;
+}
+
+std::vector<std::string> Environment(const Options& o, const Launch& l)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; e++) {
@@ -124,84 +225,96 @@ std::vector<std::string> Environment(const Options& o)
     if (o.display)
         env.push_back("DISPLAY=" + displayName);
     if (o.grab) {
-        env.push_back(std::string("LD_PRELOAD=") + GX42_FRAMEGRAB);
-        env.push_back("GRAB_DIR=" + o.dossier);
+        env.push_back("LD_PRELOAD=" + l.preload);
+        env.push_back("GRAB_DIR=" + o.dir);
         std::string f;
         for (const auto& n : o.frames)
             f += (f.empty() ? "" : ",") + n;
         if (!f.empty())
             env.push_back("GRAB_FRAMES=" + f);
-        if (o.fin)
-            env.push_back("GRAB_EXIT=" + std::to_string(o.fin));
+        if (o.exitAfter)
+            env.push_back("GRAB_EXIT=" + std::to_string(o.exitAfter));
         if (o.trace)
-            env.push_back("GRAB_TRACE=" + o.dossier + "/trace.log");
-        if (o.listesAvant)
-            env.push_back("GRAB_LISTS_BEFORE=" + std::to_string(o.listesAvant));
+            env.push_back("GRAB_TRACE=" + o.dir + "/trace.log");
+        if (o.listsBefore)
+            env.push_back("GRAB_LISTS_BEFORE=" + std::to_string(o.listsBefore));
         if (o.textures)
-            env.push_back("GRAB_TEXDIR=" + o.dossier);
+            env.push_back("GRAB_TEXDIR=" + o.dir);
     }
     for (const auto& [k, v] : o.env)
         env.push_back(k + "=" + v);
     return env;
 }
 
+std::vector<char*> Pointers(const std::vector<std::string>& strings)
+{
+    std::vector<char*> r;
+    for (const auto& s : strings)
+        r.push_back(const_cast<char*>(s.c_str()));
+    r.push_back(nullptr);
+    return r;
+}
+
 // Readers that copy a child's pipe into its stdout file, joined once the child has ended.
-std::map<pid_t, std::thread> lecteurs;
+std::map<pid_t, std::thread> readers;
 
 pid_t Start(const std::string& exe, const Options& o)
 {
-    const std::vector<std::string> env = Environment(o);
-    const std::string out = o.dossier + "/stdout", err = o.dossier + "/stderr";
-    int tube[2] = {-1, -1};
-    if (o.tube && pipe(tube) != 0)
+    const Launch l = Prepare(exe, o);
+    // Everything the child needs is made before fork: a reader thread may hold malloc's lock.
+    const std::vector<std::string> env = Environment(o, l);
+    std::vector<std::string> args = o.wrapper;
+    args.push_back(l.exe);
+    std::vector<char*> envp = Pointers(env), argv = Pointers(args);
+    const std::string out = o.dir + "/stdout", err = o.dir + "/stderr";
+    const bool switchUser = o.uid != 0 && geteuid() == 0;
+    const pid_t parent = getpid();
+    int ends[2] = {-1, -1};
+    if (o.pipe && pipe(ends) != 0)
         Fail("pipe");
     pid_t pid = fork();
     if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (chdir(o.dossier.c_str()) != 0)
+        if (chdir(o.dir.c_str()) != 0)
             _exit(126);
-        int fo = o.tube ? tube[1] : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int fo = o.pipe ? ends[1] : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int nul = open("/dev/null", O_RDONLY);
-        dup2(nul, 0);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
         dup2(fo, 1);
         dup2(fe, 2);
-        if (o.uid != 0 && geteuid() == 0) {
+        if (switchUser) {
             if (setgroups(0, nullptr) != 0 || setgid(o.uid) != 0 || setuid(o.uid) != 0)
                 _exit(125);
         }
-        if (o.tube) {
-            close(tube[0]);
-            close(tube[1]);
+        // After the change of user, which clears the parent-death signal.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(124);
+        if (o.pipe) {
+            close(ends[0]);
+            close(ends[1]);
         }
-        std::vector<char*> envp;
-        for (const auto& e : env)
-            envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        std::vector<char*> argv;
-        for (const auto& a : o.avant)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(const_cast<char*>(exe.c_str()));
-        argv.push_back(nullptr);
-        if (o.avant.empty())
-            execve(exe.c_str(), argv.data(), envp.data());
+        if (o.wrapper.empty())
+            execve(argv[0], argv.data(), envp.data());
         else
             execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    if (o.tube) {
-        close(tube[1]);
-        const int lecture = tube[0];
-        lecteurs[pid] = std::thread([lecture, out] {
+    if (pid < 0)
+        Fail("fork");
+    if (o.pipe) {
+        close(ends[1]);
+        const int input = ends[0];
+        readers[pid] = std::thread([input, out] {
             FILE* f = std::fopen(out.c_str(), "wb");
-            char tampon[4096];
+            char buffer[4096];
             ssize_t n;
-            while ((n = read(lecture, tampon, sizeof tampon)) > 0)
+            while ((n = read(input, buffer, sizeof buffer)) > 0)
                 if (f)
-                    std::fwrite(tampon, 1, n, f);
+                    std::fwrite(buffer, 1, n, f);
             if (f)
                 std::fclose(f);
-            close(lecture);
+            close(input);
         });
     }
     return pid;
@@ -209,10 +322,10 @@ pid_t Start(const std::string& exe, const Options& o)
 
 void JoinReader(pid_t pid)
 {
-    auto i = lecteurs.find(pid);
-    if (i != lecteurs.end()) {
+    auto i = readers.find(pid);
+    if (i != readers.end()) {
         i->second.join();
-        lecteurs.erase(i);
+        readers.erase(i);
     }
 }
 
@@ -238,26 +351,60 @@ int Wait(pid_t pid, int ms)
     return ExitStatus(s);
 }
 
+// True, and the child reaped, when it has ended.
+bool Ended(pid_t pid)
+{
+    int s;
+    if (waitpid(pid, &s, WNOHANG) != pid)
+        return false;
+    JoinReader(pid);
+    return true;
+}
+
 std::string WindowName(Window w)
 {
-    char* nom = nullptr;
+    char* name = nullptr;
     std::string r;
-    if (XFetchName(X(), w, &nom) && nom) {
-        r = nom;
-        XFree(nom);
+    if (XFetchName(X(), w, &name) && name) {
+        r = name;
+        XFree(name);
     }
     return r;
 }
 
-}  // namespace
-
-// ---- Files and programs ------------------------------------------------------------------
-
-std::string Program(const std::string& nom)
+// The viewable top-level windows whose name ends with `suffix`, bottom of the stack first.
+std::vector<Window> WindowsNamed(const std::string& suffix)
 {
-    if (nom.size() == 4 && nom.rfind("exo", 0) == 0)
-        return std::string(GX42_BUILD_DIR) + "/" + nom + "/" + nom;
-    return std::string(GX42_BUILD_DIR) + "/tests/" + nom;
+    std::vector<Window> r;
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    XQueryTree(X(), DefaultRootWindow(X()), &root, &parent, &children, &n);
+    for (unsigned int i = 0; i < n; i++) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(X(), children[i], &a) || a.map_state != IsViewable)
+            continue;
+        const std::string t = WindowName(children[i]);
+        if (t.size() >= suffix.size() && t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0)
+            r.push_back(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return r;
+}
+
+void MovePointer(int x, int y)
+{
+    XTestFakeMotionEvent(X(), DefaultScreen(X()), x, y, 0);
+    XSync(X(), False);
+}
+
+// The frame whose trace line is "grab K".
+long GrabbedFrame(const std::vector<Call>& trace, int k)
+{
+    for (const auto& c : trace)
+        if (c.name == "grab" && c.args.size() == 1 && std::stoi(c.args[0]) == k)
+            return c.frame;
+    return -1;
 }
 
 std::string PictureDir()
@@ -265,69 +412,140 @@ std::string PictureDir()
     return GX42_SAMPLE_DIR;
 }
 
+// ---- Probes ------------------------------------------------------------------------------
+
+// How far c is from the nearest of `colours`, as the largest channel difference.
+int Distance(Rgb c, const std::vector<Rgb>& colours)
+{
+    int best = INT_MAX;
+    for (const Rgb& e : colours)
+        best = std::min(best, std::max({std::abs(c.r - e.r), std::abs(c.g - e.g), std::abs(c.b - e.b)}));
+    return best;
+}
+
+// The pixel within `radius` of p closest to one of `colours` (outside the image: far away).
+Rgb Closest(const Image& im, Pixel p, int radius, const std::vector<Rgb>& colours)
+{
+    Rgb best = im.At(p.x, p.y);
+    for (int dy = -radius; dy <= radius; dy++)
+        for (int dx = -radius; dx <= radius; dx++) {
+            const Rgb c = im.At(p.x + dx, p.y + dy);
+            if (Distance(c, colours) < Distance(best, colours))
+                best = c;
+        }
+    return best;
+}
+
+std::string List(const std::vector<Rgb>& colours)
+{
+    std::string r;
+    for (const Rgb& c : colours)
+        r += (r.empty() ? "" : ", ") + Str(c);
+    return r;
+}
+
+::testing::AssertionResult Probe(const Image& im, Pixel p, int radius, const std::vector<Rgb>& colours,
+                                 bool absent, int tolerance, const std::string& what)
+{
+    ProbeRecord r;
+    r.image = im.path;
+    r.x = p.x;
+    r.y = p.y;
+    r.radius = radius;
+    r.expected = colours;
+    r.absent = absent;
+    r.observed = Closest(im, p, radius, colours);
+    r.tolerance = tolerance;
+    r.what = what;
+    r.passed = (Distance(r.observed, colours) <= tolerance) != absent;
+    return RecordProbe(std::move(r));
+}
+
+}  // namespace
+
+// ---- Files and programs ------------------------------------------------------------------
+
+std::string Program(const std::string& name)
+{
+    const bool exo = name.size() == 4 && name.rfind("exo", 0) == 0 && name[3] >= '1' && name[3] <= '9';
+    if (exo) {
+        if (const char* dir = std::getenv("GX42_PROGRAMS"))
+            return std::string(dir) + "/" + name;
+        return std::string(GX42_BUILD_DIR) + "/" + name + "/" + name;
+    }
+    const std::string suffix = "_sanitized";
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return std::string(GX42_SANITIZED_DIR) + "/" + name;
+    Fail("no program named " + name);
+}
+
+std::string ExoName(int exo)
+{
+    return "exo" + std::to_string(exo);
+}
+
+std::string WindowTitle(int exo)
+{
+    return "GX42 TP2 - Introduction \xE0 OpenGL - Exo " + std::to_string(exo);
+}
+
 std::string MakeTempDir()
 {
-    char modele[] = "/tmp/gx42-test-XXXXXX";
-    if (mkdtemp(modele) == nullptr)
+    std::string pattern = Root() + "/dir-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
         Fail("mkdtemp");
-    chmod(modele, 0777);
-    dossiers.push_back(modele);
-    return modele;
+    chmod(pattern.c_str(), 0777);  // for programs run as another user
+    return pattern;
 }
 
-bool Exists(const std::string& chemin)
+bool Exists(const std::string& path)
 {
     struct stat st;
-    return stat(chemin.c_str(), &st) == 0;
+    return stat(path.c_str(), &st) == 0;
 }
 
-std::string ReadFile(const std::string& chemin)
+std::string ReadFile(const std::string& path)
 {
-    std::ifstream f(chemin, std::ios::binary);
+    std::ifstream f(path, std::ios::binary);
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
 }
 
-void WriteFile(const std::string& chemin, const std::string& octets)
+void WriteFile(const std::string& path, const std::string& bytes)
 {
-    std::ofstream f(chemin, std::ios::binary);
-    f << octets;
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
 }
 
-void CopyPictures(const std::string& dossier)
+void CopyPictures(const std::string& dir)
 {
-    for (const char* nom : {"texture.jpg", "face1.jpg", "face2.jpg", "face3.jpg", "face4.jpg",
-                            "face5.jpg", "face6.jpg"})
-        WriteFile(dossier + "/" + nom, ReadFile(PictureDir() + "/" + nom));
-}
-
-const char* XDisplayName()
-{
-    return displayName.c_str();
+    for (const char* name : {"texture.jpg", "face1.jpg", "face2.jpg", "face3.jpg", "face4.jpg",
+                             "face5.jpg", "face6.jpg"})
+        WriteFile(dir + "/" + name, ReadFile(PictureDir() + "/" + name));
 }
 
 Options WithPictures()
 {
     Options o;
-    o.dossier = MakeTempDir();
-    CopyPictures(o.dossier);
+    o.dir = MakeTempDir();
+    CopyPictures(o.dir);
     return o;
 }
 
-Result RunProgram(const std::string& nom, const Options& o, int secondes)
+Result RunProgram(const std::string& name, const Options& o, int seconds)
 {
     Result r;
-    pid_t pid = Start(Program(nom), o);
-    r.status = Wait(pid, secondes * 1000);
-    r.out = ReadFile(o.dossier + "/stdout");
-    r.err = ReadFile(o.dossier + "/stderr");
+    pid_t pid = Start(Program(name), o);
+    r.status = Wait(pid, seconds * 1000);
+    r.out = ReadFile(o.dir + "/stdout");
+    r.err = ReadFile(o.dir + "/stderr");
     return r;
 }
 
-std::string HelpText(int n)
+std::string HelpText(int exo)
 {
-    std::string t = "GX42 TP2 - Introduction \xE0 OpenGL - Exo " + std::to_string(n) + "\n"
+    std::string t = WindowTitle(exo) + "\n"
                     "\n"
                     "CONTR\xD4LE POINT DE VUE\n"
                     "---------------------\n"
@@ -341,9 +559,9 @@ std::string HelpText(int n)
                     "D\xE9placer : fl\xE8" "ches dir.\n"
                     "Monter/descendre : pgup,pgdown\n"
                     "\n";
-    if (n >= 6)
+    if (exo >= 6)
         t += "VRAC\n---------------------\nLumi\xE8res : l\n";
-    if (n >= 7)
+    if (exo >= 7)
         t += "Textures : t\n";
     return t;
 }
@@ -358,26 +576,34 @@ Rgb Image::At(int x, int y) const
     return {p[0], p[1], p[2]};
 }
 
-Image LoadPng(const std::string& chemin)
+Image LoadPng(const std::string& path)
 {
     Image im;
+    im.path = path;
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, chemin.c_str()))
-        Fail("cannot read " + chemin);
+    if (!png_image_begin_read_from_file(&png, path.c_str()))
+        Fail("cannot read " + path);
     png.format = PNG_FORMAT_RGB;
     im.w = static_cast<int>(png.width);
     im.h = static_cast<int>(png.height);
     im.rgb.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, im.rgb.data(), 0, nullptr))
-        Fail("cannot decode " + chemin);
+    if (!png_image_finish_read(&png, nullptr, im.rgb.data(), 0, nullptr)) {
+        png_image_free(&png);
+        Fail("cannot decode " + path);
+    }
     return im;
 }
 
-bool Near(Rgb a, Rgb b, int tol)
+Image LoadFrame(const std::string& dir, long n)
 {
-    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+    return LoadPng(dir + "/frame-" + std::to_string(n) + ".png");
+}
+
+bool Near(Rgb a, Rgb b, int tolerance)
+{
+    return Distance(a, {b}) <= tolerance;
 }
 
 std::string Str(Rgb c)
@@ -385,22 +611,87 @@ std::string Str(Rgb c)
     return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
-bool AnyNear(const Image& im, int x, int y, int rayon, Rgb c, int tol)
-{
-    for (int dy = -rayon; dy <= rayon; dy++)
-        for (int dx = -rayon; dx <= rayon; dx++)
-            if (Near(im.At(x + dx, y + dy), c, tol))
-                return true;
-    return false;
-}
-
-int Count(const Image& im, Rgb c, int tol)
+int Count(const Image& im, Rgb c, int tolerance)
 {
     int n = 0;
     for (int y = 0; y < im.h; y++)
         for (int x = 0; x < im.w; x++)
-            n += Near(im.At(x, y), c, tol);
+            n += Near(im.At(x, y), c, tolerance);
     return n;
+}
+
+int CountOther(const Image& im, const std::vector<Swatch>& swatches)
+{
+    int n = 0;
+    for (int y = 0; y < im.h; y++)
+        for (int x = 0; x < im.w; x++) {
+            const Rgb c = im.At(x, y);
+            n += std::none_of(swatches.begin(), swatches.end(),
+                              [&](const Swatch& s) { return Near(c, s.colour, s.tolerance); });
+        }
+    return n;
+}
+
+// ---- Probes ------------------------------------------------------------------------------
+
+::testing::AssertionResult ProbePixel(const Image& im, Pixel p, Rgb expected, int tolerance,
+                                      const std::string& what)
+{
+    return Probe(im, p, 0, {expected}, false, tolerance, what);
+}
+
+::testing::AssertionResult ProbePixelOneOf(const Image& im, Pixel p, const std::vector<Rgb>& expected,
+                                           int tolerance, const std::string& what)
+{
+    return Probe(im, p, 0, expected, false, tolerance, what);
+}
+
+::testing::AssertionResult ProbePixelNoneOf(const Image& im, Pixel p, const std::vector<Rgb>& colours,
+                                            int tolerance, const std::string& what)
+{
+    return Probe(im, p, 0, colours, true, tolerance, what);
+}
+
+::testing::AssertionResult ProbeNeighbourhood(const Image& im, Pixel p, int radius, Rgb expected,
+                                              int tolerance, const std::string& what)
+{
+    return Probe(im, p, radius, {expected}, false, tolerance, what);
+}
+
+::testing::AssertionResult ProbeNeighbourhoodNoneOf(const Image& im, Pixel p, int radius,
+                                                    const std::vector<Rgb>& colours, int tolerance,
+                                                    const std::string& what)
+{
+    return Probe(im, p, radius, colours, true, tolerance, what);
+}
+
+::testing::AssertionResult RecordProbe(ProbeRecord r)
+{
+    std::ostringstream m;
+    m << r.what << ": ";
+    if (r.radius > 0)
+        m << "around pixel (" << r.x << ", " << r.y << ") within " << r.radius;
+    else
+        m << "pixel (" << r.x << ", " << r.y << ")";
+    m << " of " << r.image << " expected " << (r.absent ? "none of " : r.expected.size() > 1 ? "one of " : "")
+      << List(r.expected) << " +/- " << r.tolerance << ", ";
+    if (r.observed.r < 0)
+        m << "but it lies outside the frame";
+    else
+        m << (r.radius > 0 ? "closest seen " : "seen ") << Str(r.observed);
+    const bool passed = r.passed;
+    probes.push_back(std::move(r));
+    return (passed ? ::testing::AssertionSuccess() : ::testing::AssertionFailure()) << m.str();
+}
+
+const std::vector<ProbeRecord>& Probes()
+{
+    return probes;
+}
+
+bool NearAround(const Image& im, Pixel p, int radius, Rgb c, int tolerance)
+{
+    return Near(Closest(im, p, radius, {c}), c, tolerance);
 }
 
 // ---- Geometry ----------------------------------------------------------------------------
@@ -423,44 +714,48 @@ Mat Mul(const Mat& a, const Mat& b)
     return r;
 }
 
-Mat Perspective(double fovy, double aspect, double zn, double zf)
+namespace {
+
+Mat Perspective(double fovy, double aspect, double zNear, double zFar)
 {
     const double f = 1 / std::tan(fovy * M_PI / 360);
     Mat m{};
     m[0] = f / aspect;
     m[5] = f;
-    m[10] = (zf + zn) / (zn - zf);
+    m[10] = (zFar + zNear) / (zNear - zFar);
     m[11] = -1;
-    m[14] = 2 * zf * zn / (zn - zf);
+    m[14] = 2 * zFar * zNear / (zNear - zFar);
     return m;
 }
 
-static Vec Normalise(Vec v)
+Vec Normalise(Vec v)
 {
     const double n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return {v.x / n, v.y / n, v.z / n};
 }
 
-static Vec Cross(Vec a, Vec b)
+Vec Cross(Vec a, Vec b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-Mat LookAt(Vec oeil, Vec centre, Vec haut)
+Mat LookAt(Vec eye, Vec centre, Vec up)
 {
-    const Vec f = Normalise({centre.x - oeil.x, centre.y - oeil.y, centre.z - oeil.z});
-    const Vec s = Normalise(Cross(f, haut));
+    const Vec f = Normalise({centre.x - eye.x, centre.y - eye.y, centre.z - eye.z});
+    const Vec s = Normalise(Cross(f, up));
     const Vec u = Cross(s, f);
     Mat m = Identity();
     m[0] = s.x, m[4] = s.y, m[8] = s.z;
     m[1] = u.x, m[5] = u.y, m[9] = u.z;
     m[2] = -f.x, m[6] = -f.y, m[10] = -f.z;
-    return Mul(m, Translate({-oeil.x, -oeil.y, -oeil.z}));
+    return Mul(m, Translate({-eye.x, -eye.y, -eye.z}));
 }
 
-Mat Rotate(double deg, Vec axe)
+}  // namespace
+
+Mat Rotate(double deg, Vec axis)
 {
-    const Vec a = Normalise(axe);
+    const Vec a = Normalise(axis);
     const double c = std::cos(deg * M_PI / 180), s = std::sin(deg * M_PI / 180), t = 1 - c;
     Mat m = Identity();
     m[0] = t * a.x * a.x + c, m[4] = t * a.x * a.y - s * a.z, m[8] = t * a.x * a.z + s * a.y;
@@ -504,20 +799,20 @@ double Call::Arg(size_t i) const
     return i < args.size() ? std::strtod(args[i].c_str(), nullptr) : NAN;
 }
 
-std::vector<Call> ReadTrace(const std::string& chemin)
+std::vector<Call> ReadTrace(const std::string& path)
 {
     std::vector<Call> r;
-    std::istringstream in(ReadFile(chemin));
-    std::string ligne;
+    std::istringstream in(ReadFile(path));
+    std::string line;
     long frame = 0;
-    while (std::getline(in, ligne)) {
-        std::istringstream mots(ligne);
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
         Call c;
-        mots >> c.nom;
-        for (std::string a; mots >> a;)
+        words >> c.name;
+        for (std::string a; words >> a;)
             c.args.push_back(a);
         c.frame = frame;
-        if (c.nom == "swap")
+        if (c.name == "swap")
             frame++;
         r.push_back(c);
     }
@@ -533,114 +828,134 @@ std::vector<Call> Frame(const std::vector<Call>& trace, long n)
     return r;
 }
 
-std::vector<Call> Select(const std::vector<Call>& calls, const std::string& nom)
+std::vector<Call> Select(const std::vector<Call>& calls, const std::string& name)
 {
     std::vector<Call> r;
     for (const auto& c : calls)
-        if (c.nom == nom)
+        if (c.name == name)
             r.push_back(c);
     return r;
 }
 
-long GrabbedFrame(const std::vector<Call>& trace, int k)
+std::map<unsigned, std::vector<Call>> ListContents(const std::vector<Call>& trace)
 {
-    for (const auto& c : trace)
-        if (c.nom == "grab" && c.args.size() == 1 && std::stoi(c.args[0]) == k)
-            return c.frame;
-    return -1;
+    std::map<unsigned, std::vector<Call>> lists;
+    std::vector<Call>* open = nullptr;
+    for (const Call& c : trace) {
+        if (c.name == "glNewList" && !c.args.empty())
+            open = &lists[std::stoul(c.args[0])];
+        else if (c.name == "glEndList")
+            open = nullptr;
+        else if (open)
+            open->push_back(c);
+    }
+    return lists;
+}
+
+FrameRun RunFrames(const std::string& name, std::vector<std::string> frames, unsigned long exitAfter,
+                   int listsBefore)
+{
+    FrameRun f;
+    Options o = WithPictures();
+    f.dir = o.dir;
+    o.frames = std::move(frames);
+    o.exitAfter = exitAfter;
+    o.trace = true;
+    o.listsBefore = listsBefore;
+    f.result = RunProgram(name, o, 120);
+    f.trace = ReadTrace(o.dir + "/trace.log");
+    return f;
 }
 
 // ---- Session -----------------------------------------------------------------------------
 
-Session::Session(const std::string& nom, Options o) : o_(std::move(o)), exe_(nom)
+Session::Session(const std::string& name, Options o) : options_(std::move(o))
 {
-    if (o_.dossier.empty())
-        o_.dossier = MakeTempDir();
-    o_.frames.push_back("0");
+    if (options_.dir.empty())
+        options_.dir = MakeTempDir();
+    options_.frames.push_back("0");
+    // The program's window ends with "Exo N", the digit of its name.
+    const size_t digit = name.find_first_of("123456789");
+    if (name.rfind("exo", 0) != 0 || digit != 3)
+        Fail("no exercise named " + name);
+    const std::string suffix = "Exo " + name.substr(3, 1);
+    const std::vector<Window> before = WindowsNamed(suffix);
     // Park the pointer outside the window's place, so that the program sees no motion until
     // a test moves it.
-    XTestFakeMotionEvent(X(), DefaultScreen(X()), 5, 5, 0);
-    XSync(X(), False);
-    pid_ = Start(Program(nom), o_);
-    const std::string premier = o_.dossier + "/frame-0.png";
-    for (int t = 0; !Exists(premier); t += 10) {
-        int s;
-        if (waitpid(pid_, &s, WNOHANG) == pid_) {
-            JoinReader(pid_);
-            pid_ = -1;
-            Fail(nom + " ended before its first frame: " + ReadFile(o_.dossier + "/stderr"));
+    MovePointer(5, 5);
+    pid_ = Start(Program(name), options_);
+    try {
+        const std::string first = options_.dir + "/frame-0.png";
+        for (int t = 0; !Exists(first); t += 10) {
+            if (Ended(pid_)) {
+                pid_ = -1;
+                Fail(name + " ended before its first frame: " + ReadFile(options_.dir + "/stderr"));
+            }
+            if (t > 60000)
+                Fail(name + " drew no frame within a minute");
+            Sleep(10);
         }
-        if (t > 60000)
-            Fail(nom + " drew no frame within a minute");
-        Sleep(10);
+        // The newest window of that name: the top of the stack, preferring one that was not
+        // there before the program started.
+        const std::vector<Window> found = WindowsNamed(suffix);
+        for (Window w : found)
+            if (std::find(before.begin(), before.end(), w) == before.end())
+                window_ = w;
+        if (window_ == 0 && !found.empty())
+            window_ = found.back();
+        if (window_ == 0)
+            Fail("no window for " + name);
+    } catch (...) {
+        Stop();
+        throw;
     }
-    const std::string suffixe = "Exo " + nom.substr(3, 1);
-    Window racine, parent, *enfants = nullptr;
-    unsigned int n = 0;
-    XQueryTree(X(), DefaultRootWindow(X()), &racine, &parent, &enfants, &n);
-    for (unsigned int i = 0; i < n; i++) {
-        const std::string t = WindowName(enfants[i]);
-        if (t.size() >= suffixe.size() && t.compare(t.size() - suffixe.size(), suffixe.size(), suffixe) == 0)
-            fenetre_ = enfants[i];
-    }
-    if (enfants)
-        XFree(enfants);
-    if (fenetre_ == 0)
-        Fail("no window for " + nom);
 }
 
 Session::~Session()
 {
-    if (pid_ > 0)
-        Stop();
-}
-
-void Session::PointerToScreen(int x, int y)
-{
-    XTestFakeMotionEvent(X(), DefaultScreen(X()), x, y, 0);
-    XSync(X(), False);
+    Stop();
 }
 
 void Session::PointerTo(int x, int y)
 {
     int sx, sy;
-    Window enfant;
-    XTranslateCoordinates(X(), fenetre_, DefaultRootWindow(X()), x, y, &sx, &sy, &enfant);
-    PointerToScreen(sx, sy);
+    Window child;
+    XTranslateCoordinates(X(), window_, DefaultRootWindow(X()), x, y, &sx, &sy, &child);
+    MovePointer(sx, sy);
 }
 
-void Session::Key(const std::string& nom, int fois)
+void Session::Key(const std::string& keysym, int times)
 {
     // Keys go to the window under the pointer: bring the pointer in at the window's centre,
     // where the programs expect it at start.
-    Window racine, enfant;
+    Window root, child;
     int rx, ry, wx, wy;
-    unsigned int masque;
-    XQueryPointer(X(), fenetre_, &racine, &enfant, &rx, &ry, &wx, &wy, &masque);
+    unsigned int mask;
+    XQueryPointer(X(), window_, &root, &child, &rx, &ry, &wx, &wy, &mask);
     XWindowAttributes a;
-    XGetWindowAttributes(X(), fenetre_, &a);
+    XGetWindowAttributes(X(), window_, &a);
     if (wx < 0 || wy < 0 || wx >= a.width || wy >= a.height)
         PointerTo(320, 240);
 
-    const KeySym sym = XStringToKeysym(nom.c_str());
+    const KeySym sym = XStringToKeysym(keysym.c_str());
     if (sym == NoSymbol)
-        Fail("no keysym " + nom);
+        Fail("no keysym " + keysym);
     KeyCode code = XKeysymToKeycode(X(), sym);
     if (code == 0) {
         // Bind the keysym to a spare keycode, as a keyboard layout with that key would.
-        int min, max, par;
+        int min, max, perCode;
         XDisplayKeycodes(X(), &min, &max);
-        KeySym* table = XGetKeyboardMapping(X(), min, max - min + 1, &par);
+        KeySym* table = XGetKeyboardMapping(X(), min, max - min + 1, &perCode);
         for (int k = max; k >= min && code == 0; k--) {
-            bool vide = true;
-            for (int i = 0; i < par; i++)
-                vide = vide && table[(k - min) * par + i] == NoSymbol;
-            if (vide)
+            bool spare = true;
+            for (int i = 0; i < perCode; i++)
+                spare = spare && table[(k - min) * perCode + i] == NoSymbol;
+            if (spare)
                 code = static_cast<KeyCode>(k);
         }
         XFree(table);
         if (code == 0)
-            Fail("no spare keycode for " + nom);
+            Fail("no spare keycode for " + keysym);
         KeySym s = sym;
         XChangeKeyboardMapping(X(), code, 1, &s, 1);
         XSync(X(), False);
@@ -648,92 +963,98 @@ void Session::Key(const std::string& nom, int fois)
     }
     const bool shift = XkbKeycodeToKeysym(X(), code, 0, 0) != sym &&
                        XkbKeycodeToKeysym(X(), code, 0, 1) == sym;
-    const KeyCode maj = XKeysymToKeycode(X(), XK_Shift_L);
-    for (int i = 0; i < fois; i++) {
+    const KeyCode shiftKey = XKeysymToKeycode(X(), XK_Shift_L);
+    for (int i = 0; i < times; i++) {
         if (shift)
-            XTestFakeKeyEvent(X(), maj, True, 0);
+            XTestFakeKeyEvent(X(), shiftKey, True, 0);
         XTestFakeKeyEvent(X(), code, True, 0);
         XTestFakeKeyEvent(X(), code, False, 0);
         if (shift)
-            XTestFakeKeyEvent(X(), maj, False, 0);
+            XTestFakeKeyEvent(X(), shiftKey, False, 0);
     }
     XSync(X(), False);
 }
 
-void Session::Click(int bouton)
+void Session::Click(int button)
 {
-    XTestFakeButtonEvent(X(), bouton, True, 0);
-    XTestFakeButtonEvent(X(), bouton, False, 0);
+    XTestFakeButtonEvent(X(), button, True, 0);
+    XTestFakeButtonEvent(X(), button, False, 0);
     XSync(X(), False);
 }
 
-void Session::Press(int bouton)
+void Session::Press(int button)
 {
-    XTestFakeButtonEvent(X(), bouton, True, 0);
+    XTestFakeButtonEvent(X(), button, True, 0);
     XSync(X(), False);
 }
 
-void Session::Release(int bouton)
+void Session::Release(int button)
 {
-    XTestFakeButtonEvent(X(), bouton, False, 0);
+    XTestFakeButtonEvent(X(), button, False, 0);
     XSync(X(), False);
 }
 
 void Session::Resize(int w, int h)
 {
-    XResizeWindow(X(), fenetre_, w, h);
+    XResizeWindow(X(), window_, w, h);
     XSync(X(), False);
 }
 
 Image Session::Grab(long* frame)
 {
     XSync(X(), False);
-    const int k = ++demandes_;
+    const int k = ++requests_;
+    if (pid_ <= 0)
+        Fail("no program to grab request " + std::to_string(k) + " from");
     kill(pid_, SIGUSR1);
-    const std::string nom = o_.dossier + "/request-" + std::to_string(k) + ".png";
-    for (int t = 0; !Exists(nom); t += 5) {
+    const std::string file = options_.dir + "/request-" + std::to_string(k) + ".png";
+    for (int t = 0; !Exists(file); t += 5) {
+        if (Ended(pid_)) {
+            pid_ = -1;
+            Fail("the program ended before request " + std::to_string(k) + ": " +
+                 ReadFile(options_.dir + "/stderr"));
+        }
         if (t > 60000)
             Fail("no frame for request " + std::to_string(k));
         Sleep(5);
     }
     if (frame)
         *frame = GrabbedFrame(Trace(), k);
-    return LoadPng(nom);
+    return LoadPng(file);
 }
 
-int Session::Stop(int signal)
+void Session::Stop()
 {
     if (pid_ <= 0)
-        return -1;
-    kill(pid_, signal);
-    const int s = Wait(pid_, 10000);
+        return;
+    kill(pid_, SIGTERM);
+    Wait(pid_, 10000);
     pid_ = -1;
-    return s;
 }
 
 std::vector<Call> Session::Trace() const
 {
-    return ReadTrace(o_.dossier + "/trace.log");
+    return ReadTrace(options_.dir + "/trace.log");
 }
 
 std::string Session::Title() const
 {
-    return WindowName(fenetre_);
+    return WindowName(window_);
 }
 
 Session::Box Session::Geometry() const
 {
     XWindowAttributes a;
-    XGetWindowAttributes(X(), fenetre_, &a);
+    XGetWindowAttributes(X(), window_, &a);
     int x, y;
-    Window enfant;
-    XTranslateCoordinates(X(), fenetre_, DefaultRootWindow(X()), 0, 0, &x, &y, &enfant);
+    Window child;
+    XTranslateCoordinates(X(), window_, DefaultRootWindow(X()), 0, 0, &x, &y, &child);
     return {x, y, a.width, a.height};
 }
 
 std::string Session::Out() const
 {
-    return ReadFile(o_.dossier + "/stdout");
+    return ReadFile(options_.dir + "/stdout");
 }
 
 }  // namespace harness

@@ -1,6 +1,8 @@
 // What the tests need to watch the real programs: a private X server, the programs run with
-// the frame grabber preloaded, real input through XTEST, PNG frames, the trace of GL calls,
-// and the scene's projection to find where a world point lands in the window.
+// the frame grabber preloaded, real input through XTEST, PNG frames and pixel probes that
+// record what they looked at, the trace of GL calls, and the scene's projection to find where
+// a world point lands in the window. Every folder a test process makes lives under one private
+// root in /tmp, removed when the process ends, however it ends (unless GX42_KEEP is set).
 #pragma once
 
 #include <sys/types.h>
@@ -10,31 +12,36 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace harness {
 
 // ---- Files and programs ----------------------------------------------------------------
 
-std::string Program(const std::string& nom);  // path of a built program, e.g. "exo4"
-std::string PictureDir();                     // the sample pictures made by the build
-std::string MakeTempDir();                    // a fresh folder, readable by everyone
-std::string ReadFile(const std::string& chemin);
-bool Exists(const std::string& chemin);
-void WriteFile(const std::string& chemin, const std::string& octets);
-const char* XDisplayName();                   // ":N" of the suite's own Xvfb
-void CopyPictures(const std::string& dossier);  // the sample JPEG files, into `dossier`
+// The path of a program: exo1 to exo9 from the folder named by GX42_PROGRAMS when it is set,
+// from the build tree otherwise; their sanitized builds ("exo8_sanitized") always from the
+// build tree.
+std::string Program(const std::string& name);
+std::string ExoName(int exo);      // "exo4"
+std::string WindowTitle(int exo);  // the window title of exo N, Latin-1 bytes
+std::string MakeTempDir();         // a fresh folder under the process's root, writable by all
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+void CopyPictures(const std::string& dir);  // the sample JPEG files, into `dir`
 
 struct Options {
-    std::string dossier;              // working directory; also where frames and traces go
-    std::vector<std::string> frames;  // frame numbers to save (GRAB_FRAMES)
-    unsigned long fin = 0;            // exit after this many frames (GRAB_EXIT), 0: never
-    bool trace = false;               // log GL calls to dossier/trace.log
-    int listesAvant = 0;              // list names taken before the program's own
-    bool textures = false;            // save uploaded texels (GRAB_TEXDIR = dossier)
-    bool display = true;              // false: run with no DISPLAY at all
-    bool grab = true;                 // preload the frame grabber
-    uid_t uid = 0;                    // when non-zero and running as root, run as this user
-    bool tube = false;                // standard output into a pipe (copied to dossier/stdout)
-    std::vector<std::string> avant;   // a command to run the program under (e.g. strace)
+    std::string dir;                   // working directory; also where frames and traces go
+    std::vector<std::string> frames;   // frame numbers to save (GRAB_FRAMES)
+    unsigned long exitAfter = 0;       // exit after this many frames (GRAB_EXIT), 0: never
+    bool trace = false;                // log GL calls to dir/trace.log
+    int listsBefore = 0;               // list names taken before the program's own
+    bool textures = false;             // save uploaded texels (GRAB_TEXDIR = dir)
+    bool display = true;               // false: run with no DISPLAY at all
+    bool grab = true;                  // preload the frame grabber
+    uid_t uid = 0;                     // when non-zero and running as root, run as this user
+    bool pipe = false;                 // standard output into a pipe (copied to dir/stdout)
+    std::vector<std::string> wrapper;  // a command to run the program under (e.g. strace)
     std::map<std::string, std::string> env;
 };
 
@@ -46,8 +53,8 @@ struct Result {
 // Options with a fresh working directory that holds the sample pictures.
 Options WithPictures();
 
-// Runs a program to its end (or kills it after `secondes`) and collects its output.
-Result RunProgram(const std::string& nom, const Options& o, int secondes = 60);
+// Runs a program to its end (or kills it after `seconds`) and collects its output.
+Result RunProgram(const std::string& name, const Options& o, int seconds = 60);
 
 // The help text that exo5 to exo9 print, as a user reads it (Latin-1 bytes).
 std::string HelpText(int exo);
@@ -58,19 +65,33 @@ struct Rgb {
     int r, g, b;
 };
 
+const Rgb black{0, 0, 0}, white{255, 255, 255};
+const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+const Rgb yellow{255, 255, 0}, cyan{0, 255, 255}, magenta{255, 0, 255};
+// What a surface shows with light 0 off: the light model's ambient 0.2 times the material,
+// (1, 0.5, 0.8) in exo6 and exo7, white in exo8 and exo9.
+const Rgb ambientPink{51, 26, 41}, ambientWhite{51, 51, 51};
+
 struct Image {
     int w = 0, h = 0;
     std::vector<unsigned char> rgb;
+    std::string path;            // the file it was loaded from
     Rgb At(int x, int y) const;  // x from the left, y from the top
 };
 
-Image LoadPng(const std::string& chemin);
-bool Near(Rgb a, Rgb b, int tol);
+Image LoadPng(const std::string& path);
+Image LoadFrame(const std::string& dir, long n);  // dir/frame-N.png, saved by GRAB_FRAMES
+bool Near(Rgb a, Rgb b, int tolerance);  // every channel within `tolerance`
 std::string Str(Rgb c);
-// True when some pixel within `rayon` of (x, y) is near `c`.
-bool AnyNear(const Image& im, int x, int y, int rayon, Rgb c, int tol);
 // How many pixels are near `c`.
-int Count(const Image& im, Rgb c, int tol);
+int Count(const Image& im, Rgb c, int tolerance);
+// How many pixels are near none of the swatches: what a frame shows besides the background
+// and a few known colours.
+struct Swatch {
+    Rgb colour;
+    int tolerance;
+};
+int CountOther(const Image& im, const std::vector<Swatch>& swatches);
 
 // ---- The scene's geometry ----------------------------------------------------------------
 
@@ -81,9 +102,7 @@ struct Vec {
 
 Mat Identity();
 Mat Mul(const Mat& a, const Mat& b);
-Mat Perspective(double fovy, double aspect, double zn, double zf);
-Mat LookAt(Vec oeil, Vec centre, Vec haut);
-Mat Rotate(double deg, Vec axe);
+Mat Rotate(double deg, Vec axis);
 Mat Translate(Vec t);
 Vec Apply(const Mat& m, Vec p);  // p as a point (w = 1), divided by w
 
@@ -96,45 +115,90 @@ Pixel Project(const Mat& mv, Vec p, int w = 640, int h = 480);
 // The fixed eye of the first exercises.
 Mat FixedEye();
 
+// ---- Probes ------------------------------------------------------------------------------
+
+// One look at a frame, as the probes below record it for the test that made it.
+struct ProbeRecord {
+    std::string image;          // the file of the frame
+    int x = 0, y = 0;           // the pixel, from the left and from the top
+    int radius = 0;             // 0: that pixel; r: any pixel of the square of side 2r + 1
+    std::vector<Rgb> expected;  // the colours the point must be near one of...
+    bool absent = false;        // ...or, when true, near none of
+    Rgb observed{};             // the pixel, or the one of the square closest to `expected`
+    int tolerance = 0;          // per channel
+    std::string what;           // what the point shows
+    bool passed = false;
+};
+
+// The point shows `expected`: EXPECT_TRUE(ProbePixel(im, p, red, 10, "cube's +X face")).
+// On failure the message gives what, where, the expected and the observed colour.
+::testing::AssertionResult ProbePixel(const Image& im, Pixel p, Rgb expected, int tolerance,
+                                      const std::string& what);
+::testing::AssertionResult ProbePixelOneOf(const Image& im, Pixel p, const std::vector<Rgb>& expected,
+                                           int tolerance, const std::string& what);
+::testing::AssertionResult ProbePixelNoneOf(const Image& im, Pixel p, const std::vector<Rgb>& colours,
+                                            int tolerance, const std::string& what);
+// For thin lines, whose pixels a projection may miss by one: some pixel within `radius` of p
+// shows `expected`, or (NoneOf) none does.
+::testing::AssertionResult ProbeNeighbourhood(const Image& im, Pixel p, int radius, Rgb expected,
+                                              int tolerance, const std::string& what);
+::testing::AssertionResult ProbeNeighbourhoodNoneOf(const Image& im, Pixel p, int radius,
+                                                    const std::vector<Rgb>& colours, int tolerance,
+                                                    const std::string& what);
+// Records a probe that the caller judged (its `passed`), with the same message.
+::testing::AssertionResult RecordProbe(ProbeRecord r);
+// The probes of the running test, in order; cleared at each test's start.
+const std::vector<ProbeRecord>& Probes();
+// True when some pixel within `radius` of p is near `c`: for searching, not for checking.
+bool NearAround(const Image& im, Pixel p, int radius, Rgb c, int tolerance);
+
 // ---- Traces ------------------------------------------------------------------------------
 
 // The logged calls, one line each, with the frame each belongs to ("swap N" ends frame N).
 struct Call {
-    std::string nom;
+    std::string name;
     std::vector<std::string> args;
     long frame;
     double Arg(size_t i) const;
 };
-std::vector<Call> ReadTrace(const std::string& chemin);
+std::vector<Call> ReadTrace(const std::string& path);
 std::vector<Call> Frame(const std::vector<Call>& trace, long n);
-std::vector<Call> Select(const std::vector<Call>& calls, const std::string& nom);
+std::vector<Call> Select(const std::vector<Call>& calls, const std::string& name);
+// The calls compiled into each display list, between its glNewList and glEndList, by list
+// name; a name compiled twice holds both.
+std::map<unsigned, std::vector<Call>> ListContents(const std::vector<Call>& trace);
+
+// A run of a program beside the sample pictures, with its calls traced, that saves the given
+// frames and exits after `exitAfter` frames.
+struct FrameRun {
+    std::string dir;
+    Result result;
+    std::vector<Call> trace;
+    Image operator[](long n) const { return LoadFrame(dir, n); }
+};
+FrameRun RunFrames(const std::string& name, std::vector<std::string> frames,
+                   unsigned long exitAfter, int listsBefore = 0);
 
 // ---- An interactive session --------------------------------------------------------------
 
 // A program running with its window up, driven by real input events.
 class Session {
 public:
-    Session(const std::string& nom, Options o = {});
+    Session(const std::string& name, Options o = {});
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    const std::string& Dir() const { return o_.dossier; }
-    unsigned long XWindow() const { return fenetre_; }
-
     // Key presses through XTEST, with the pointer over the window. `keysym` names an X key
     // ("z", "Z", "plus", "Left", "F1", "eacute"...); shift is held for capitals.
-    void Key(const std::string& keysym, int fois = 1);
-    void PointerTo(int x, int y);           // window coordinates
-    void PointerToScreen(int x, int y);     // screen coordinates
-    void Click(int bouton);
-    void Press(int bouton);
-    void Release(int bouton);
+    void Key(const std::string& keysym, int times = 1);
+    void PointerTo(int x, int y);  // window coordinates
+    void Click(int button);
+    void Press(int button);
+    void Release(int button);
     void Resize(int w, int h);
     // The next whole frame after everything sent so far; its frame number in *frame.
     Image Grab(long* frame = nullptr);
-    // Ends the program with `signal`; returns its exit status.
-    int Stop(int signal = 15);
     std::vector<Call> Trace() const;
     std::string Out() const;
     std::string Title() const;  // the window's name (WM_NAME), as raw bytes
@@ -144,14 +208,12 @@ public:
     Box Geometry() const;  // in screen coordinates
 
 private:
-    Options o_;
-    pid_t pid_ = -1;
-    unsigned long fenetre_ = 0;
-    int demandes_ = 0;
-    std::string exe_;
-};
+    void Stop();
 
-// The frame whose trace line is "grab K".
-long GrabbedFrame(const std::vector<Call>& trace, int k);
+    Options options_;
+    pid_t pid_ = -1;
+    unsigned long window_ = 0;
+    int requests_ = 0;
+};
 
 }  // namespace harness

@@ -11,7 +11,8 @@ namespace harness {
 
 namespace {
 
-unsigned char Valeur(int x, int y, int c)
+// Channel c of the picture at (x, y): a disc, bars along the bottom, gradients elsewhere.
+unsigned char Sample(int x, int y, int c)
 {
     const int dx = x - 160, dy = y - 100;
     if (dx * dx + dy * dy < 40 * 40)
@@ -22,23 +23,17 @@ unsigned char Valeur(int x, int y, int c)
     return static_cast<unsigned char>(v & 255);
 }
 
-struct Erreur {
-    jpeg_error_mgr mgr;
-    std::string* texte;
-};
-
-void Sortie(j_common_ptr cinfo)
+// libjpeg's fatal errors become exceptions instead of ending the test process.
+void Throw(j_common_ptr cinfo)
 {
     char m[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, m);
     throw std::runtime_error(m);
 }
 
-void Message(j_common_ptr cinfo)
+// The decode of a damaged file warns; the tests read the programs' messages, not ours.
+void Quiet(j_common_ptr)
 {
-    char m[JMSG_LENGTH_MAX];
-    (*cinfo->err->format_message)(cinfo, m);
-    *reinterpret_cast<Erreur*>(cinfo->err)->texte += std::string(m) + "\n";
 }
 
 }  // namespace
@@ -48,67 +43,66 @@ std::string MakeJpeg(const Jpeg& j)
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
-    jerr.error_exit = Sortie;
+    jerr.error_exit = Throw;
     jpeg_create_compress(&cinfo);
-    unsigned char* tampon = nullptr;
-    unsigned long taille = 0;
-    jpeg_mem_dest(&cinfo, &tampon, &taille);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = j.w;
     cinfo.image_height = j.h;
-    const bool quatre = j.espace == Jpeg::Cmyk || j.espace == Jpeg::Ycck;
-    cinfo.input_components = j.espace == Jpeg::Gris ? 1 : quatre ? 4 : 3;
-    cinfo.in_color_space = j.espace == Jpeg::Gris ? JCS_GRAYSCALE : quatre ? JCS_CMYK : JCS_RGB;
+    const bool four = j.space == Jpeg::Cmyk || j.space == Jpeg::Ycck;
+    cinfo.input_components = j.space == Jpeg::Grey ? 1 : four ? 4 : 3;
+    cinfo.in_color_space = j.space == Jpeg::Grey ? JCS_GRAYSCALE : four ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    if (j.espace == Jpeg::Ycck)
+    if (j.space == Jpeg::Ycck)
         jpeg_set_colorspace(&cinfo, JCS_YCCK);
-    if (j.espace == Jpeg::Rgb)
+    if (j.space == Jpeg::Rgb)
         jpeg_set_colorspace(&cinfo, JCS_RGB);  // stored as RGB, with an Adobe marker
-    jpeg_set_quality(&cinfo, j.qualite, TRUE);
-    if (j.plein)
+    jpeg_set_quality(&cinfo, j.quality, TRUE);
+    if (j.fullSampling)
         for (int c = 0; c < cinfo.num_components; c++)
             cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
-    if (j.progressif)
+    if (j.progressive)
         jpeg_simple_progression(&cinfo);
-    cinfo.arith_code = j.arithmetique ? TRUE : FALSE;
-    cinfo.restart_in_rows = j.redemarrage;
+    cinfo.arith_code = j.arithmetic ? TRUE : FALSE;
+    cinfo.restart_in_rows = j.restartInterval;
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> ligne(static_cast<size_t>(j.w) * cinfo.input_components);
+    std::vector<unsigned char> row(static_cast<size_t>(j.w) * cinfo.input_components);
     while (cinfo.next_scanline < cinfo.image_height) {
         const int y = static_cast<int>(cinfo.next_scanline);
         for (int x = 0; x < j.w; x++)
             for (int c = 0; c < cinfo.input_components; c++)
-                ligne[static_cast<size_t>(x) * cinfo.input_components + c] = Valeur(x, y, c);
-        JSAMPROW r = ligne.data();
+                row[static_cast<size_t>(x) * cinfo.input_components + c] = Sample(x, y, c);
+        JSAMPROW r = row.data();
         jpeg_write_scanlines(&cinfo, &r, 1);
     }
     jpeg_finish_compress(&cinfo);
-    std::string octets(reinterpret_cast<char*>(tampon), taille);
+    std::string bytes(reinterpret_cast<char*>(buffer), size);
     jpeg_destroy_compress(&cinfo);
-    std::free(tampon);
-    return octets;
+    std::free(buffer);
+    return bytes;
 }
 
-Decoded DecodeJpeg(const std::string& octets)
+Decoded DecodeJpeg(const std::string& bytes)
 {
     Decoded d;
     jpeg_decompress_struct cinfo;
-    Erreur err;
-    err.texte = &d.avertissements;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = Sortie;
-    err.mgr.output_message = Message;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jerr.error_exit = Throw;
+    jerr.output_message = Quiet;
     jpeg_create_decompress(&cinfo);
     try {
-        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(octets.data()), octets.size());
+        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
         jpeg_read_header(&cinfo, TRUE);
         jpeg_start_decompress(&cinfo);
         d.w = static_cast<int>(cinfo.output_width);
         d.h = static_cast<int>(cinfo.output_height);
-        d.composantes = cinfo.output_components;
-        const size_t pas = static_cast<size_t>(d.w) * d.composantes;
-        d.pixels.resize(pas * d.h);
+        d.components = cinfo.output_components;
+        const size_t stride = static_cast<size_t>(d.w) * d.components;
+        d.pixels.resize(stride * d.h);
         while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW r = &d.pixels[cinfo.output_scanline * pas];
+            JSAMPROW r = &d.pixels[cinfo.output_scanline * stride];
             jpeg_read_scanlines(&cinfo, &r, 1);
         }
         jpeg_finish_decompress(&cinfo);
@@ -120,11 +114,11 @@ Decoded DecodeJpeg(const std::string& octets)
     return d;
 }
 
-size_t FindMarker(const std::string& octets, unsigned char code)
+size_t FindMarker(const std::string& bytes, unsigned char code)
 {
-    for (size_t i = 0; i + 1 < octets.size(); i++)
-        if (static_cast<unsigned char>(octets[i]) == 0xFF &&
-            static_cast<unsigned char>(octets[i + 1]) == code)
+    for (size_t i = 0; i + 1 < bytes.size(); i++)
+        if (static_cast<unsigned char>(bytes[i]) == 0xFF &&
+            static_cast<unsigned char>(bytes[i + 1]) == code)
             return i + 2;
     return std::string::npos;
 }

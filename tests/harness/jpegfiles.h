@@ -9,26 +9,25 @@ namespace harness {
 
 struct Jpeg {
     int w = 256, h = 256;
-    enum Espace { Couleur, Gris, Cmyk, Ycck, Rgb } espace = Couleur;
-    bool progressif = false;
-    bool arithmetique = false;
-    int redemarrage = 0;        // restart interval in MCU rows, 0: none
-    bool plein = false;         // 4:4:4 sampling instead of libjpeg's default 4:2:0
-    int qualite = 90;
+    enum Space { Colour, Grey, Cmyk, Ycck, Rgb } space = Colour;
+    bool progressive = false;
+    bool arithmetic = false;
+    int restartInterval = 0;    // in MCU rows, 0: none
+    bool fullSampling = false;  // 4:4:4 sampling instead of libjpeg's default 4:2:0
+    int quality = 90;
 };
 
 // A colourful picture (gradients, bars and a disc) encoded as `j` says.
 std::string MakeJpeg(const Jpeg& j);
 
 struct Decoded {
-    int w = 0, h = 0, composantes = 0;
+    int w = 0, h = 0, components = 0;
     std::vector<unsigned char> pixels;
-    std::string avertissements;  // libjpeg's warnings, one per line
 };
-// Decodes with libjpeg's default output, as a viewer would.
-Decoded DecodeJpeg(const std::string& octets);
+// Decodes with libjpeg's default output, as a viewer would; libjpeg's warnings are not shown.
+Decoded DecodeJpeg(const std::string& bytes);
 
 // Offset of the first byte after the marker 0xFF `code` (its length field), or npos.
-size_t FindMarker(const std::string& octets, unsigned char code);
+size_t FindMarker(const std::string& bytes, unsigned char code);
 
 }  // namespace harness

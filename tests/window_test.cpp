@@ -1,0 +1,123 @@
+// The window of every program, exo1 to exo9: its title, place, size, buffers and clear colour,
+// and the projection that the reshape callback sets when the window is resized. Each test runs
+// the real program under the suite's Xvfb with the frame grabber preloaded.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+using namespace harness;
+
+// ---- Window ------------------------------------------------------------------------------
+
+class WindowTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(WindowTest, TitleSizePositionBuffersAndClearColour)
+{
+    const int n = GetParam();
+    Options o = WithPictures();
+    o.trace = true;
+    Session s(ExoName(n), o);
+
+    const std::string title = WindowTitle(n);
+    ASSERT_EQ(title.size(), 40u) << "set-up: the expected title is 40 Latin-1 bytes, one for the accent";
+    EXPECT_EQ(s.Title(), title) << "the window name must be the Latin-1 title, 0xE0 for the accent";
+    const Session::Box b = s.Geometry();
+    EXPECT_EQ(b.x, 200);
+    EXPECT_EQ(b.y, 200);
+    EXPECT_EQ(b.w, 640);
+    EXPECT_EQ(b.h, 480);
+
+    const Image im = s.Grab();
+    const std::vector<Call> t = s.Trace();
+    ASSERT_EQ(Select(t, "glutInitDisplayMode").size(), 1u);
+    // GLUT_RGB | GLUT_DOUBLE, plus GLUT_DEPTH from exo2 on.
+    EXPECT_EQ(Select(t, "glutInitDisplayMode")[0].args[0], n == 1 ? "2" : "18");
+    ASSERT_EQ(Select(t, "depthbits").size(), 1u);
+    if (n == 1) {
+        EXPECT_EQ(Select(t, "depthbits")[0].args[0], "0") << "exo1 has no depth buffer";
+    } else {
+        EXPECT_GT(Select(t, "depthbits")[0].Arg(0), 0) << "no depth buffer";
+    }
+    const auto clear = Select(t, "clearvalue");
+    ASSERT_EQ(clear.size(), 1u);
+    EXPECT_EQ(clear[0].Arg(0), 0);
+    EXPECT_EQ(clear[0].Arg(1), 0);
+    EXPECT_EQ(clear[0].Arg(2), 0);
+    EXPECT_EQ(clear[0].Arg(3), n == 1 ? 0 : 1);
+    // The corners of the window show the black background.
+    for (Pixel p : {Pixel{1, 1}, Pixel{638, 1}, Pixel{1, 478}, Pixel{638, 478}})
+        EXPECT_TRUE(ProbePixel(im, p, black, 0, "window corner, background"));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, WindowTest, ::testing::Range(1, 10));
+
+// ---- Reshape -----------------------------------------------------------------------------
+
+class ReshapeTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
+{
+    const int n = GetParam();
+    Options o = WithPictures();
+    o.trace = true;
+    Session s(ExoName(n), o);
+    s.Resize(100, 300);
+    const Image im = s.Grab();
+    EXPECT_EQ(im.w, 100);
+    EXPECT_EQ(im.h, 300);
+    const std::vector<Call> t = s.Trace();
+
+    const auto perspective = Select(t, "gluPerspective");
+    ASSERT_GE(perspective.size(), 2u);
+    EXPECT_EQ(perspective.front().Arg(1), 640.0 / 480.0);
+    EXPECT_EQ(perspective.back().Arg(1), 100.0 / 300.0) << "aspect of a 100 x 300 window";
+    for (const Call& p : perspective) {
+        EXPECT_EQ(p.Arg(0), 45);
+        EXPECT_EQ(p.Arg(2), 1);
+        EXPECT_EQ(p.Arg(3), 500);
+    }
+
+    // Walk through every reshape: from its glViewport to its gluPerspective.
+    int reshapes = 0, enables = 0;
+    for (size_t i = 0; i < t.size(); i++) {
+        if (t[i].name != "glViewport")
+            continue;
+        reshapes++;
+        ASSERT_GE(i, 2u) << "glViewport without the two calls before it";
+        EXPECT_EQ(t[i - 2].name, "glMatrixMode");
+        EXPECT_EQ(t[i - 2].args[0], "0x1700");  // GL_MODELVIEW, then the identity
+        size_t j = i + 1;
+        bool depthTest = false;
+        std::string mode;
+        for (; j < t.size() && t[j].name != "gluPerspective"; j++) {
+            if (t[j].name == "glEnable" && t[j].args[0] == "0x0b71")
+                depthTest = true;
+            if (t[j].name == "glDisable")
+                ADD_FAILURE() << "reshape disables " << t[j].args[0];
+            if (t[j].name == "glMatrixMode")
+                mode = t[j].args[0];
+        }
+        EXPECT_EQ(mode, "0x1701") << "gluPerspective must go to GL_PROJECTION";
+        enables += depthTest;
+        if (n >= 2 && n <= 5) {
+            EXPECT_TRUE(depthTest) << "reshape must enable the depth test";
+        } else {
+            EXPECT_FALSE(depthTest) << "reshape must leave the depth test alone";
+        }
+        // Until the next frame clears, GL_PROJECTION stays the current matrix.
+        for (j++; j < t.size() && t[j].name != "glClear"; j++)
+            EXPECT_NE(t[j].name, "glMatrixMode");
+    }
+    EXPECT_GE(reshapes, 2);
+    // From exo6 on, the depth test is enabled once, at start-up.
+    int total = 0;
+    for (const Call& c : Select(t, "glEnable"))
+        total += c.args[0] == "0x0b71";
+    EXPECT_EQ(total, n >= 6 ? 1 : n == 1 ? 0 : enables);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, ReshapeTest, ::testing::Range(1, 10));

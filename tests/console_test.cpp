@@ -33,6 +33,7 @@ Options Quick(bool pipe)
 TEST_P(ConsoleTest, ExactBytesToAFileAndToAPipe)
 {
     const Case c = GetParam();
+    GX42_CHECKS(Seen, "help text", ExoName(c.exo));
     for (bool pipe : {false, true}) {
         SCOPED_TRACE(pipe ? "pipe" : "file");
         const Result r = RunProgram(ExoName(c.exo), Quick(pipe));
@@ -46,6 +47,7 @@ TEST_P(ConsoleTest, ExactBytesToAFileAndToAPipe)
 TEST_P(ConsoleTest, PrintedInFullWhenGlutCannotOpenADisplay)
 {
     const Case c = GetParam();
+    GX42_CHECKS(Seen, "help text", ExoName(c.exo));
     Options o = Quick(true);
     o.display = false;
     const Result r = RunProgram(ExoName(c.exo), o);
@@ -58,6 +60,7 @@ TEST_P(ConsoleTest, PrintedInFullWhenGlutCannotOpenADisplay)
 TEST_P(ConsoleTest, EachLineIsWrittenAtItsNewline)
 {
     const Case c = GetParam();
+    GX42_CHECKS(Seen, "help text", ExoName(c.exo));
     Options o = Quick(true);
     o.wrapper = {"strace", "-f", "-qq", "-e", "trace=write,connect", "-e", "signal=none",
                  "-o", o.dir + "/strace.txt"};
@@ -90,17 +93,23 @@ INSTANTIATE_TEST_SUITE_P(Programs, ConsoleTest,
                                            Case{9, 314}),
                          [](const auto& i) { return ExoName(i.param.exo); });
 
-TEST(Console, FixedViewProgramsPrintNothing)
+class SilentTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SilentTest, FixedViewProgramPrintsNothing)
 {
-    for (int n = 1; n <= 4; n++) {
-        const Result r = RunProgram(ExoName(n), Quick(true));
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, "") << ExoName(n);
-    }
+    const int n = GetParam();
+    GX42_CHECKS(Seen, "help text", ExoName(n));
+    const Result r = RunProgram(ExoName(n), Quick(true));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "") << ExoName(n);
 }
+
+INSTANTIATE_TEST_SUITE_P(Console, SilentTest, ::testing::Range(1, 5),
+                         [](const auto& i) { return ExoName(i.param); });
 
 TEST(Console, TitleLineIsTheWindowTitle)
 {
+    GX42_CHECKS(Seen, "help text", "exo7");
     Options o = Quick(false);
     o.exitAfter = 0;
     Session s("exo7", o);

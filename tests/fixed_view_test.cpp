@@ -2,6 +2,7 @@
 // coloured cube of exo2 and exo3, and exo4's three animated cubes. Each test runs the real
 // program under the suite's Xvfb with the frame grabber preloaded.
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ std::string Where(Vec v)
 
 TEST(Exo1, QuadCornersBlendAndAxesStayWhite)
 {
+    GX42_CHECKS(Seen, "quad and axes", "exo1");
     const FrameRun f = RunFrames("exo1", {"0", "5"}, 6);
     ASSERT_EQ(f.result.status, 0) << f.result.err;
     EXPECT_EQ(f.result.out, "") << "exo1 prints nothing";
@@ -83,8 +85,73 @@ TEST(Exo1, QuadCornersBlendAndAxesStayWhite)
     }
 }
 
+// The axes run from -10 to 10. Walk out along each half-axis from the quad to where it leaves
+// the window: white all the way; the +Z half-axis, whose end lies in the window, stops at 10.
+TEST(Exo1, AxesRunWhiteToTheirEnds)
+{
+    GX42_CHECKS(Seen, "quad and axes", "exo1");
+    const FrameRun f = RunFrames("exo1", {"0", "5"}, 6);
+    ASSERT_EQ(f.result.status, 0) << f.result.err;
+    const Mat mv = FixedEye();
+    // What the quad covers, and a few pixels around it: the quad is drawn last.
+    std::vector<Pixel> quad;
+    for (Vec c : {Vec{-1, 1, 0}, Vec{1, 1, 0}, Vec{1, -1, 0}, Vec{-1, -1, 0}})
+        quad.push_back(Project(mv, c));
+    auto NearQuad = [&](Pixel p) {
+        double area = 0;
+        for (size_t i = 0; i < 4; i++)
+            area += quad[i].x * quad[(i + 1) % 4].y - quad[(i + 1) % 4].x * quad[i].y;
+        for (size_t i = 0; i < 4; i++) {
+            const Pixel a = quad[i], b = quad[(i + 1) % 4];
+            const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+            if ((area > 0 ? cross : -cross) / std::hypot(b.x - a.x, b.y - a.y) < -4)
+                return false;
+        }
+        return true;
+    };
+    const Vec halfAxes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (long n : {0L, 5L}) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        const Image im = f[n];
+        for (const Vec& a : halfAxes) {
+            double lastWhite = 0, leaves = 12;
+            int probed = 0;
+            bool gap = false;
+            for (double t = 1.05; t < 12; t += 0.05) {
+                const Vec v{a.x * t, a.y * t, a.z * t};
+                const Pixel p = Project(mv, v);
+                if (p.x < 3 || p.y < 3 || p.x >= 637 || p.y >= 477) {
+                    leaves = t;
+                    break;
+                }
+                if (NearQuad(p))
+                    continue;
+                probed++;
+                const bool lit = NearAround(im, p, 1, white, 10);
+                if (lit)
+                    lastWhite = t;
+                // A pixel or two short of the end and beyond it, rasterisers may differ.
+                if (!lit && t <= 9.8 && !gap) {
+                    gap = true;
+                    EXPECT_TRUE(ProbeNeighbourhood(im, p, 1, white, 10, "axis at " + Where(v) + ", white to its end at 10"));
+                }
+                if (lit && t >= 10.5) {
+                    EXPECT_TRUE(ProbeNeighbourhoodNoneOf(im, p, 1, {white}, 10,
+                                                         "beyond the axis's end at 10, at " + Where(v)));
+                    break;
+                }
+            }
+            ASSERT_GT(probed, 10) << "set-up: the half-axis along " << Where(a) << " must show in the window";
+            if (leaves > 10.5) {
+                EXPECT_NEAR(lastWhite, 10, 0.3) << "the half-axis along " << Where(a) << " must end at 10";
+            }
+        }
+    }
+}
+
 TEST(Exo1, NeverEnablesTheDepthTest)
 {
+    GX42_CHECKS(Drawn, "depth test", "exo1");
     Options o;
     o.trace = true;
     Session s("exo1", o);
@@ -110,6 +177,7 @@ class CubeTest : public ::testing::TestWithParam<CubeCase> {};
 TEST_P(CubeTest, ThreeFacesShowAndAxesReachTheirLength)
 {
     const CubeCase c = GetParam();
+    GX42_CHECKS(Seen, "coloured cube", ExoName(c.exo));
     const FrameRun f = RunFrames(ExoName(c.exo), {"3"}, 4);
     ASSERT_EQ(f.result.status, 0) << f.result.err;
     const Image im = f[3];
@@ -160,6 +228,7 @@ INSTANTIATE_TEST_SUITE_P(ImmediateAndLists, CubeTest,
 
 TEST(Exo4, AnglesStartAtZeroAndGrowWithTheFrameCounter)
 {
+    GX42_CHECKS(Drawn, "animation", "exo4");
     const FrameRun f = RunFrames("exo4", {}, 1801);
     ASSERT_EQ(f.result.status, 0) << f.result.err;
     const auto zero = Select(Frame(f.trace, 0), "glRotated");
@@ -192,6 +261,7 @@ TEST(Exo4, AnglesStartAtZeroAndGrowWithTheFrameCounter)
 
 TEST(Exo4, CubeBStaysInPlaceAndCubeCStaysOnItsCircle)
 {
+    GX42_CHECKS(Seen, "animation", "exo4");
     const FrameRun f = RunFrames("exo4", {"0", "1800", "7200"}, 7201);
     ASSERT_EQ(f.result.status, 0) << f.result.err;
     const Mat mv = FixedEye();

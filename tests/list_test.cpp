@@ -23,6 +23,7 @@ class ListTest : public ::testing::TestWithParam<ListCase> {};
 TEST_P(ListTest, ListsAreCompiledOnceIntoBaseAndBasePlusOne)
 {
     const ListCase c = GetParam();
+    GX42_CHECKS(Drawn, "display lists", ExoName(c.exo));
     const FrameRun f = RunFrames(ExoName(c.exo), {}, 3);
     ASSERT_EQ(f.result.status, 0) << f.result.err;
     const auto gen = Select(f.trace, "glGenLists");
@@ -66,6 +67,7 @@ class ListBaseTest : public ::testing::TestWithParam<int> {};
 TEST_P(ListBaseTest, SameFramesWhateverBaseGlGenListsReturns)
 {
     const std::string name = ExoName(GetParam());
+    GX42_CHECKS(Drawn, "display lists", name);
     const FrameRun plain = RunFrames(name, {"0", "40"}, 41);
     const FrameRun shifted = RunFrames(name, {"0", "40"}, 41, 7);
     ASSERT_EQ(plain.result.status, 0) << plain.result.err;

@@ -1,11 +1,15 @@
-// The JPEG loader of exo8 and exo9 against fit, unfit and broken files: each gets its message
-// on its stream and its exit status, and what loads is what libjpeg decodes. The error paths
-// run again in builds with AddressSanitizer and UndefinedBehaviorSanitizer.
+// The JPEG loader of exo8 and exo9 against fit, unfit and broken files, files that are not
+// files and files built to hurt: each gets its message on its stream and its exit status,
+// within a bounded time and memory, and what loads is what libjpeg decodes. Every case runs
+// again in the builds with AddressSanitizer and UndefinedBehaviorSanitizer.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -30,6 +34,9 @@ struct Case {
     std::function<void(const std::string& file)> prepare;
     Outcome outcome;
     const char* message;  // libjpeg's text, in part (empty: libjpeg says nothing)
+    // What tests/harness/afteropen.cpp does to the file right after the program opens it, as
+    // another process could before the decode: "truncate:N", "unlink" or "replace:NAME".
+    const char* afterOpen = nullptr;
 };
 
 void Write(const std::string& f, const Jpeg& j)
@@ -58,6 +65,89 @@ std::function<void(const std::string&)> Patch(size_t offset, unsigned char byte,
         o[sof + offset] = static_cast<char>(byte);
         WriteFile(f, o);
     };
+}
+
+// A file of `size` bytes whose unwritten parts are holes: they read as zeros and take no disk.
+void Sparse(const std::string& f, off_t size, const std::vector<std::pair<off_t, std::string>>& parts)
+{
+    const int fd = open(f.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << f;
+    for (const auto& [at, bytes] : parts)
+        ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    close(fd);
+}
+
+// A fit baseline file behind 100 MB of comment segments (COM, the most a segment holds,
+// 65 533 bytes each), whose payloads are holes.
+void BehindComments(const std::string& f)
+{
+    const std::string good = MakeJpeg(Jpeg{});
+    std::vector<std::pair<off_t, std::string>> parts{{0, good.substr(0, 2)}};  // SOI
+    off_t at = 2;
+    while (at < (100 << 20)) {
+        parts.push_back({at, "\xFF\xFE\xFF\xFF"});
+        at += 2 + 65535;
+    }
+    parts.push_back({at, good.substr(2)});
+    Sparse(f, at + static_cast<off_t>(good.size()) - 2, parts);
+}
+
+// A fit baseline file with a 300 KB ICC profile in front of it, in APP2 segments of 65 519
+// bytes of profile each, as libjpeg's writers split it.
+void BehindIccProfile(const std::string& f)
+{
+    const std::string good = MakeJpeg(Jpeg{}), profile(300 * 1024, '\x5A');
+    const size_t chunk = 65519, count = (profile.size() + chunk - 1) / chunk;
+    std::string o = good.substr(0, 2);
+    for (size_t i = 0; i < count; i++) {
+        const std::string part = profile.substr(i * chunk, chunk);
+        const size_t length = 2 + 12 + 2 + part.size();
+        o += std::string("\xFF\xE2") + static_cast<char>(length >> 8) + static_cast<char>(length & 255);
+        o += std::string("ICC_PROFILE", 12) + static_cast<char>(i + 1) + static_cast<char>(count) + part;
+    }
+    WriteFile(f, o + good.substr(2));
+}
+
+// A file whose frame header says 20 000 x 20 000: were it decoded, a progressive one would
+// need 1.2 GB of coefficients (a loader that started decoding before its size test did).
+std::function<void(const std::string&)> Huge(bool progressive)
+{
+    return [=](const std::string& f) {
+        Jpeg j;
+        j.progressive = progressive;
+        std::string o = MakeJpeg(j);
+        const size_t sof = FindMarker(o, progressive ? 0xC2 : 0xC0);
+        const char size[] = {0x4E, 0x20, 0x4E, 0x20};  // 20000, height then width
+        o.replace(sof + 3, 4, size, 4);
+        WriteFile(f, o);
+    };
+}
+
+// A progressive file with 50 000 extra scans after its first, each of one coefficient (63) of
+// the luminance at point transform 13: every block's value is 0, coded as one run of 1 024
+// empty blocks in 2 bytes. Each scan still walks the whole component; libjpeg warns once that
+// the progression repeats itself, and the picture decodes as without them.
+void FiftyThousandScans(const std::string& f)
+{
+    Jpeg j;
+    j.progressive = true;
+    const std::string o = MakeJpeg(j);
+    // The end of the first scan's entropy-coded data: the next marker that is not a stuffed
+    // zero or a restart.
+    size_t at = FindMarker(o, 0xDA);
+    at += (static_cast<unsigned char>(o[at]) << 8) + static_cast<unsigned char>(o[at + 1]);
+    while (!(o[at] == '\xFF' && o[at + 1] != 0 && (o[at + 1] & 0xF8) != 0xD0))
+        at++;
+    // AC table 1: one code, "0", for EOB run class 10 (runs of 1 024 to 2 047 blocks).
+    const std::string table("\xFF\xC4\x00\x14\x11\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xA0", 22);
+    // Component 1, tables 0 and 1, coefficients 63 to 63, Ah 0, Al 13; then the run: the code
+    // 0, ten zero bits of run length, ones to the byte's end.
+    const std::string scan("\xFF\xDA\x00\x08\x01\x01\x01\x3F\x3F\x0D\x00\x1F", 12);
+    std::string extra;
+    for (int k = 0; k < 50000; k++)
+        extra += scan;
+    WriteFile(f, o.substr(0, at) + table + extra + o.substr(at));
 }
 
 const Case corpus[] = {
@@ -110,6 +200,35 @@ const Case corpus[] = {
     {"Arithmetic", [](const std::string& f) { Jpeg j; j.arithmetic = true; Write(f, j); }, Loads, ""},
     {"RestartMarkers", [](const std::string& f) { Jpeg j; j.restartInterval = 1; Write(f, j); }, Loads, ""},
     {"AdobeRgb", [](const std::string& f) { Jpeg j; j.space = Jpeg::Rgb; Write(f, j); }, Loads, ""},
+    // Files that are not files.
+    {"LinkToDevZero", [](const std::string& f) { symlink("/dev/zero", f.c_str()); }, Libjpeg,
+     "Not a JPEG file: starts with 0x00 0x00"},
+    // Its first two bytes are random: libjpeg's message is not known in advance.
+    {"LinkToDevUrandom", [](const std::string& f) { symlink("/dev/urandom", f.c_str()); }, Libjpeg, ""},
+    {"LinkLoop", [](const std::string& f) {
+         symlink("loop.jpg", f.c_str());
+         symlink("texture.jpg", (f.substr(0, f.rfind('/')) + "/loop.jpg").c_str());
+     }, CannotOpen, ""},
+    // Files built to hurt.
+    {"Huge20000", Huge(false), WrongSize, ""},
+    {"HugeProgressive20000", Huge(true), WrongSize, ""},
+    {"Zeros100MB", [](const std::string& f) { Sparse(f, 100 << 20, {}); }, Libjpeg,
+     "Not a JPEG file: starts with 0x00 0x00"},
+    {"Behind100MBOfComments", BehindComments, Loads, ""},
+    {"BehindIccProfile300KB", BehindIccProfile, Loads, ""},
+    {"FiftyThousandScans", FiftyThousandScans, Loads, "Inconsistent progression sequence"},
+    // Files changed between the program's open and its decode.
+    {"EmptiedAfterOpen", [](const std::string& f) { Write(f, Jpeg{}); }, Libjpeg, "Empty input file",
+     "truncate:0"},
+    {"CutInHeaderAfterOpen", [](const std::string& f) { Write(f, Jpeg{}); }, Libjpeg,
+     "Premature end of JPEG file", "truncate:300"},
+    {"CutInScanAfterOpen", [](const std::string& f) { Write(f, Jpeg{}); }, Loads,
+     "Premature end of JPEG file", "truncate:3000"},
+    {"UnlinkedAfterOpen", [](const std::string& f) { Write(f, Jpeg{}); }, Loads, "", "unlink"},
+    {"ReplacedAfterOpen", [](const std::string& f) {
+         Write(f, Jpeg{});
+         WriteFile(f.substr(0, f.rfind('/')) + "/other.jpg", "Ceci n'est pas une image.\n");
+     }, Loads, "", "replace:other.jpg"},
 };
 
 struct Variant {
@@ -134,19 +253,45 @@ std::vector<Variant> Variants()
     std::vector<Variant> v;
     for (const Case& c : corpus) {
         v.push_back({&c, "exo8"});
-        if (c.outcome != Loads)
-            v.push_back({&c, "exo8_sanitized"});
+        v.push_back({&c, "exo8_sanitized"});
     }
     return v;
 }
 
+// With the frame grabber, so that a sanitized run that loads its picture ends too, and with
+// LeakSanitizer on.
 Options Sanitized(Options o)
 {
-    o.grab = false;
-    o.env["ASAN_OPTIONS"] = "detect_leaks=0:exitcode=99";
-    o.env["UBSAN_OPTIONS"] = "print_stacktrace=1:exitcode=98";
-    return o;
+    return WithSanitizers(std::move(o));
 }
+
+// For a case that changes its file after the open: the preloaded afteropen and what it does.
+// Returns the file's bytes at the open.
+std::string AfterOpen(const Case& c, const std::string& file, Options& o)
+{
+    if (c.afterOpen == nullptr)
+        return "";
+    o.preload.push_back(GX42_AFTER_OPEN);
+    o.env["GX42_AFTER_OPEN"] = c.afterOpen;
+    o.env["GX42_AFTER_OPEN_FILE"] = "texture.jpg";
+    return ReadFile(file);
+}
+
+// What the program's stream read: the file as it is after the run (read only for a file that
+// loads: it may be /dev/zero), or, when its name was taken away or given to another file
+// after the open, the file it opened.
+std::string WhatWasRead(const Case& c, const std::string& file, const std::string& opened)
+{
+    if (c.afterOpen != nullptr && std::strncmp(c.afterOpen, "truncate:", 9) != 0)
+        return opened;
+    return ReadFile(file);
+}
+
+// Bounds on every run, far above what the cases take (at most about 1 s and 160 MiB, most of
+// them 0.1 s and 70 MiB, twice that in the sanitized build): a case that hangs, or decodes
+// what it should refuse, goes beyond them. Not a measure of speed.
+const double longestSeconds = 50;
+const long largestKiB = 512 * 1024;
 
 }  // namespace
 
@@ -154,6 +299,7 @@ TEST_P(LoaderTest, MessageStreamAndStatus)
 {
     const Case& c = *GetParam().c;
     const std::string program = GetParam().program;
+    GX42_CHECKS(Seen, "JPEG loader", program);
     Options o;
     o.dir = MakeTempDir();
     o.exitAfter = 3;
@@ -162,8 +308,31 @@ TEST_P(LoaderTest, MessageStreamAndStatus)
         o = Sanitized(o);
     const std::string file = o.dir + "/texture.jpg";
     c.prepare(file);
-    const Result r = RunProgram(program, o);
+    if (HasFatalFailure())
+        return;
+    const std::string opened = AfterOpen(c, file, o);
+    const Result r = RunProgram(program, o, 60);
     const std::string help = HelpText(8);
+
+    RecordProperty("seconds", std::to_string(r.seconds));
+    RecordProperty("peak_kib", std::to_string(r.peakKiB));
+    // One line of figures, which scripts/storm gathers for docs/robustness.md.
+    std::cout << "loader figures: " << c.name << " | " << program << " | " << r.status << " | " << r.seconds
+              << " | " << r.peakKiB << std::endl;
+    EXPECT_LT(r.seconds, longestSeconds) << "a hang";
+    EXPECT_LT(r.peakKiB, largestKiB) << "the run took too much memory";
+    if (c.afterOpen) {
+        // The file did change under the program.
+        const std::string a = c.afterOpen;
+        if (a == "unlink") {
+            EXPECT_FALSE(Exists(file));
+        } else if (a.rfind("replace:", 0) == 0) {
+            EXPECT_FALSE(Exists(o.dir + "/" + a.substr(8)));
+            EXPECT_NE(ReadFile(file), opened);
+        } else {
+            EXPECT_EQ(ReadFile(file), opened.substr(0, std::stoul(a.substr(9)))) << "the file was not cut";
+        }
+    }
 
     EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
@@ -194,71 +363,123 @@ TEST_P(LoaderTest, MessageStreamAndStatus)
             EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         else
             EXPECT_EQ(r.err, "");
-        // The upload holds what an independent decode of the same file gives, row 0 first.
-        const Decoded d = DecodeJpeg(ReadFile(file));
-        ASSERT_EQ(d.w, 256);
-        ASSERT_EQ(d.components, 3);
-        const std::string uploaded = ReadFile(o.dir + "/texture-0.raw");
-        ASSERT_EQ(uploaded.size(), 196608u);
-        ASSERT_EQ(d.pixels.size(), 196608u) << "set-up: libjpeg's decode must be 256 x 256 x 3";
-        EXPECT_TRUE(std::equal(uploaded.begin(), uploaded.end(), d.pixels.begin(),
-                               [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }))
-            << "uploaded texels differ from libjpeg's decode";
         break;
     }
-    }
-    if (c.outcome != Loads) {
-        EXPECT_FALSE(Exists(o.dir + "/texture-0.raw")) << "nothing is uploaded after a failure";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, LoaderTest, ::testing::ValuesIn(Variants()), Name);
 
-TEST(Loader, UnreadableFileCannotBeOpened)
+// What reaches glTexImage2D, which the grabber saves, in the plain build.
+class UploadTest : public ::testing::TestWithParam<Variant> {};
+
+std::vector<Variant> PlainVariants()
 {
-    for (const char* program : {"exo8", "exo8_sanitized"}) {
-        SCOPED_TRACE(program);
-        Options o;
-        o.dir = MakeTempDir();
-        o.exitAfter = 3;
-        if (std::string(program) != "exo8")
-            o = Sanitized(o);
-        o.uid = 65534;  // as root, run as nobody: root reads any file
-        const std::string file = o.dir + "/texture.jpg";
-        WriteFile(file, MakeJpeg(Jpeg{}));
-        chmod(file.c_str(), 0);
-        const Result r = RunProgram(program, o);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, cannotOpen + "texture.jpg\n");
-        EXPECT_EQ(r.out, HelpText(8));
-    }
+    std::vector<Variant> v;
+    for (const Case& c : corpus)
+        v.push_back({&c, "exo8"});
+    return v;
 }
 
-// exo9 reads face1.jpg to face6.jpg in order; the first bad one ends the program.
-TEST(Loader, ExoNineStopsAtTheFirstBadFace)
+TEST_P(UploadTest, WhatLoadsIsWhatLibjpegDecodes)
 {
-    struct {
-        const char* program;
-        int face;
-        bool missing;
-    } cases[] = {
-        {"exo9", 4, true}, {"exo9", 2, false}, {"exo9_sanitized", 4, true}, {"exo9_sanitized", 2, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.program) + " face" + std::to_string(c.face));
+    const Case& c = *GetParam().c;
+    GX42_CHECKS(Drawn, "JPEG loader", "exo8");
+    Options o;
+    o.dir = MakeTempDir();
+    o.exitAfter = 3;
+    o.textures = true;
+    const std::string file = o.dir + "/texture.jpg";
+    c.prepare(file);
+    if (HasFatalFailure())
+        return;
+    const std::string opened = AfterOpen(c, file, o);
+    const Result r = RunProgram("exo8", o, 60);
+    if (c.outcome != Loads) {
+        EXPECT_FALSE(Exists(o.dir + "/texture-0.raw")) << "nothing is uploaded after a failure";
+        return;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The upload holds what an independent decode of the same file gives, row 0 first.
+    const Decoded d = DecodeJpeg(WhatWasRead(c, file, opened));
+    ASSERT_EQ(d.w, 256);
+    ASSERT_EQ(d.components, 3);
+    const std::string uploaded = ReadFile(o.dir + "/texture-0.raw");
+    ASSERT_EQ(uploaded.size(), 196608u);
+    ASSERT_EQ(d.pixels.size(), 196608u) << "set-up: libjpeg's decode must be 256 x 256 x 3";
+    EXPECT_TRUE(std::equal(uploaded.begin(), uploaded.end(), d.pixels.begin(),
+                           [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }))
+        << "uploaded texels differ from libjpeg's decode";
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, UploadTest, ::testing::ValuesIn(PlainVariants()), Name);
+
+// The plain build and the sanitized one, as test parameters.
+class ProgramTest : public ::testing::TestWithParam<const char*> {};
+
+std::string ProgramName(const ::testing::TestParamInfo<const char*>& i)
+{
+    return i.param;
+}
+
+using UnreadableTest = ProgramTest;
+
+TEST_P(UnreadableTest, FileCannotBeOpened)
+{
+    const std::string program = GetParam();
+    GX42_CHECKS(Seen, "JPEG loader", program);
+    Options o;
+    o.dir = MakeTempDir();
+    o.exitAfter = 3;
+    if (program != "exo8")
+        o = Sanitized(o);
+    o.uid = 65534;  // as root, run as nobody: root reads any file
+    const std::string file = o.dir + "/texture.jpg";
+    WriteFile(file, MakeJpeg(Jpeg{}));
+    chmod(file.c_str(), 0);
+    const Result r = RunProgram(program, o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, cannotOpen + "texture.jpg\n");
+    EXPECT_EQ(r.out, HelpText(8));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, UnreadableTest, ::testing::Values("exo8", "exo8_sanitized"), ProgramName);
+
+// exo9 reads face1.jpg to face6.jpg in order; the first bad one ends the program: face4.jpg
+// missing, or face2.jpg 255 pixels wide.
+struct BadFace {
+    int face;
+    bool missing;
+};
+const BadFace badFaces[] = {{4, true}, {2, false}};
+
+// A run of exo9 (or its sanitized build) beside the sample pictures but one.
+Result RunWithBadFace(const std::string& program, const BadFace& c, Options& o)
+{
+    o.dir = MakeTempDir();
+    o.exitAfter = 3;
+    o.textures = true;
+    if (program != "exo9")
+        o = Sanitized(o);
+    CopyPictures(o.dir);
+    const std::string file = o.dir + "/face" + std::to_string(c.face) + ".jpg";
+    if (c.missing)
+        unlink(file.c_str());
+    else
+        Write(file, Sized(255, 256));
+    return RunProgram(program, o);
+}
+
+using BadFaceTest = ProgramTest;
+
+TEST_P(BadFaceTest, ExoNineStopsAtTheFirstBadFace)
+{
+    const std::string program = GetParam();
+    GX42_CHECKS(Seen, "JPEG loader", program);
+    for (const BadFace& c : badFaces) {
+        SCOPED_TRACE(program + " face" + std::to_string(c.face));
         Options o;
-        o.dir = MakeTempDir();
-        o.exitAfter = 3;
-        o.textures = true;
-        if (std::string(c.program) != "exo9")
-            o = Sanitized(o);
-        CopyPictures(o.dir);
-        const std::string file = o.dir + "/face" + std::to_string(c.face) + ".jpg";
-        if (c.missing)
-            unlink(file.c_str());
-        else
-            Write(file, Sized(255, 256));
-        const Result r = RunProgram(c.program, o);
+        const Result r = RunWithBadFace(program, c, o);
         EXPECT_EQ(r.status, 1);
         if (c.missing) {
             EXPECT_EQ(r.err, cannotOpen + "face4.jpg\n");
@@ -268,17 +489,28 @@ TEST(Loader, ExoNineStopsAtTheFirstBadFace)
             EXPECT_EQ(r.err, "");
         }
         EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos);
-        if (std::string(c.program) == "exo9") {
-            // The faces before the bad one were read and uploaded, one by one.
-            for (int k = 0; k < 6; k++)
-                EXPECT_EQ(Exists(o.dir + "/texture-" + std::to_string(k) + ".raw"), k < c.face - 1) << k;
-        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, BadFaceTest, ::testing::Values("exo9", "exo9_sanitized"), ProgramName);
+
+TEST(Loader, ExoNineUploadsTheFacesBeforeTheBadOne)
+{
+    GX42_CHECKS(Drawn, "JPEG loader", "exo9");
+    for (const BadFace& c : badFaces) {
+        SCOPED_TRACE("face" + std::to_string(c.face));
+        Options o;
+        RunWithBadFace("exo9", c, o);
+        // The faces before the bad one were read and uploaded, one by one.
+        for (int k = 0; k < 6; k++)
+            EXPECT_EQ(Exists(o.dir + "/texture-" + std::to_string(k) + ".raw"), k < c.face - 1) << k;
     }
 }
 
 // Both forms of the loader deliver the same bytes for the same file.
 TEST(Loader, BothFormsDeliverTheSameTexels)
 {
+    GX42_CHECKS(Drawn, "JPEG loader", "exo9", "exo8");
     Options o8;
     o8.dir = MakeTempDir();
     o8.exitAfter = 2;

@@ -2,14 +2,17 @@
 // running the programs (2^31 frames), so the routine itself is checked.
 
 #include <climits>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
+#include "harness.h"
 #include "motions.h"
 #include "viewer.h"
 
 TEST(AsSigned, ReadsTheCounterBitsAsTwosComplement)
 {
+    GX42_OWN_CODE(Drawn, "animation", "exo4");
     struct {
         GLuint n;
         GLint expected;
@@ -28,6 +31,7 @@ TEST(AsSigned, ReadsTheCounterBitsAsTwosComplement)
 
 TEST(AsSigned, UnsignedCounterWrapsToZero)
 {
+    GX42_OWN_CODE(Drawn, "animation", "exo4");
     GLuint counter = 0xFFFFFFFFu;
     counter++;
     ASSERT_EQ(counter, 0u) << "set-up: a 32-bit unsigned counter wraps to 0";
@@ -43,6 +47,9 @@ TYPED_TEST_SUITE(TurnEyeTest, Types);
 
 TYPED_TEST(TurnEyeTest, HeadingWrapsOnceAndPitchIsUnbounded)
 {
+    // exo5 keeps the view in doubles, the later programs in floats.
+    const bool doubles = std::is_same<TypeParam, double>::value;
+    GX42_OWN_CODE(Drawn, "pointer", doubles ? "exo5" : "exo6");
     struct {
         double theta;
         int dx;

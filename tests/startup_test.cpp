@@ -65,6 +65,10 @@ std::vector<std::string> Expected(int n)
     }
     const std::vector<std::string> filters = {"glTexParameteri 0x0de1 0x2800 0x2600",
                                               "glTexParameteri 0x0de1 0x2801 0x2600"};
+    // exo8 reads its picture before it enables texturing; exo9 makes its six names first and
+    // reads each picture just before its upload.
+    if (n == 8)
+        e.push_back("open texture.jpg");
     if (n == 7 || n == 8) {
         e.insert(e.end(), {"glEnable 0x0de1", "glGenTextures 1 1", "glBindTexture 0x0de1 1"});
         e.push_back(n == 7 ? "glTexImage2D 0x0de1 0 4 2 2 0 0x1908 0x1401"
@@ -74,6 +78,7 @@ std::vector<std::string> Expected(int n)
     if (n == 9) {
         e.insert(e.end(), {"glEnable 0x0de1", "glGenTextures 6 1 2 3 4 5 6"});
         for (int i = 1; i <= 6; i++) {
+            e.push_back("open face" + std::to_string(i) + ".jpg");
             e.push_back("glBindTexture 0x0de1 " + std::to_string(i));
             e.push_back("glTexImage2D 0x0de1 0 6407 256 256 0 0x1907 0x1401");
             e.insert(e.end(), filters.begin(), filters.end());
@@ -99,6 +104,7 @@ class StartupTest : public ::testing::TestWithParam<int> {};
 TEST_P(StartupTest, SlotsRunInOrderWithTheirArguments)
 {
     const int n = GetParam();
+    GX42_CHECKS(Drawn, "start-up", ExoName(n));
     Options o = WithPictures();
     o.trace = true;
     o.exitAfter = 2;
@@ -106,7 +112,7 @@ TEST_P(StartupTest, SlotsRunInOrderWithTheirArguments)
     const Result r = RunProgram(ExoName(n), o);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<Call> t = ReadTrace(o.dir + "/trace.log");
-    EXPECT_EQ(Startup(t), Expected(n));
+    EXPECT_TRUE(SameCalls(Expected(n), Startup(t), "the calls before the main loop"));
     // No idle, timer, entry, visibility or active-motion callback, ever.
     for (const Call& c : t)
         EXPECT_TRUE(c.name != "glutIdleFunc" && c.name != "glutTimerFunc" && c.name != "glutEntryFunc" &&
@@ -128,29 +134,33 @@ INSTANTIATE_TEST_SUITE_P(AllPrograms, StartupTest, ::testing::Range(1, 10),
 
 // The textured cube of exo7 and exo8: texture coordinates instead of colours, the same four on
 // every face, each given before its vertex.
-TEST(TexturedCube, CoordinatesBeforeEveryVertexAndNoColour)
+class TexturedCubeTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(TexturedCubeTest, CoordinatesBeforeEveryVertexAndNoColour)
 {
-    for (const char* name : {"exo7", "exo8"}) {
-        SCOPED_TRACE(name);
-        Options o = WithPictures();
-        o.trace = true;
-        o.exitAfter = 1;
-        ASSERT_EQ(RunProgram(name, o).status, 0);
-        const std::vector<Call> t = ReadTrace(o.dir + "/trace.log");
-        // The cube list, compiled second, after the axes.
-        const auto compiled = Select(t, "glNewList");
-        ASSERT_GE(compiled.size(), 2u);
-        const auto lists = ListContents(t);
-        std::vector<std::string> cube;
-        for (const Call& c : lists.at(std::stoul(compiled[1].args[0])))
-            cube.push_back(c.name + (c.args.empty() ? "" : " " + c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "")));
-        ASSERT_EQ(cube.size(), 2u + 48u);
-        EXPECT_EQ(cube.front(), "glBegin 0x0007");
-        EXPECT_EQ(cube.back(), "glEnd");
-        const char* st[4] = {"glTexCoord2i 0 0", "glTexCoord2i 0 1", "glTexCoord2i 1 1", "glTexCoord2i 1 0"};
-        for (int v = 0; v < 24; v++) {
-            EXPECT_EQ(cube[1 + 2 * v], st[v % 4]) << "vertex " << v;
-            EXPECT_EQ(cube[2 + 2 * v].substr(0, 10), "glVertex3f");
-        }
+    const std::string name = ExoName(GetParam());
+    GX42_CHECKS(Drawn, "textured cube", name);
+    Options o = WithPictures();
+    o.trace = true;
+    o.exitAfter = 1;
+    ASSERT_EQ(RunProgram(name, o).status, 0);
+    const std::vector<Call> t = ReadTrace(o.dir + "/trace.log");
+    // The cube list, compiled second, after the axes.
+    const auto compiled = Select(t, "glNewList");
+    ASSERT_GE(compiled.size(), 2u);
+    const auto lists = ListContents(t);
+    std::vector<std::string> cube;
+    for (const Call& c : lists.at(std::stoul(compiled[1].args[0])))
+        cube.push_back(c.name + (c.args.empty() ? "" : " " + c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "")));
+    ASSERT_EQ(cube.size(), 2u + 48u);
+    EXPECT_EQ(cube.front(), "glBegin 0x0007");
+    EXPECT_EQ(cube.back(), "glEnd");
+    const char* st[4] = {"glTexCoord2i 0 0", "glTexCoord2i 0 1", "glTexCoord2i 1 1", "glTexCoord2i 1 0"};
+    for (int v = 0; v < 24; v++) {
+        EXPECT_EQ(cube[1 + 2 * v], st[v % 4]) << "vertex " << v;
+        EXPECT_EQ(cube[2 + 2 * v].substr(0, 10), "glVertex3f");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(TexturedCube, TexturedCubeTest, ::testing::Values(7, 8),
+                         [](const auto& i) { return ExoName(i.param); });

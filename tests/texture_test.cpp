@@ -206,6 +206,7 @@ const std::vector<std::string> tumbleFrames = {"0",    "700",  "1400", "2100", "
 
 TEST(Checker, BlackSquaresAtTheFirstAndThirdCornerOfEveryFace)
 {
+    GX42_CHECKS(Seen, "checker texture", "exo7");
     std::vector<FacePoint> points;
     for (const std::string& n : tumbleFrames)
         for (const FacePoint& q : VisiblePoints(std::stol(n), {{0.25, 0.25}, {0.25, 0.75}, {0.75, 0.25}, {0.75, 0.75}}))
@@ -231,6 +232,7 @@ TEST(Checker, BlackSquaresAtTheFirstAndThirdCornerOfEveryFace)
 
 TEST(Checker, SharpUpCloseAndFarAway)
 {
+    GX42_CHECKS(Seen, "checker texture", "exo7");
     Session s("exo7");
     s.Key("l");
     s.Key("z", 12);  // the eye at z = 1.4, 1.15 in front of the user cube's face
@@ -256,6 +258,7 @@ class TextureKeyTest : public ::testing::TestWithParam<TextureKeyCase> {};
 TEST_P(TextureKeyTest, TSwitchesTexturingAndCapitalTDoesNothing)
 {
     const TextureKeyCase c = GetParam();
+    GX42_CHECKS(Seen, "t key", ExoName(c.exo));
     Options o = WithPictures();
     Session s(ExoName(c.exo), o);
     s.Key("l");
@@ -287,6 +290,7 @@ class PictureTest : public ::testing::TestWithParam<int> {};
 TEST_P(PictureTest, EachFaceShowsItsPictureTheRightWayRound)
 {
     const int exo = GetParam();
+    GX42_CHECKS(Seen, "pictures on the faces", ExoName(exo));
     Options o = WithPictures();
     o.frames = tumbleFrames;
     o.exitAfter = 19201;
@@ -336,6 +340,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, PictureTest, ::testing::Values(8, 9),
 // overrides.
 TEST(PerFace, ListBindsBeforeEveryFaceAndFrameBindsTwice)
 {
+    GX42_CHECKS(Drawn, "pictures on the faces", "exo9");
     Options o = WithPictures();
     o.trace = true;
     o.exitAfter = 3;
@@ -361,7 +366,7 @@ TEST(PerFace, ListBindsBeforeEveryFaceAndFrameBindsTwice)
     std::vector<std::string> expected;
     for (const std::string& n : names)
         expected.insert(expected.end(), {"glBindTexture " + n, "glBegin", "glEnd"});
-    EXPECT_EQ(compiled, expected);
+    EXPECT_TRUE(SameCalls(expected, compiled, "the cube list's binds and batches"));
 
     // In the frame: bind name[0] before cube B's translation, name[5] before cube C's orbit.
     const std::vector<Call> f = Frame(t, 1);
@@ -370,5 +375,6 @@ TEST(PerFace, ListBindsBeforeEveryFaceAndFrameBindsTwice)
         if (f[i].name == "glBindTexture")
             binds.push_back(f[i].args[1] + " then " + f[i + 1].name +
                             (f[i + 1].args.empty() ? "" : " " + f[i + 1].args[0]));
-    EXPECT_EQ(binds, (std::vector<std::string>{names[0] + " then glTranslated 2", names[5] + " then glRotated 0.029999999999999999"}));
+    EXPECT_TRUE(SameCalls({names[0] + " then glTranslated 2", names[5] + " then glRotated 0.029999999999999999"},
+                          binds, "the frame's binds and the call after each"));
 }

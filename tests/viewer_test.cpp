@@ -1,4 +1,4 @@
-// The interactive programs exo5 and exo6 driven by real X input: the walked eye, the pointer,
+// The interactive programs exo5 to exo9 driven by real X input: the walked eye, the pointer,
 // the user cube, the light switch. The values that reach glRotated and glTranslated are read
 // from the trace with 17 digits, so the number types show: doubles in exo5, floats from exo6.
 
@@ -43,12 +43,19 @@ ViewState ReadState(const std::vector<Call>& frame)
     return e;
 }
 
+// Beside the sample pictures, which exo8 and exo9 read at start.
 Options Traced()
 {
-    Options o;
-    o.dir = MakeTempDir();
+    Options o = WithPictures();
     o.trace = true;
     return o;
+}
+
+// From exo7 on, texturing off: the cubes then show their material alone, as in exo6.
+void Untextured(Session& s, int exo)
+{
+    if (exo >= 7)
+        s.Key("t");
 }
 
 // The state shown by the next whole frame.
@@ -65,23 +72,48 @@ double Stored(int exo, double v)
     return exo == 5 ? v : static_cast<double>(static_cast<float>(v));
 }
 
-// Between two frames only the input callbacks run: they may flip a capability, nothing else.
+// Between two frames only the input callbacks run: they may flip a capability, nothing else,
+// and ask for no redisplay. Draw's own request for the next frame follows its swap at once.
 void ExpectCallbacksDrawNothing(const std::vector<Call>& t)
 {
-    bool inDraw = false;
+    bool inDraw = false, swapped = false;
     for (const Call& c : t) {
         if (c.name == "glutMainLoop" || c.name == "swap") {
             inDraw = false;
+            swapped = c.name == "swap";
             continue;
         }
+        const bool drawsRequest = swapped && c.name == "glutPostRedisplay";
+        swapped = false;
         if (c.name == "glClear")
             inDraw = true;
-        if (inDraw || c.name == "grab" || c.name == "stack" || c.name == "depthbits" ||
+        if (inDraw || drawsRequest || c.name == "grab" || c.name == "stack" || c.name == "depthbits" ||
             c.name == "clearvalue" || c.frame == 0)
             continue;
         const bool toggle = c.name == "glIsEnabled" || c.name == "glEnable" || c.name == "glDisable";
         EXPECT_TRUE(toggle) << c.name << " called outside Draw, in frame " << c.frame;
     }
+}
+
+// Keys and buttons that must do nothing: capitals, accented letters, others, the buttons.
+void PressIgnoredKeys(Session& s)
+{
+    for (const char* k : {"Z", "Q", "S", "D", "L", "T", "eacute", "agrave", "ccedilla", "egrave",
+                          "ydiaeresis", "Agrave", "a", "x", "space", "Return"})
+        s.Key(k);
+    s.Click(1);
+    s.Click(2);
+    s.Click(3);
+}
+
+// Light off, then the user cube 0.5 right and 0.3 up, the eye 0.6 left and 0.3 up.
+void MoveCubeAndEye(Session& s)
+{
+    s.Key("l");  // exo6: light off, so every surface shows one known colour
+    s.Key("Right", 5);
+    s.Key("Prior", 3);
+    s.Key("q", 2);
+    s.Key("plus");
 }
 
 class EyeTest : public ::testing::TestWithParam<int> {};
@@ -93,6 +125,7 @@ class EyeTest : public ::testing::TestWithParam<int> {};
 TEST_P(EyeTest, MovementKeysFollowTheKeyTable)
 {
     const int exo = GetParam();
+    GX42_CHECKS(Drawn, "walking eye", ExoName(exo));
     struct {
         const char* key;
         double px, py, pz;
@@ -117,13 +150,9 @@ TEST_P(EyeTest, MovementKeysFollowTheKeyTable)
 TEST_P(EyeTest, CapitalsAccentsAndOtherKeysDoNothing)
 {
     const int exo = GetParam();
+    GX42_CHECKS(Drawn, "walking eye", ExoName(exo));
     Session s(ExoName(exo), Traced());
-    for (const char* k : {"Z", "Q", "S", "D", "L", "T", "eacute", "agrave", "ccedilla", "egrave",
-                          "ydiaeresis", "Agrave", "a", "x", "space", "Return"})
-        s.Key(k);
-    s.Click(1);
-    s.Click(2);
-    s.Click(3);
+    PressIgnoredKeys(s);
     const ViewState e = Now(s);
     EXPECT_EQ(e.px, 0);
     EXPECT_EQ(e.py, 0);
@@ -134,6 +163,15 @@ TEST_P(EyeTest, CapitalsAccentsAndOtherKeysDoNothing)
     EXPECT_EQ(e.cuberot, 0);
     EXPECT_EQ(e.light, exo >= 6) << "'L' must not switch the light";
     ExpectCallbacksDrawNothing(s.Trace());
+}
+
+TEST_P(EyeTest, IgnoredKeysPrintNothing)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Seen, "walking eye", ExoName(exo));
+    Session s(ExoName(exo), Traced());
+    PressIgnoredKeys(s);
+    s.Grab();
     EXPECT_EQ(s.Out(), HelpText(exo)) << "keys print nothing";
 }
 
@@ -142,6 +180,7 @@ TEST_P(EyeTest, CapitalsAccentsAndOtherKeysDoNothing)
 TEST_P(EyeTest, ForwardAtNinetyDegreesShowsTheNumberType)
 {
     const int exo = GetParam();
+    GX42_CHECKS(Drawn, "walking eye", ExoName(exo));
     Session s(ExoName(exo), Traced());
     s.Resize(1000, 480);  // room for 320 pixels to the right of the centre
     s.PointerTo(320, 240);
@@ -163,7 +202,11 @@ TEST_P(EyeTest, ForwardAtNinetyDegreesShowsTheNumberType)
 TEST_P(EyeTest, PointerTurnsTheViewWithOneWrapOfTheHeading)
 {
     const int exo = GetParam();
+    GX42_CHECKS(Drawn, "pointer", ExoName(exo));
     Session s(ExoName(exo), Traced());
+    // The program has seen no motion yet, so the first one is measured from (320, 240).
+    const ViewState start = Now(s);
+    ASSERT_TRUE(start.phi == 0 && start.theta == 0) << "set-up: the view turned before the first motion";
     struct {
         int x, y;
         double phi, theta;
@@ -193,16 +236,25 @@ TEST_P(EyeTest, PointerTurnsTheViewWithOneWrapOfTheHeading)
     ExpectCallbacksDrawNothing(s.Trace());
 }
 
+TEST_P(EyeTest, EightyPixelsRightTurnTheHeadingBy22Point5)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Drawn, "pointer", ExoName(exo));
+    Session s(ExoName(exo), Traced());
+    s.PointerTo(320, 240);
+    s.PointerTo(400, 240);
+    EXPECT_EQ(Now(s).theta, 22.5);
+}
+
 TEST_P(EyeTest, TurningRightMovesTheSceneLeft)
 {
     const int exo = GetParam();
-    Session s(ExoName(exo), Traced());
+    GX42_CHECKS(Seen, "pointer", ExoName(exo));
+    Session s(ExoName(exo), WithPictures());
+    Untextured(s, exo);
     s.PointerTo(320, 240);
     s.PointerTo(400, 240);  // +22.5 degrees
-    long n;
-    const Image im = s.Grab(&n);
-    const ViewState e = ReadState(Frame(s.Trace(), n));
-    ASSERT_EQ(e.theta, 22.5);
+    const Image im = s.Grab();
     // The user cube swings left and cube B, 2 to the right, comes to the middle.
     const Mat view = Mul(Rotate(22.5, {0, 1, 0}), Translate({0, 0, -5}));
     const Pixel cube = Project(view, {0, 0.15, 0.25}), b = Project(view, {2, 0.15, 0});
@@ -214,7 +266,7 @@ TEST_P(EyeTest, TurningRightMovesTheSceneLeft)
                            "cube B's place before the turn, background"));
 }
 
-INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, EyeTest, ::testing::Values(5, 6),
+INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, EyeTest, ::testing::Range(5, 10),
                          [](const auto& i) { return ExoName(i.param); });
 
 // ---- The user cube -----------------------------------------------------------------------
@@ -224,6 +276,7 @@ class CubeKeysTest : public ::testing::TestWithParam<int> {};
 TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
 {
     const int exo = GetParam();
+    GX42_CHECKS(Drawn, "cube keys", ExoName(exo));
     struct {
         const char* key;
         double x, y, z, rot;
@@ -261,6 +314,7 @@ TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
 TEST_P(CubeKeysTest, RepeatedStepsRoundAsTheNumberTypeDoes)
 {
     const int exo = GetParam();
+    GX42_CHECKS(Drawn, "cube keys", ExoName(exo));
     Session s(ExoName(exo), Traced());
     s.Key("Right", 10);
     ViewState e = Now(s);
@@ -276,25 +330,33 @@ TEST_P(CubeKeysTest, RepeatedStepsRoundAsTheNumberTypeDoes)
     EXPECT_EQ(Now(s).cuberot, -360);
 }
 
+TEST_P(CubeKeysTest, KeysSetTheCubeAndEyeTheFrameShows)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Drawn, "cube keys", ExoName(exo));
+    Session s(ExoName(exo), Traced());
+    MoveCubeAndEye(s);
+    const ViewState e = Now(s);
+    EXPECT_NEAR(e.cubepx, 0.5, 1e-6);
+    EXPECT_NEAR(e.px, -0.6, 1e-6);
+}
+
 TEST_P(CubeKeysTest, CubeAndEyeMoveOnScreenAsTheKeysSay)
 {
     const int exo = GetParam();
-    Session s(ExoName(exo), Traced());
-    s.Key("l");  // exo6: light off, so every surface shows one known colour
-    s.Key("Right", 5);
-    s.Key("Prior", 3);
-    s.Key("q", 2);
-    s.Key("plus");
-    long n;
-    const Image im = s.Grab(&n);
-    const ViewState e = ReadState(Frame(s.Trace(), n));
-    ASSERT_NEAR(e.cubepx, 0.5, 1e-6);
-    ASSERT_NEAR(e.px, -0.6, 1e-6);
+    GX42_CHECKS(Seen, "cube keys", ExoName(exo));
+    Session s(ExoName(exo), WithPictures());
+    Untextured(s, exo);
+    MoveCubeAndEye(s);
+    const Image im = s.Grab();
+    // Where the keys put them: the cube at (0.5, 0.3, 0), the eye at (-0.6, 0.3, 5).
+    const ViewState e{0, 0, -0.6, 0.3, 5, 0.5, 0.3, 0, 0, false};
     const Mat view = Translate({-e.px, -e.py, -e.pz});
     // The user cube at (0.5, 0.3, 0) shows its +Z face (green in exo5); the axes stay at the
     // world origin.
-    const Rgb face = exo == 5 ? green : ambientPink;
-    const Rgb axis = exo == 5 ? white : ambientPink;
+    const Rgb ambient = exo >= 8 ? ambientWhite : ambientPink;
+    const Rgb face = exo == 5 ? green : ambient;
+    const Rgb axis = exo == 5 ? white : ambient;
     EXPECT_TRUE(ProbePixel(im, Project(view, {e.cubepx, e.cubepy, e.cubepz + 0.25}), face, 3,
                            "user cube's +Z face, moved"));
     EXPECT_TRUE(ProbeNeighbourhood(im, Project(view, {-1, 0, 0}), 1, axis, 3, "X axis at (-1, 0, 0)"));
@@ -303,16 +365,43 @@ TEST_P(CubeKeysTest, CubeAndEyeMoveOnScreenAsTheKeysSay)
                                  "user cube's place before the move, left"));
 }
 
-INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, CubeKeysTest, ::testing::Values(5, 6),
+// Moved, then turned a quarter turn: the cube turns about its own centre, which stays where
+// the arrows put it. Turned about the world's origin instead (its rotation before its move),
+// its centre would swing round to (0, 0, -1).
+TEST_P(CubeKeysTest, TurnedAfterMovingItTurnsInPlace)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Seen, "cube keys", ExoName(exo));
+    Session s(ExoName(exo), WithPictures());
+    Untextured(s, exo);
+    s.Key("l");  // from exo6: light off, one known colour
+    s.Key("Right", 10);
+    s.Key("Home", 18);
+    const Image im = s.Grab();
+    const Mat view = Translate({0, 0, -5});
+    // Home turns it counter-clockwise seen from above: its -X face, blue in exo5, comes round
+    // to face the eye.
+    const Rgb ambient = exo >= 8 ? ambientWhite : ambientPink;
+    const Rgb face = exo == 5 ? blue : ambient;
+    EXPECT_TRUE(ProbePixel(im, Project(view, {1, 0.1, 0.25}), face, 3,
+                           exo == 5 ? "user cube at (1, 0, 0), its -X face turned to the eye"
+                                    : "user cube at (1, 0, 0), turned in place"));
+    EXPECT_TRUE(ProbePixel(im, Project(view, {1.2, -0.15, 0.25}), face, 3, "user cube at (1, 0, 0), its lower right"));
+    EXPECT_TRUE(ProbePixel(im, Project(view, {0.1, 0.15, -0.75}), black, 0,
+                           "where a cube turned about the origin would be, background"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, CubeKeysTest, ::testing::Range(5, 10),
                          [](const auto& i) { return ExoName(i.param); });
 
 // ---- The light ---------------------------------------------------------------------------
 
 TEST(Light, OnAtStartOnCubeCsPathAndSwitchedByL)
 {
+    GX42_CHECKS(Drawn, "light", "exo6");
     Session s("exo6", Traced());
     long n;
-    Image im = s.Grab(&n);
+    s.Grab(&n);
     std::vector<Call> f = Frame(s.Trace(), n);
     ASSERT_EQ(Select(f, "glLightfv").size(), 1u) << "light 0 is on at start";
     EXPECT_EQ(Select(f, "glLightfv")[0].args, (std::vector<std::string>{"0x4000", "0x1203", "0", "0", "0", "1"}));
@@ -321,36 +410,51 @@ TEST(Light, OnAtStartOnCubeCsPathAndSwitchedByL)
     EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * 0.02);
     EXPECT_EQ(Select(f, "glRotated")[2].args[1], "-0.5");
     EXPECT_EQ(Select(f, "glTranslated")[1].args, (std::vector<std::string>{"0", "1.5", "0"}));
+
+    s.Key("l");
+    s.Grab(&n);
+    f = Frame(s.Trace(), n);
+    EXPECT_TRUE(Select(f, "glLightfv").empty());
+
+    // Back on many frames later: the light keeps time through the frame counter.
+    s.Key("l");
+    s.Grab(&n);
+    f = Frame(s.Trace(), n);
+    ASSERT_EQ(Select(f, "glLightfv").size(), 1u);
+    ASSERT_GE(Select(f, "glRotated").size(), 3u);
+    EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * 0.02);
+    ExpectCallbacksDrawNothing(s.Trace());
+}
+
+TEST(Light, LitAtStartAndSwitchedByL)
+{
+    GX42_CHECKS(Seen, "light", "exo6");
+    Session s("exo6", Options{});
+    Image im = s.Grab();
     EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100)
         << "a lit scene shows more than the ambient colour";
 
     s.Key("l");
-    im = s.Grab(&n);
-    f = Frame(s.Trace(), n);
-    EXPECT_TRUE(Select(f, "glLightfv").empty());
+    im = s.Grab();
     // Lighting stays on: every surface, axes included, shows 0.2 x the material.
     EXPECT_GT(CountOther(im, {{black, 0}}), 2000) << "the scene is nearly empty";
     EXPECT_EQ(CountOther(im, {{black, 0}, {ambientPink, 2}}), 0)
         << "pixels other than black and the ambient colour";
 
-    // Back on many frames later: the light keeps time through the frame counter.
+    // Back on many frames later.
     s.Key("l");
-    im = s.Grab(&n);
-    f = Frame(s.Trace(), n);
-    ASSERT_EQ(Select(f, "glLightfv").size(), 1u);
-    ASSERT_GE(Select(f, "glRotated").size(), 3u);
-    EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * 0.02);
-    EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100);
-    ExpectCallbacksDrawNothing(s.Trace());
+    im = s.Grab();
+    EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100) << "lit again";
 }
 
 TEST(Light, TwoPressesBetweenFramesLeaveNoTrace)
 {
+    GX42_CHECKS(Drawn, "light", "exo6");
     Session s("exo6", Traced());
     s.Key("l", 2);
     s.Key("L");
     long n;
-    const Image im = s.Grab(&n);
+    s.Grab(&n);
     const std::vector<Call> t = s.Trace();
     EXPECT_EQ(Select(Frame(t, n), "glLightfv").size(), 1u);
     int off = 0, on = 0;
@@ -360,11 +464,20 @@ TEST(Light, TwoPressesBetweenFramesLeaveNoTrace)
     }
     EXPECT_EQ(off, 1);
     EXPECT_EQ(on, 2) << "once at start-up, once for the second press";
-    EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100);
+}
+
+TEST(Light, TwoPressesBetweenFramesLeaveItOn)
+{
+    GX42_CHECKS(Seen, "light", "exo6");
+    Session s("exo6", Options{});
+    s.Key("l", 2);
+    s.Key("L");
+    EXPECT_GT(CountOther(s.Grab(), {{black, 0}, {ambientPink, 2}}), 100) << "the scene is not lit";
 }
 
 TEST(Light, ExoFiveHasNoLight)
 {
+    GX42_CHECKS(Drawn, "light", "exo5");
     Session s("exo5", Traced());
     s.Key("l");
     s.Grab();
@@ -377,14 +490,24 @@ TEST(Light, ExoFiveHasNoLight)
 
 TEST(Light, ResizingKeepsDepthTestAndLighting)
 {
+    GX42_CHECKS(Drawn, "light", "exo6");
     Session s("exo6", Traced());
     s.Resize(400, 300);
     const Image im = s.Grab();
-    ASSERT_EQ(im.w, 400);
-    EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100);
+    ASSERT_EQ(im.w, 400) << "set-up: the frame after the resize";
     for (const Call& c : s.Trace()) {
         if (c.frame > 0) {
             EXPECT_TRUE(c.name != "glDisable" && c.name != "glEnable") << c.name << " " << c.args[0];
         }
     }
+}
+
+TEST(Light, ResizedSceneStaysLit)
+{
+    GX42_CHECKS(Seen, "light", "exo6");
+    Session s("exo6", Options{});
+    s.Resize(400, 300);
+    const Image im = s.Grab();
+    ASSERT_EQ(im.w, 400);
+    EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100);
 }

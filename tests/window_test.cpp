@@ -15,12 +15,11 @@ using namespace harness;
 
 class WindowTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(WindowTest, TitleSizePositionBuffersAndClearColour)
+TEST_P(WindowTest, TitleSizePositionAndBackground)
 {
     const int n = GetParam();
-    Options o = WithPictures();
-    o.trace = true;
-    Session s(ExoName(n), o);
+    GX42_CHECKS(Seen, "window", ExoName(n));
+    Session s(ExoName(n), WithPictures());
 
     const std::string title = WindowTitle(n);
     ASSERT_EQ(title.size(), 40u) << "set-up: the expected title is 40 Latin-1 bytes, one for the accent";
@@ -30,8 +29,20 @@ TEST_P(WindowTest, TitleSizePositionBuffersAndClearColour)
     EXPECT_EQ(b.y, 200);
     EXPECT_EQ(b.w, 640);
     EXPECT_EQ(b.h, 480);
-
+    // The corners of the window show the black background.
     const Image im = s.Grab();
+    for (Pixel p : {Pixel{1, 1}, Pixel{638, 1}, Pixel{1, 478}, Pixel{638, 478}})
+        EXPECT_TRUE(ProbePixel(im, p, black, 0, "window corner, background"));
+}
+
+TEST_P(WindowTest, BuffersAndClearColour)
+{
+    const int n = GetParam();
+    GX42_CHECKS(Drawn, "window", ExoName(n));
+    Options o = WithPictures();
+    o.trace = true;
+    Session s(ExoName(n), o);
+    s.Grab();
     const std::vector<Call> t = s.Trace();
     ASSERT_EQ(Select(t, "glutInitDisplayMode").size(), 1u);
     // GLUT_RGB | GLUT_DOUBLE, plus GLUT_DEPTH from exo2 on.
@@ -48,9 +59,6 @@ TEST_P(WindowTest, TitleSizePositionBuffersAndClearColour)
     EXPECT_EQ(clear[0].Arg(1), 0);
     EXPECT_EQ(clear[0].Arg(2), 0);
     EXPECT_EQ(clear[0].Arg(3), n == 1 ? 0 : 1);
-    // The corners of the window show the black background.
-    for (Pixel p : {Pixel{1, 1}, Pixel{638, 1}, Pixel{1, 478}, Pixel{638, 478}})
-        EXPECT_TRUE(ProbePixel(im, p, black, 0, "window corner, background"));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, WindowTest, ::testing::Range(1, 10));
@@ -62,6 +70,7 @@ class ReshapeTest : public ::testing::TestWithParam<int> {};
 TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
 {
     const int n = GetParam();
+    GX42_CHECKS(Drawn, "projection and reshape", ExoName(n));
     Options o = WithPictures();
     o.trace = true;
     Session s(ExoName(n), o);

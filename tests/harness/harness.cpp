@@ -8,13 +8,16 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <png.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -24,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -50,12 +54,14 @@ void Sleep(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+const std::string& DisplayName();
+
 Display* X()
 {
     if (dpy == nullptr) {
-        dpy = XOpenDisplay(displayName.c_str());
+        dpy = XOpenDisplay(DisplayName().c_str());
         if (dpy == nullptr)
-            Fail("cannot open display " + displayName);
+            Fail("cannot open display " + DisplayName());
     }
     return dpy;
 }
@@ -118,6 +124,11 @@ const std::string& Root()
         const std::string r = pattern;
         if (symlink(GX42_FRAMEGRAB, (r + "/framegrab.so").c_str()) != 0)
             Fail("cannot link the frame grabber into " + r);
+        // A copy, which a program run as another user reads wherever the sources lie.
+        std::error_code copied;
+        std::filesystem::copy_file(GX42_LSAN_SUPPRESSIONS, r + "/lsan.supp", copied);
+        if (copied)
+            Fail("cannot copy " GX42_LSAN_SUPPRESSIONS " into " + r);
         if (std::getenv("GX42_KEEP") != nullptr)
             std::fprintf(stderr, "GX42_KEEP is set: the test folders of this process are kept in %s\n",
                          r.c_str());
@@ -128,37 +139,47 @@ const std::string& Root()
     return root;
 }
 
-// The suite's own X server: started before the first test, ended by its PID after the last.
+// The suite's own X server, started when a test first needs it (a test that skips itself
+// needs none) and ended by its PID after the last test.
+const std::string& DisplayName()
+{
+    if (!displayName.empty())
+        return displayName;
+    int ends[2];
+    if (pipe(ends) != 0)
+        Fail("pipe");
+    const std::string fd = std::to_string(ends[1]);
+    xvfb = fork();
+    if (xvfb == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        close(ends[0]);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[1]);
+    std::string number;
+    char c;
+    // A server that neither starts nor fails would keep the pipe open for ever.
+    pollfd ready{ends[0], POLLIN, 0};
+    while (poll(&ready, 1, 30000) == 1 && read(ends[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(ends[0]);
+    if (number.empty())
+        Fail("Xvfb did not start (is the xvfb package installed?)");
+    displayName = ":" + number;
+    return displayName;
+}
+
 class XvfbEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
         Root();  // now, while the process has a single thread
-        int ends[2];
-        if (pipe(ends) != 0)
-            Fail("pipe");
-        xvfb = fork();
-        if (xvfb == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(ends[0]);
-            const std::string fd = std::to_string(ends[1]);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ends[1]);
-        std::string number;
-        char c;
-        while (read(ends[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(ends[0]);
-        if (number.empty())
-            Fail("Xvfb did not start (is the xvfb package installed?)");
-        displayName = ":" + number;
         unsetenv("DISPLAY");
     }
 
@@ -168,19 +189,176 @@ public:
             XCloseDisplay(dpy);
         dpy = nullptr;
         if (xvfb > 0) {
+            // A server stuck in its shutdown must not keep the test from ending.
             kill(xvfb, SIGTERM);
-            waitpid(xvfb, nullptr, 0);
+            int t = 0;
+            while (waitpid(xvfb, nullptr, WNOHANG) == 0 && t < 5000) {
+                Sleep(10);
+                t += 10;
+            }
+            if (t >= 5000) {
+                kill(xvfb, SIGKILL);
+                waitpid(xvfb, nullptr, 0);
+            }
         }
     }
 };
 
-class ProbeListener : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { probes.clear(); }
+// ---- The record of a test, for scripts/check ----------------------------------------------
+
+// How one run of a program ended, as the record keeps it.
+struct RunRecord {
+    std::string program;
+    std::string ended;   // exited, signal, hung (killed by the harness), stopped (by the test)
+    int code = 0;        // exit status or signal number
+    std::string frames;  // "1": drew a frame, "0": none, "-": not watched
+    double seconds = 0;
+    std::string dir;     // where its stdout and stderr files are
+};
+
+struct CallRecord {
+    std::string what;
+    size_t first = 0;
+    std::vector<std::string> expected, observed;
+};
+
+std::vector<RunRecord> runs;
+std::vector<CallRecord> callRecords;
+bool classified = false;
+
+// The folder of scripts/check's report, or "" when no report is asked for.
+std::string ReportDir()
+{
+    const char* d = std::getenv("GX42_REPORT_DIR");
+    return d ? d : "";
+}
+
+// A test's record folder: its full GoogleTest name, slashes made dashes.
+std::string RecordDir(const ::testing::TestInfo& t)
+{
+    std::string id = std::string(t.test_suite_name()) + "." + t.name();
+    std::replace(id.begin(), id.end(), '/', '-');
+    return ReportDir() + "/records/" + id;
+}
+
+// What a program printed, on one line of a TSV file: \n, \t, \\ and \xNN for other bytes.
+std::string Escape(const std::string& s, size_t limit)
+{
+    std::string r;
+    char b[8];
+    for (size_t i = 0; i < s.size() && i < limit; i++) {
+        const unsigned char c = s[i];
+        if (c == '\n')
+            r += "\\n";
+        else if (c == '\t')
+            r += "\\t";
+        else if (c == '\\')
+            r += "\\\\";
+        else if (c < 0x20 || c >= 0x7F) {
+            std::snprintf(b, sizeof b, "\\x%02X", c);
+            r += b;
+        } else
+            r += static_cast<char>(c);
+    }
+    return r;
+}
+
+std::string OneField(std::string s)
+{
+    for (char& c : s)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    return s;
+}
+
+std::string Rgbs(const std::vector<Rgb>& colours)
+{
+    std::string r;
+    for (const Rgb& c : colours)
+        r += (r.empty() ? "" : " ") + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
+             std::to_string(c.b);
+    return r;
+}
+
+void WriteRecord(const ::testing::TestInfo& t)
+{
+    namespace fs = std::filesystem;
+    const std::string dir = RecordDir(t);
+    std::error_code e;
+    fs::create_directories(dir, e);
+    // The frames with a failed probe are copied, for the report to show them.
+    std::map<std::string, std::string> copies;
+    std::ofstream images(dir + "/images.tsv", std::ios::app);
+    for (const ProbeRecord& p : probes) {
+        if (p.passed || copies.count(p.image) || copies.size() >= 12)
+            continue;
+        const std::string name = std::to_string(copies.size() + 1) + "-" + fs::path(p.image).filename().string();
+        copies[p.image] = name;
+        fs::copy_file(p.image, dir + "/" + name, fs::copy_options::overwrite_existing, e);
+        Image im;
+        try {
+            im = LoadPng(p.image);
+        } catch (const std::exception&) {
+            continue;
+        }
+        bool uniform = !im.rgb.empty();
+        for (size_t i = 3; uniform && i < im.rgb.size(); i++)
+            uniform = im.rgb[i] == im.rgb[i % 3];
+        images << name << '\t' << im.w << '\t' << im.h << '\t'
+               << (uniform ? Rgbs({{im.rgb[0], im.rgb[1], im.rgb[2]}}) : "-") << '\t' << OneField(p.image) << '\n';
+    }
+    std::ofstream out(dir + "/probes.tsv", std::ios::app);
+    for (const ProbeRecord& p : probes) {
+        const auto c = copies.find(p.image);
+        std::string expected = Rgbs(p.expected);
+        if (p.absent)
+            expected = "none of " + expected;
+        else if (p.expected.size() > 1)
+            expected = "one of " + expected;
+        out << (c != copies.end() ? c->second : OneField(fs::path(p.image).filename().string())) << '\t'
+            << p.x << '\t' << p.y << '\t' << expected << '\t'
+            << (p.observed.r < 0 ? std::string("outside") : Rgbs({p.observed})) << '\t' << p.tolerance << '\t'
+            << OneField(p.what) << '\t' << (p.passed ? 1 : 0) << '\t' << p.radius << '\n';
+    }
+    std::ofstream calls(dir + "/calls.tsv", std::ios::app);
+    for (const CallRecord& c : callRecords) {
+        calls << "diff\t" << OneField(c.what) << '\t' << c.first << '\t' << c.expected.size() << '\t'
+              << c.observed.size() << '\n';
+        const size_t from = c.first > 5 ? c.first - 5 : 0, to = c.first + 10;
+        for (size_t i = from; i < c.expected.size() && i <= to; i++)
+            calls << "e\t" << i << '\t' << Escape(c.expected[i], 400) << '\n';
+        for (size_t i = from; i < c.observed.size() && i <= to; i++)
+            calls << "o\t" << i << '\t' << Escape(c.observed[i], 400) << '\n';
+    }
+    std::ofstream r(dir + "/runs.tsv", std::ios::app);
+    for (const RunRecord& run : runs) {
+        const std::string so = ReadFile(run.dir + "/stdout"), se = ReadFile(run.dir + "/stderr");
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", run.seconds);
+        r << run.program << '\t' << run.ended << '\t' << run.code << '\t' << run.frames << '\t' << seconds
+          << '\t' << so.size() << '\t' << se.size() << '\t' << Escape(so, 400) << '\t' << Escape(se, 400)
+          << '\n';
+    }
+}
+
+class RecordListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        probes.clear();
+        runs.clear();
+        callRecords.clear();
+        classified = false;
+    }
+    void OnTestEnd(const ::testing::TestInfo& t) override
+    {
+        if (!ReportDir().empty() && (classified || !probes.empty() || !runs.empty() || !callRecords.empty()))
+            WriteRecord(t);
+    }
 };
 
 const bool installed = [] {
     ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new ProbeListener);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RecordListener);
     return true;
 }();
 
@@ -223,9 +401,13 @@ std::vector<std::string> Environment(const Options& o, const Launch& l)
         env.push_back(v);
     }
     if (o.display)
-        env.push_back("DISPLAY=" + displayName);
+        env.push_back("DISPLAY=" + DisplayName());
+    std::string preload = o.grab ? l.preload : "";
+    for (const auto& p : o.preload)
+        preload += (preload.empty() ? "" : ":") + p;
+    if (!preload.empty())
+        env.push_back("LD_PRELOAD=" + preload);
     if (o.grab) {
-        env.push_back("LD_PRELOAD=" + l.preload);
         env.push_back("GRAB_DIR=" + o.dir);
         std::string f;
         for (const auto& n : o.frames)
@@ -256,7 +438,13 @@ std::vector<char*> Pointers(const std::vector<std::string>& strings)
 }
 
 // Readers that copy a child's pipe into its stdout file, joined once the child has ended.
-std::map<pid_t, std::thread> readers;
+// A reader told to stop gives up two seconds later: a process that escaped the program's
+// group may hold the pipe open, or keep writing to it.
+struct Reader {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> stop;
+};
+std::map<pid_t, Reader> readers;
 
 pid_t Start(const std::string& exe, const Options& o)
 {
@@ -274,6 +462,9 @@ pid_t Start(const std::string& exe, const Options& o)
         Fail("pipe");
     pid_t pid = fork();
     if (pid == 0) {
+        // A group of its own, so that what the program starts (a script's children) ends
+        // with it.
+        setpgid(0, 0);
         if (chdir(o.dir.c_str()) != 0)
             _exit(126);
         int fo = o.pipe ? ends[1] : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -305,17 +496,36 @@ pid_t Start(const std::string& exe, const Options& o)
     if (o.pipe) {
         close(ends[1]);
         const int input = ends[0];
-        readers[pid] = std::thread([input, out] {
-            FILE* f = std::fopen(out.c_str(), "wb");
-            char buffer[4096];
-            ssize_t n;
-            while ((n = read(input, buffer, sizeof buffer)) > 0)
-                if (f)
-                    std::fwrite(buffer, 1, n, f);
-            if (f)
-                std::fclose(f);
-            close(input);
-        });
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        readers[pid] = {std::thread([input, out, stop] {
+                            FILE* f = std::fopen(out.c_str(), "wb");
+                            char buffer[4096];
+                            std::chrono::steady_clock::time_point deadline{};
+                            for (;;) {
+                                if (*stop) {
+                                    const auto now = std::chrono::steady_clock::now();
+                                    if (deadline == std::chrono::steady_clock::time_point{})
+                                        deadline = now + std::chrono::seconds(2);
+                                    else if (now > deadline)
+                                        break;
+                                }
+                                pollfd p{input, POLLIN, 0};
+                                const int k = poll(&p, 1, 100);
+                                if (k > 0) {
+                                    const ssize_t n = read(input, buffer, sizeof buffer);
+                                    if (n <= 0)
+                                        break;
+                                    if (f)
+                                        std::fwrite(buffer, 1, n, f);
+                                } else if (k < 0 && errno != EINTR) {
+                                    break;
+                                }
+                            }
+                            if (f)
+                                std::fclose(f);
+                            close(input);
+                        }),
+                        stop};
     }
     return pid;
 }
@@ -324,41 +534,129 @@ void JoinReader(pid_t pid)
 {
     auto i = readers.find(pid);
     if (i != readers.end()) {
-        i->second.join();
+        *i->second.stop = true;
+        i->second.thread.join();
         readers.erase(i);
     }
 }
 
-int ExitStatus(int s)
+// How a program ended.
+struct Ending {
+    bool signalled = false;
+    int code = 0;        // exit status or signal number
+    bool hung = false;   // killed by the harness for taking too long
+    bool frame = false;  // its first frame appeared (when watched)
+    double seconds = 0;
+    long peakKiB = 0;    // its largest resident size
+    int ExitStatus() const { return signalled ? 128 + code : code; }
+};
+
+// Reaps an ended child, and first ends what is left of its group while the group's name
+// cannot yet be reused.
+bool Reap(pid_t pid, Ending& e)
 {
-    return WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+    siginfo_t info;
+    info.si_pid = 0;
+    if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != pid)
+        return false;
+    kill(-pid, SIGKILL);
+    int s = 0;
+    struct rusage usage;
+    if (wait4(pid, &s, 0, &usage) == pid)
+        e.peakKiB = usage.ru_maxrss;
+    JoinReader(pid);
+    e.signalled = WIFSIGNALED(s);
+    e.code = e.signalled ? WTERMSIG(s) : WEXITSTATUS(s);
+    return true;
 }
 
-// Waits up to `ms` for the child; kills it when time runs out.
-int Wait(pid_t pid, int ms)
+void KillGroup(pid_t pid, Ending& e)
 {
-    int s = 0;
-    for (int t = 0; t < ms; t += 5) {
-        if (waitpid(pid, &s, WNOHANG) == pid) {
-            JoinReader(pid);
-            return ExitStatus(s);
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    while (!Reap(pid, e))
+        Sleep(5);
+    e.hung = true;
+}
+
+int StartTimeout()
+{
+    const char* t = std::getenv("GX42_START_TIMEOUT");
+    const int s = t ? std::atoi(t) : 0;
+    return (s > 0 ? s : 30) * 1000;
+}
+
+// Waits up to `ms` for the child, killing it when time runs out. When `firstFrame` is given,
+// a program that has not saved it within the start-up time is killed then.
+Ending Await(pid_t pid, int ms, const std::string& firstFrame = "")
+{
+    Ending e;
+    const auto start = std::chrono::steady_clock::now();
+    const int startMs = StartTimeout();
+    for (int t = 0;; t += 5) {
+        if (Reap(pid, e))
+            break;
+        if (!firstFrame.empty() && !e.frame && t % 50 == 0) {
+            e.frame = Exists(firstFrame);
+            if (!e.frame && t > startMs) {
+                KillGroup(pid, e);
+                break;
+            }
+        }
+        if (t >= ms) {
+            KillGroup(pid, e);
+            break;
         }
         Sleep(5);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, &s, 0);
-    JoinReader(pid);
-    return ExitStatus(s);
+    if (!firstFrame.empty())
+        e.frame = e.frame || Exists(firstFrame);
+    e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return e;
 }
 
-// True, and the child reaped, when it has ended.
-bool Ended(pid_t pid)
+void RecordRun(const std::string& program, const Options& o, const Ending& e, bool watched, bool stopped = false)
 {
-    int s;
-    if (waitpid(pid, &s, WNOHANG) != pid)
-        return false;
-    JoinReader(pid);
-    return true;
+    RunRecord r;
+    r.program = program;
+    r.ended = e.hung ? "hung" : stopped ? "stopped" : e.signalled ? "signal" : "exited";
+    r.code = e.code;
+    r.frames = watched ? (e.frame ? "1" : "0") : "-";
+    r.seconds = e.seconds;
+    r.dir = o.dir;
+    runs.push_back(r);
+}
+
+// A session's run lasts from its start to its end.
+void RecordSession(const std::string& program, const Options& o, std::chrono::steady_clock::time_point start,
+                   Ending e, bool frame, bool stopped)
+{
+    e.frame = frame;
+    e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    RecordRun(program, o, e, true, stopped);
+}
+
+std::string HowItEnded(const Ending& e)
+{
+    if (e.hung)
+        return "killed after " + std::to_string(static_cast<int>(e.seconds + 0.5)) + " s";
+    if (e.signalled)
+        return std::string("killed by signal ") + std::to_string(e.code) + " (" + strsignal(e.code) + ")";
+    return "exit status " + std::to_string(e.code);
+}
+
+// What a program printed, for a failure message.
+std::string Printed(const std::string& dir)
+{
+    const std::string out = ReadFile(dir + "/stdout"), err = ReadFile(dir + "/stderr");
+    if (out.empty() && err.empty())
+        return "it printed nothing";
+    std::string r = "it printed";
+    if (!out.empty())
+        r += " on standard output \"" + Escape(out, 200) + "\"";
+    if (!err.empty())
+        r += std::string(out.empty() ? "" : ",") + " on standard error \"" + Escape(err, 200) + "\"";
+    return r;
 }
 
 std::string WindowName(Window w)
@@ -463,14 +761,71 @@ std::string List(const std::vector<Rgb>& colours)
 
 }  // namespace
 
+// ---- What a test checks ------------------------------------------------------------------
+
+std::string Classify(Level level, const std::string& behaviour, const std::vector<std::string>& programs,
+                     bool ownCode)
+{
+    std::string exercise = programs.empty() ? "" : programs[0].substr(0, 4);
+    if (exercise.size() != 4 || exercise.rfind("exo", 0) != 0 || exercise[3] < '1' || exercise[3] > '9')
+        exercise = "?";
+    const std::string levelName = level == Level::Seen ? "seen" : "drawn";
+    ::testing::Test::RecordProperty("exercise", exercise);
+    ::testing::Test::RecordProperty("level", levelName);
+    ::testing::Test::RecordProperty("behaviour", behaviour);
+    classified = true;
+    if (const char* only = std::getenv("GX42_ONLY"); only != nullptr && *only != 0) {
+        std::istringstream list(only);
+        bool selected = false;
+        for (std::string e; std::getline(list, e, ',');)
+            selected = selected || e == exercise;
+        if (!selected) {
+            classified = false;  // nothing to record
+            return "not selected: " + exercise;
+        }
+    }
+    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!ReportDir().empty() && t != nullptr) {
+        // Written now, so that a test stopped by its time limit is still known.
+        const std::string dir = RecordDir(*t);
+        std::error_code e;
+        std::filesystem::create_directories(dir, e);
+        std::string needs;
+        for (const std::string& p : programs)
+            needs += (needs.empty() ? "" : " ") + p;
+        std::ofstream(dir + "/test.tsv") << "exercise\t" << exercise << "\nlevel\t" << levelName
+                                         << "\nbehaviour\t" << OneField(behaviour) << "\nprograms\t" << needs
+                                         << "\nown\t" << (ownCode ? 1 : 0) << "\n";
+    }
+
+    const char* dir = std::getenv("GX42_PROGRAMS");
+    if (dir == nullptr)
+        return "";
+    if (ownCode)
+        return "needs the project's own sources: it tests their routines directly";
+    for (const std::string& p : programs)
+        if (p.find("_sanitized") != std::string::npos)
+            return "needs the project's own build: " + p + " is made from the project's sources";
+    for (const std::string& p : programs) {
+        const std::string path = Program(p);
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0)
+            return "missing program: " + p + " is not in " + dir;
+    }
+    return "";
+}
+
 // ---- Files and programs ------------------------------------------------------------------
 
 std::string Program(const std::string& name)
 {
     const bool exo = name.size() == 4 && name.rfind("exo", 0) == 0 && name[3] >= '1' && name[3] <= '9';
     if (exo) {
-        if (const char* dir = std::getenv("GX42_PROGRAMS"))
-            return std::string(dir) + "/" + name;
+        if (const char* dir = std::getenv("GX42_PROGRAMS")) {
+            // A build tree keeps each program in a folder of its name.
+            const std::string flat = std::string(dir) + "/" + name, nested = flat + "/" + name;
+            return std::filesystem::is_directory(flat) && Exists(nested) ? nested : flat;
+        }
         return std::string(GX42_BUILD_DIR) + "/" + name + "/" + name;
     }
     const std::string suffix = "_sanitized";
@@ -533,14 +888,46 @@ Options WithPictures()
     return o;
 }
 
-Result RunProgram(const std::string& name, const Options& o, int seconds)
+Result RunProgram(const std::string& name, const Options& given, int seconds)
 {
+    // Frame 0 is saved too: its file tells that the program opened its window and drew.
+    Options o = given;
+    const bool watched = o.grab && o.display;
+    if (watched && std::find(o.frames.begin(), o.frames.end(), "0") == o.frames.end())
+        o.frames.push_back("0");
     Result r;
     pid_t pid = Start(Program(name), o);
-    r.status = Wait(pid, seconds * 1000);
+    const Ending e = Await(pid, seconds * 1000, watched ? o.dir + "/frame-0.png" : "");
+    RecordRun(name, o, e, watched);
+    r.status = e.ExitStatus();
     r.out = ReadFile(o.dir + "/stdout");
     r.err = ReadFile(o.dir + "/stderr");
+    r.seconds = e.seconds;
+    r.peakKiB = e.peakKiB;
     return r;
+}
+
+Options WithSanitizers(Options o)
+{
+    // ASan checks at start that its runtime comes first in the list of libraries, so that no
+    // library ahead of it replaces a function it intercepts (malloc, free, memcpy, the str*
+    // functions...). The preloaded libraries come first but define none of those: the grabber
+    // defines GL, GLX and GLUT entry points, Mesa's driver its driver entry points, the
+    // loader tests' afteropen fopen (which ASan then intercepts behind it). ASan itself is
+    // initialised from the executable's preinit array, before any library's constructor. So
+    // the check is turned off, rather than preloading ASan's runtime ahead of the grabber,
+    // which would tie the tests to one compiler's runtime file.
+    o.env["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=1:exitcode=99";
+    // LeakSanitizer reports about 1.2 MB that Mesa's driver allocates and never frees in every
+    // run of a GLUT program. The suppressions name the library that allocates, so a leak
+    // allocated by the programs' own code still shows (a planted one did). The driver is
+    // preloaded so that it stays mapped until the leak check at exit: dlclose'd when freeglut
+    // closes the display, its frames would read "<unknown module>", which no suppression can
+    // match, and detect_leaks=0 would have been the only way out.
+    o.env["LSAN_OPTIONS"] = "suppressions=" + Root() + "/lsan.supp:print_suppressions=0";
+    o.env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1:exitcode=98";
+    o.preload.insert(o.preload.begin(), GX42_MESA_DRIVER);
+    return o;
 }
 
 std::string HelpText(int exo)
@@ -852,6 +1239,24 @@ std::map<unsigned, std::vector<Call>> ListContents(const std::vector<Call>& trac
     return lists;
 }
 
+::testing::AssertionResult SameCalls(const std::vector<std::string>& expected,
+                                     const std::vector<std::string>& observed, const std::string& what)
+{
+    size_t i = 0;
+    while (i < expected.size() && i < observed.size() && expected[i] == observed[i])
+        i++;
+    if (i == expected.size() && i == observed.size())
+        return ::testing::AssertionSuccess();
+    callRecords.push_back({what, i, expected, observed});
+    auto At = [](const std::vector<std::string>& v, size_t k) {
+        return k < v.size() ? "\"" + v[k] + "\"" : std::string("nothing (the list ends)");
+    };
+    return ::testing::AssertionFailure() << what << ": first difference at call " << i << " of "
+                                         << expected.size() << " expected and " << observed.size()
+                                         << " observed: expected " << At(expected, i) << ", observed "
+                                         << At(observed, i);
+}
+
 FrameRun RunFrames(const std::string& name, std::vector<std::string> frames, unsigned long exitAfter,
                    int listsBefore)
 {
@@ -883,16 +1288,25 @@ Session::Session(const std::string& name, Options o) : options_(std::move(o))
     // Park the pointer outside the window's place, so that the program sees no motion until
     // a test moves it.
     MovePointer(5, 5);
+    name_ = name;
+    started_ = std::chrono::steady_clock::now();
     pid_ = Start(Program(name), options_);
     try {
         const std::string first = options_.dir + "/frame-0.png";
         for (int t = 0; !Exists(first); t += 10) {
-            if (Ended(pid_)) {
+            Ending e;
+            if (Reap(pid_, e)) {
                 pid_ = -1;
-                Fail(name + " ended before its first frame: " + ReadFile(options_.dir + "/stderr"));
+                RecordSession(name_, options_, started_, e, false, false);
+                Fail(name + " ended before its first frame (" + HowItEnded(e) + "); " + Printed(options_.dir));
             }
-            if (t > 60000)
-                Fail(name + " drew no frame within a minute");
+            if (t > StartTimeout()) {
+                KillGroup(pid_, e);
+                pid_ = -1;
+                RecordSession(name_, options_, started_, e, false, false);
+                Fail(name + " showed no frame within " + std::to_string(StartTimeout() / 1000) +
+                     " s (it opened no window, or it hung), so it was killed; " + Printed(options_.dir));
+            }
             Sleep(10);
         }
         // The newest window of that name: the top of the stack, preferring one that was not
@@ -1009,13 +1423,20 @@ Image Session::Grab(long* frame)
     kill(pid_, SIGUSR1);
     const std::string file = options_.dir + "/request-" + std::to_string(k) + ".png";
     for (int t = 0; !Exists(file); t += 5) {
-        if (Ended(pid_)) {
+        Ending e;
+        if (Reap(pid_, e)) {
             pid_ = -1;
-            Fail("the program ended before request " + std::to_string(k) + ": " +
-                 ReadFile(options_.dir + "/stderr"));
+            RecordSession(name_, options_, started_, e, true, false);
+            Fail(name_ + " ended before the frame of request " + std::to_string(k) + " (" + HowItEnded(e) +
+                 "); " + Printed(options_.dir));
         }
-        if (t > 60000)
-            Fail("no frame for request " + std::to_string(k));
+        if (t > 60000) {
+            KillGroup(pid_, e);
+            pid_ = -1;
+            RecordSession(name_, options_, started_, e, true, false);
+            Fail(name_ + " showed no frame for request " + std::to_string(k) +
+                 " within 60 s (it hung), so it was killed; " + Printed(options_.dir));
+        }
         Sleep(5);
     }
     if (frame)
@@ -1023,13 +1444,66 @@ Image Session::Grab(long* frame)
     return LoadPng(file);
 }
 
+void Session::KeyDown(const std::string& keysym)
+{
+    const KeyCode code = XKeysymToKeycode(X(), XStringToKeysym(keysym.c_str()));
+    if (code == 0)
+        Fail("no key for " + keysym);
+    XTestFakeKeyEvent(X(), code, True, 0);
+    XSync(X(), False);
+}
+
+void Session::KeyUp(const std::string& keysym)
+{
+    const KeyCode code = XKeysymToKeycode(X(), XStringToKeysym(keysym.c_str()));
+    if (code == 0)
+        Fail("no key for " + keysym);
+    XTestFakeKeyEvent(X(), code, False, 0);
+    XSync(X(), False);
+}
+
+bool Session::Running()
+{
+    Ending e;
+    if (pid_ > 0 && Reap(pid_, e)) {
+        pid_ = -1;
+        RecordSession(name_, options_, started_, e, true, false);
+    }
+    return pid_ > 0;
+}
+
+int Session::Close()
+{
+    if (pid_ <= 0)
+        Fail("no program to close");
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window_;
+    e.xclient.message_type = XInternAtom(X(), "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(X(), "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(X(), window_, False, NoEventMask, &e);
+    XSync(X(), False);
+    const Ending end = Await(pid_, 60000);
+    pid_ = -1;
+    RecordSession(name_, options_, started_, end, true, false);
+    return end.ExitStatus();
+}
+
 void Session::Stop()
 {
     if (pid_ <= 0)
         return;
-    kill(pid_, SIGTERM);
-    Wait(pid_, 10000);
+    Ending e;
+    const bool before = Reap(pid_, e);  // it ended on its own, unnoticed
+    if (!before) {
+        kill(pid_, SIGTERM);
+        e = Await(pid_, 10000);
+    }
     pid_ = -1;
+    RecordSession(name_, options_, started_, e, true, !before && !e.hung);
 }
 
 std::vector<Call> Session::Trace() const

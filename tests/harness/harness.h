@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,11 +17,40 @@
 
 namespace harness {
 
+// ---- What a test checks ------------------------------------------------------------------
+
+// The two things a teacher weighs apart: what a user sees and does (frames, keys, pointer,
+// console, files, errors), and how the program draws it (the exact GL calls, their order,
+// the number types, the display lists).
+enum class Level { Seen, Drawn };
+
+// Records what the running test checks (GoogleTest properties "exercise", "level" and
+// "behaviour", and the record of scripts/check) and returns why the test cannot run, or "":
+// an exercise left out by GX42_ONLY, a program missing from GX42_PROGRAMS, or one of the
+// project's own builds ("exo8_sanitized") or routines when checking someone else's programs.
+// The first program names the exercise the test counts for.
+std::string Classify(Level level, const std::string& behaviour, const std::vector<std::string>& programs,
+                     bool ownCode = false);
+
+// The first statement of every test: GX42_CHECKS(Seen, "coloured cube", ExoName(n)). The
+// test is skipped, with the reason, when it cannot run.
+#define GX42_CHECKS(level, behaviour, ...)                                                         \
+    if (const std::string gx42Skip = ::harness::Classify(::harness::Level::level, behaviour,      \
+                                                         {__VA_ARGS__});                           \
+        !gx42Skip.empty())                                                                         \
+    GTEST_SKIP() << gx42Skip
+// The same for a test of the project's own routines, which runs no program of a checked folder.
+#define GX42_OWN_CODE(level, behaviour, exercise)                                                  \
+    if (const std::string gx42Skip = ::harness::Classify(::harness::Level::level, behaviour,      \
+                                                         {exercise}, true);                        \
+        !gx42Skip.empty())                                                                         \
+    GTEST_SKIP() << gx42Skip
+
 // ---- Files and programs ----------------------------------------------------------------
 
-// The path of a program: exo1 to exo9 from the folder named by GX42_PROGRAMS when it is set,
-// from the build tree otherwise; their sanitized builds ("exo8_sanitized") always from the
-// build tree.
+// The path of a program: exo1 to exo9 from the folder named by GX42_PROGRAMS when it is set
+// (FOLDER/exo4 or FOLDER/exo4/exo4), from the build tree otherwise; their sanitized builds
+// ("exo8_sanitized") always from the build tree.
 std::string Program(const std::string& name);
 std::string ExoName(int exo);      // "exo4"
 std::string WindowTitle(int exo);  // the window title of exo N, Latin-1 bytes
@@ -43,17 +73,29 @@ struct Options {
     bool pipe = false;                 // standard output into a pipe (copied to dir/stdout)
     std::vector<std::string> wrapper;  // a command to run the program under (e.g. strace)
     std::map<std::string, std::string> env;
+    std::vector<std::string> preload;  // more libraries to preload, after the grabber
 };
 
 struct Result {
     int status = -1;  // exit status, or 128 + signal
     std::string out, err;
+    double seconds = 0;  // from its start to its end
+    long peakKiB = 0;    // its largest resident size (ru_maxrss)
 };
 
 // Options with a fresh working directory that holds the sample pictures.
 Options WithPictures();
 
-// Runs a program to its end (or kills it after `seconds`) and collects its output.
+// Options for a program's sanitized build ("exo5_sanitized"), with the frame grabber: a report
+// of AddressSanitizer or LeakSanitizer ends the program with status 99, one of
+// UndefinedBehaviorSanitizer with 98, and LeakSanitizer passes over only the leaks of the
+// libraries named in tests/harness/lsan.supp. See harness.cpp for why and how.
+Options WithSanitizers(Options o);
+
+// Runs a program to its end (or kills it after `seconds`) and collects its output. A program
+// that should open a window (display and grabber on) and shows no frame within the start-up
+// time (GX42_START_TIMEOUT seconds, default 30) is taken for hung and killed then. Every run,
+// with how it ended and what it printed, goes to the test's record.
 Result RunProgram(const std::string& name, const Options& o, int seconds = 60);
 
 // The help text that exo5 to exo9 print, as a user reads it (Latin-1 bytes).
@@ -167,6 +209,11 @@ std::vector<Call> Select(const std::vector<Call>& calls, const std::string& name
 // The calls compiled into each display list, between its glNewList and glEndList, by list
 // name; a name compiled twice holds both.
 std::map<unsigned, std::vector<Call>> ListContents(const std::vector<Call>& trace);
+// Two lists of calls, one string each, are the same: EXPECT_TRUE(SameCalls(e, o, "start-up")).
+// On failure the message gives the first difference, and the test's record keeps both lists
+// around it.
+::testing::AssertionResult SameCalls(const std::vector<std::string>& expected,
+                                     const std::vector<std::string>& observed, const std::string& what);
 
 // A run of a program beside the sample pictures, with its calls traced, that saves the given
 // frames and exits after `exitAfter` frames.
@@ -181,7 +228,9 @@ FrameRun RunFrames(const std::string& name, std::vector<std::string> frames,
 
 // ---- An interactive session --------------------------------------------------------------
 
-// A program running with its window up, driven by real input events.
+// A program running with its window up, driven by real input events. A program that shows no
+// first frame within the start-up time (see RunProgram), or no frame for a request within a
+// minute, is killed and the test fails saying so, with what the program printed.
 class Session {
 public:
     Session(const std::string& name, Options o = {});
@@ -197,6 +246,13 @@ public:
     void Press(int button);
     void Release(int button);
     void Resize(int w, int h);
+    // A key held down or let go, e.g. a modifier ("Shift_L", "Control_L", "Alt_L").
+    void KeyDown(const std::string& keysym);
+    void KeyUp(const std::string& keysym);
+    bool Running();  // false once the program has ended
+    // Asks the program to close its window, as a window manager does when the user clicks its
+    // close button (WM_DELETE_WINDOW), and waits for it to end; its exit status.
+    int Close();
     // The next whole frame after everything sent so far; its frame number in *frame.
     Image Grab(long* frame = nullptr);
     std::vector<Call> Trace() const;
@@ -211,6 +267,8 @@ private:
     void Stop();
 
     Options options_;
+    std::string name_;
+    std::chrono::steady_clock::time_point started_;
     pid_t pid_ = -1;
     unsigned long window_ = 0;
     int requests_ = 0;

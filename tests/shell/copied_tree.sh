@@ -179,7 +179,8 @@ done
 cmake -S "$top" -B "$top/build" -DGX42_TESTS=ON >/dev/null
 cmake --build "$top/build" --target loader_test fixed_view_test >"$work/build.log" 2>&1 ||
   Fail "building the tests in the copy: $(tail -n 20 "$work/build.log")"
-wanted=(Loader.UnreadableFileCannotBeOpened Exo1.QuadCornersBlendAndAxesStayWhite)
+wanted=(Loader/UnreadableTest.FileCannotBeOpened/exo8 Loader/UnreadableTest.FileCannotBeOpened/exo8_sanitized
+        Exo1.QuadCornersBlendAndAxesStayWhite)
 regex="^($(IFS='|'; echo "${wanted[*]}"))\$"
 status=0
 (cd "$top/build" && ctest -R "${regex//./\\.}" --no-tests=error --output-on-failure) \

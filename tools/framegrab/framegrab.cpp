@@ -12,7 +12,11 @@
 //                         and glutCreateWindow's title as hex bytes. Each swap adds "stack N"
 //                         (the modelview stack depth) and "swap N"; before them come
 //                         "depthbits N" and "clearvalue R G B A" at the first swap, and
-//                         "grab K" when that frame is saved as request-K.png
+//                         "grab K" when that frame is saved as request-K.png. Among the calls
+//                         are glutPostRedisplay as the program makes it (GLUT's own requests,
+//                         made inside the library, are not seen) and "open NAME" each time the
+//                         program or a library asks fopen for a file whose name ends in .jpg or
+//                         .jpeg, any case: NAME as given, whether or not the file opens
 //   GRAB_LISTS_BEFORE=K   take K display-list names before the program's first glGenLists,
 //                         so that its lists do not start at 1
 //   GRAB_TEXDIR=dir       save the pixels of every glTexImage2D of unsigned bytes as
@@ -20,16 +24,21 @@
 //                         GL_RGBA, 3 otherwise, rows taken as unpadded)
 // SIGUSR1 asks for the next whole frame, the one that starts after the signal: it is saved as
 // request-K.png, K being the number of signals received by then (several signals between two
-// swaps give one picture). PNG files appear whole (written, then renamed).
+// swaps give one picture). The swap that sees the signal first makes a round trip to the X
+// server on the program's connection (XSync), so that every event the server made before the
+// signal was sent, such as the input of a test that synchronised before signalling, is queued
+// in the program before that frame starts. PNG files appear whole (written, then renamed).
 // The GL calls that GLU makes on its own (gluLookAt calls glTranslated) are not logged.
 
 #include <GL/gl.h>
 #include <GL/glx.h>
+#include <X11/Xlib.h>
 
 #include <dlfcn.h>
 #include <png.h>
 #include <signal.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -158,6 +167,23 @@ void SaveBackBuffer(const std::string& fileName)
 template <typename T>
 using Type = T;
 
+bool IsJpegName(const char* path)
+{
+    if (path == nullptr)
+        return false;
+    const size_t n = std::strlen(path);
+    auto EndsWith = [&](const char* suffix) {
+        const size_t k = std::strlen(suffix);
+        if (n < k)
+            return false;
+        for (size_t i = 0; i < k; i++)
+            if (std::tolower(static_cast<unsigned char>(path[n - k + i])) != suffix[i])
+                return false;
+        return true;
+    };
+    return EndsWith(".jpg") || EndsWith(".jpeg");
+}
+
 }  // namespace
 
 #define REAL(fn) reinterpret_cast<decltype(&fn)>(Real(#fn))
@@ -178,7 +204,8 @@ void glXSwapBuffers(Display* dpy, GLXDrawable d)
     const int request = armedRequest;
     armedRequest = 0;
     const int received = requestsReceived;
-    if (received != requestsSeen) {
+    const bool arming = received != requestsSeen;
+    if (arming) {
         armedRequest = received;
         requestsSeen = received;
     }
@@ -206,6 +233,10 @@ void glXSwapBuffers(Display* dpy, GLXDrawable d)
     if (request != 0)
         SaveBackBuffer("request-" + std::to_string(request) + ".png");
     real(dpy, d);
+    // The events that the frame armed now must show were made by the server before it replies
+    // to this round trip: they are in the program's queue before its event loop runs again.
+    if (arming)
+        XSync(dpy, False);
     if (exitAfter != 0 && framesSwapped >= exitAfter) {
         std::fflush(nullptr);
         std::exit(0);
@@ -270,6 +301,13 @@ void glutTimerFunc(unsigned int ms, void (*f)(int), int v)
     static auto real = REAL(glutTimerFunc);
     LOG("glutTimerFunc\n");
     real(ms, f, v);
+}
+
+void glutPostRedisplay()
+{
+    static auto real = REAL(glutPostRedisplay);
+    LOG("glutPostRedisplay\n");
+    real();
 }
 
 void glutMainLoop()
@@ -536,6 +574,24 @@ void glTexImage2D(GLenum t, GLint level, GLint internalFormat, GLsizei w, GLsize
         }
     }
     real(t, level, internalFormat, w, h, border, format, type, texels);
+}
+
+// C library: the pictures a program reads. libjpeg reads from a stream the program opened.
+
+FILE* fopen(const char* path, const char* mode)
+{
+    static auto real = REAL(fopen);
+    if (IsJpegName(path))
+        LOG("open %s\n", path);
+    return real(path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode)
+{
+    static auto real = REAL(fopen64);
+    if (IsJpegName(path))
+        LOG("open %s\n", path);
+    return real(path, mode);
 }
 
 }  // extern "C"

@@ -1,0 +1,238 @@
+#!/usr/bin/env bash
+# Tests of scripts/check, the checker of anyone's programs, run as a user runs it:
+#   check_test.sh CASE SOURCE_DIR BUILD_DIR [PNGSTAT]
+# CASE is one of:
+#   usage       usage errors: status 2, one line on standard error, nothing built
+#   partial     a folder with exo1 and exo3 only: the others are missing, the check passes
+#   faults      programs that crash, hang, print garbage, open no window, draw nothing or
+#               draw one face in the wrong colour: each reported as such, the rest goes on
+#   own         the project's own build, with no folder: everything passes
+#   own-folder  the project's own build given as a folder: everything passes, the tests of
+#               the project's own sources and builds are skipped as such
+#   screenshot  the report of a planted frame fault, opened in headless Chromium (skipped,
+#               status 77, when Chromium is not installed)
+#   current     docs/images/check-report.png was made from the sources as they are
+set -euo pipefail
+case=$1
+src=$2
+build=$3
+pngstat=${4:-}
+
+work=$(mktemp -d)
+chmod 755 "$work"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+Fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Runs scripts/check with the suite's build; its status in `status`, its output in out/err.
+Check() {
+  status=0
+  GX42_BUILD=$build bash "$src/scripts/check" "$@" >"$work/out" 2>"$work/err" || status=$?
+}
+
+# The rows of results.tsv whose column $2 (1-based) matches the regular expression $3.
+Rows() {
+  awk -F'\t' -v c="$2" -v re="$3" 'NR > 1 && $c ~ re' "$1"
+}
+
+# Whether some row on standard input has result $1. (Not grep -q in a pipe: with pipefail,
+# the writer it stops early makes the pipe fail.)
+AnyResult() {
+  awk -F'\t' -v r="$1" '$5 == r { found = 1 } END { exit !found }'
+}
+
+ExpectHeader() {
+  local header
+  header=$(head -n 1 "$1")
+  [ "$header" = "$(printf 'exercise\tlevel\tbehaviour\ttest\tresult\tmessage')" ] ||
+    Fail "results.tsv header: '$header'"
+}
+
+# Every row of exercise $2 in results.tsv $1 has result $3 or is skipped, and at least one
+# has $3; each further argument is a text that every row with result $3 holds in its message.
+# The tests that run a program with no display at all ($noDisplay) see no window either way:
+# their own message is what tells.
+noDisplay=WhenGlutCannotOpenADisplay
+ExpectExercise() {
+  local tsv=$1 exo=$2 result=$3
+  shift 3
+  local rows
+  rows=$(Rows "$tsv" 1 "^$exo\$")
+  [ -n "$rows" ] || { Fail "$exo: no row in results.tsv"; return; }
+  AnyResult "$result" <<<"$rows" || Fail "$exo: no test $result"
+  local other
+  other=$(awk -F'\t' -v r="$result" '$5 != r && $5 != "skipped"' <<<"$rows")
+  [ -z "$other" ] || Fail "$exo: rows other than $result: $(head -n 3 <<<"$other")"
+  local text without
+  for text in "$@"; do
+    # Through the environment: awk -v would read the backslashes of the text as escapes.
+    without=$(TEXT=$text awk -F'\t' -v r="$result" -v x="$noDisplay" \
+      '$5 == r && index($6, ENVIRON["TEXT"]) == 0 && index($4, x) == 0' <<<"$rows")
+    [ -z "$without" ] || Fail "$exo: $result without '$text': $(head -n 3 <<<"$without")"
+  done
+}
+
+# The skipped rows all say why, in words the report recognises.
+ExpectSkipsExplained() {
+  local bad
+  bad=$(awk -F'\t' 'NR > 1 && $5 == "skipped" && $6 !~ /^needs the project.s own (sources|build)/' "$1")
+  [ -z "$bad" ] || Fail "skipped without its reason: $(head -n 3 <<<"$bad")"
+}
+
+case "$case" in
+usage)
+  # From a copy of the script alone: a case that wrongly went on to install or build fails
+  # for want of scripts/setup instead of touching the build.
+  mkdir -p "$work/tree/scripts" "$work/empty" "$work/some" "$work/plain"
+  cp "$src/scripts/check" "$work/tree/scripts/check"
+  cp /bin/true "$work/some/exo1"
+  echo 'not a program' >"$work/plain/exo3"  # not executable
+  cases=("--bogus" "-x" "--only" "--only exo10" "--only exo4,foo" "--only exo4 $work/some"
+         "$work/none" "$work/empty" "$work/plain" "$work/some $work/empty" "--report")
+  for args in "${cases[@]}"; do
+    read -r -a argv <<<"$args"
+    status=0
+    bash "$work/tree/scripts/check" "${argv[@]}" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq 2 ] || Fail "check $args: status $status, not 2 ($(cat "$work/err"))"
+    [ ! -s "$work/out" ] || Fail "check $args wrote to standard output: $(cat "$work/out")"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || Fail "check $args: not one line on standard error: $(cat "$work/err")"
+    grep -q '^scripts/check: ' "$work/err" || Fail "check $args: the message does not name the script"
+  done
+  for option in -h --help; do
+    status=0
+    bash "$work/tree/scripts/check" "$option" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq 0 ] || Fail "check $option: status $status"
+    [ "$(head -n 1 "$work/out")" = "usage: scripts/check [--only exo4,exo5] [--report FOLDER] [FOLDER]" ] ||
+      Fail "check $option: first line $(head -n 1 "$work/out")"
+  done
+  # A folder that is not a report is never emptied.
+  mkdir -p "$work/mine"
+  echo keep >"$work/mine/notes.txt"
+  status=0
+  bash "$work/tree/scripts/check" --report "$work/mine" "$work/some" >/dev/null 2>"$work/err" || status=$?
+  [ "$status" -eq 2 ] || Fail "check --report into a folder of other files: status $status"
+  [ -f "$work/mine/notes.txt" ] || Fail "check --report removed a file that was not its own"
+  ;;
+
+partial)
+  bash "$src/tests/checker/plant.sh" "$work/programs" "$build" exo1=real exo3=real
+  Check --report "$work/report" "$work/programs"
+  [ "$status" -eq 0 ] || Fail "status $status, not 0: $(tail -n 20 "$work/out") $(cat "$work/err")"
+  tsv=$work/report/results.tsv
+  ExpectHeader "$tsv"
+  ExpectExercise "$tsv" exo1 passed
+  ExpectExercise "$tsv" exo3 passed
+  for exo in exo2 exo4 exo5 exo6 exo7 exo8 exo9; do
+    ExpectExercise "$tsv" "$exo" missing "missing program: $exo"
+    grep -q "^$exo  *missing\$" "$work/out" || Fail "the terminal table does not say $exo is missing"
+  done
+  ExpectSkipsExplained "$tsv"
+  grep -q "^Report: $work/report/index.html\$" "$work/out" || Fail "no report path at the end"
+  [ -f "$work/report/junit.xml" ] || Fail "no junit.xml"
+  ;;
+
+faults)
+  # The real exo1 first, to show that the check goes on past the others; exo8 and exo9 are
+  # left out.
+  bash "$src/tests/checker/plant.sh" "$work/programs" "$build" exo1=real exo2=orange exo3=crash \
+    exo4=hang exo5=garbage exo6=nowindow exo7=blank
+  GX42_START_TIMEOUT=5 Check --report "$work/report" "$work/programs"
+  [ "$status" -eq 1 ] || Fail "status $status, not 1"
+  tsv=$work/report/results.tsv
+  ExpectHeader "$tsv"
+  ExpectExercise "$tsv" exo1 passed
+  ExpectExercise "$tsv" exo3 failed 'exo3 crashed (SIGSEGV) before its first frame; it printed on standard output (19 bytes): "Segmentation ahead"'
+  ExpectExercise "$tsv" exo4 failed 'exo4 hung: no window and no frame within ' \
+    ' s, so it was killed; it printed on standard output (17 bytes): "waiting for ever"'
+  ExpectExercise "$tsv" exo5 failed 'exo5 ended with status 0 without opening its window; it printed on standard output (18 bytes): "\x01\xFF gar bage \x1B[31m"'
+  ExpectExercise "$tsv" exo6 failed 'exo6 ended with status 0 without opening its window; it printed nothing'
+  ExpectExercise "$tsv" exo8 missing
+  ExpectExercise "$tsv" exo9 missing
+  ExpectSkipsExplained "$tsv"
+  # The orange face: that one frame check fails, with its probes, and nothing else of exo2.
+  cube='ImmediateAndLists/CubeTest.ThreeFacesShowAndAxesReachTheirLength/exo2'
+  row=$(Rows "$tsv" 4 "^${cube}\$")
+  [ "$(cut -f5 <<<"$row")" = failed ] || Fail "$cube: '$row'"
+  grep -q "cube's +X face at (1, 0.5, -0.5): pixel (230, 218) of frame-3.png expected (255, 0, 0) +/- 10, seen (255, 153, 0)" <<<"$row" ||
+    Fail "$cube: message '$row'"
+  others=$(Rows "$tsv" 1 '^exo2$' | awk -F'\t' '$5 != "passed"' | grep -v -F "$cube" || true)
+  [ -z "$others" ] || Fail "exo2: other tests than the cube's failed: $others"
+  # The program that draws nothing: its frame checks say so.
+  picture='Programs/TextureKeyTest.TSwitchesTexturingAndCapitalTDoesNothing/exo7'
+  grep -F "$picture" "$tsv" >"$work/row"
+  grep -q 'exo7 drew nothing: every pixel of its frame' "$work/row" ||
+    Fail "$picture: $(grep -F "$picture" "$tsv")"
+  # The report shows the frame of the failed probe with its points, by a relative path.
+  html=$work/report/index.html
+  record=records/ImmediateAndLists-CubeTest.ThreeFacesShowAndAxesReachTheirLength-exo2
+  grep -q "<image href=\"$record/1-frame-3.png\"" "$html" || Fail "index.html does not show the frame"
+  [ -f "$work/report/$record/1-frame-3.png" ] || Fail "the frame is not in the report folder"
+  [ "$(grep -o 'stroke="#ff2d2d"' "$html" | wc -l)" -ge 2 ] || Fail "index.html circles no failed point"
+  grep -q '<details><summary class="ok">' "$html" || Fail "index.html lists no passed test, collapsed"
+  if grep -q -E '(src|href)="(https?:)?//' "$html"; then Fail "index.html refers to the network"; fi
+  # The terminal: the table, then the failures, one line each, then the report.
+  awk '$1 == "exo3" && $3 > 0 { found = 1 } END { exit !found }' "$work/out" ||
+    Fail "the terminal table shows no failure of exo3: $(head -n 12 "$work/out")"
+  grep -q "^Report: $html\$" "$work/out" || Fail "no report path at the end"
+  ;;
+
+own)
+  Check --report "$work/report"
+  [ "$status" -eq 0 ] || Fail "status $status, not 0: $(tail -n 20 "$work/out")"
+  tsv=$work/report/results.tsv
+  ExpectHeader "$tsv"
+  for exo in exo1 exo2 exo3 exo4 exo5 exo6 exo7 exo8 exo9; do
+    ExpectExercise "$tsv" "$exo" passed
+  done
+  unclassified=$(Rows "$tsv" 2 '^[?]$')
+  [ -z "$unclassified" ] || Fail "tests that do not say what they check: $(cut -f4 <<<"$unclassified" | head)"
+  skipped=$(Rows "$tsv" 5 '^skipped$')
+  [ -z "$skipped" ] || Fail "skipped in the project's own build: $(head -n 3 <<<"$skipped")"
+  ;;
+
+own-folder)
+  Check --report "$work/report" "$build"
+  [ "$status" -eq 0 ] || Fail "status $status, not 0: $(tail -n 20 "$work/out")"
+  tsv=$work/report/results.tsv
+  for exo in exo1 exo2 exo3 exo4 exo5 exo6 exo7 exo8 exo9; do
+    ExpectExercise "$tsv" "$exo" passed
+  done
+  ExpectSkipsExplained "$tsv"
+  ran=$(Rows "$tsv" 4 '_sanitized$' | awk -F'\t' '$5 != "skipped"')
+  [ -z "$ran" ] || Fail "a test of a sanitized build ran against the folder: $(head -n 3 <<<"$ran")"
+  ran=$(Rows "$tsv" 4 '^AsSigned[.]' | awk -F'\t' '$5 != "skipped"')
+  [ -z "$ran" ] || Fail "a test of the project's routines ran against the folder: $ran"
+  ;;
+
+screenshot)
+  command -v chromium >/dev/null || command -v chromium-browser >/dev/null ||
+    { echo "chromium is not installed (scripts/setup --report): skipped"; exit 77; }
+  status=0
+  GX42_BUILD=$build bash "$src/scripts/report-screenshot" --out "$work/report.png" >"$work/out" 2>&1 ||
+    status=$?
+  [ "$status" -eq 0 ] || Fail "scripts/report-screenshot: status $status: $(tail -n 20 "$work/out")"
+  read -r w h lit < <("$pngstat" "$work/report.png") || Fail "no readable screenshot"
+  [ "${w:-0}x${h:-0}" = 1200x1600 ] || Fail "screenshot of ${w:-?} x ${h:-?}"
+  [ "${lit:-0}" -gt 100000 ] || Fail "the screenshot is nearly black"
+  ;;
+
+current)
+  expected=$src/docs/images/check-report.sources
+  [ -f "$src/docs/images/check-report.png" ] || Fail "no docs/images/check-report.png"
+  if ! bash "$src/scripts/report-screenshot" --sources | diff "$expected" - >"$work/diff"; then
+    Fail "docs/images/check-report.png is older than its sources: run scripts/report-screenshot"
+    cat "$work/diff" >&2
+  fi
+  ;;
+
+*)
+  echo "check_test.sh: no case '$case'" >&2
+  exit 2 ;;
+esac
+
+[ "$failures" -eq 0 ] || exit 1
+echo "checker: $case: all checks passed"

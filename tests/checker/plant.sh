@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Makes a folder of programs for the checker to check, each named as an exercise and made to
+# fail one way: plant.sh FOLDER BUILD exoN=KIND ...  (BUILD: the build folder, for the real
+# programs some kinds start).
+#   real      the project's own program, copied
+#   orange    the project's own program, its glColor3d(1, 0, 0) drawn orange by a small
+#             library preloaded after the frame grabber: a frame fault and nothing else
+#   crash     prints a line, then dies of SIGSEGV
+#   hang      prints a line, then waits for ever in a child process
+#   garbage   prints control and non-text bytes, then exits with status 0
+#   nowindow  prints nothing and exits with status 0
+#   blank     a GLUT program with the exercise's window that draws nothing but black
+set -euo pipefail
+[ $# -ge 3 ] || { echo "usage: plant.sh FOLDER BUILD exoN=KIND ..." >&2; exit 2; }
+dir=$1
+build=$2
+shift 2
+mkdir -p "$dir"
+chmod 755 "$dir"
+
+for plant in "$@"; do
+  exo=${plant%%=*}
+  kind=${plant#*=}
+  [[ "$exo" =~ ^exo[1-9]$ ]] || { echo "plant.sh: no exercise '$exo'" >&2; exit 2; }
+  program=$dir/$exo
+  case "$kind" in
+    real)
+      cp "$build/$exo/$exo" "$program" ;;
+    orange)
+      cat >"$dir/orange.c" <<'C'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+void glColor3d(double r, double g, double b)
+{
+    static void (*real)(double, double, double);
+    if (!real)
+        real = (void (*)(double, double, double))dlsym(RTLD_NEXT, "glColor3d");
+    if (r == 1 && g == 0 && b == 0)
+        g = 0.6;
+    real(r, g, b);
+}
+C
+      cc -shared -fPIC -O2 -o "$dir/liborange.so" "$dir/orange.c" -ldl
+      cat >"$program" <<SH
+#!/bin/sh
+LD_PRELOAD="\${LD_PRELOAD:+\$LD_PRELOAD:}$dir/liborange.so" exec "$build/$exo/$exo" "\$@"
+SH
+      ;;
+    crash)
+      printf '#!/bin/sh\necho "Segmentation ahead"\nkill -SEGV $$\n' >"$program" ;;
+    hang)
+      printf '#!/bin/sh\necho "waiting for ever"\nsleep 100000\n' >"$program" ;;
+    garbage)
+      printf '#!/bin/sh\nprintf "\\001\\377 gar\\tbage \\033[31m\\n"\nexit 0\n' >"$program" ;;
+    nowindow)
+      printf '#!/bin/sh\nexit 0\n' >"$program" ;;
+    blank)
+      cat >"$dir/$exo.c" <<C
+#include <GL/glut.h>
+static void Draw(void)
+{
+    glClear(GL_COLOR_BUFFER_BIT);
+    glutSwapBuffers();
+    glutPostRedisplay();
+}
+int main(int argc, char** argv)
+{
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
+    glutInitWindowSize(640, 480);
+    glutInitWindowPosition(200, 200);
+    glutCreateWindow("GX42 TP2 - Introduction \\xE0 OpenGL - Exo ${exo#exo}");
+    glutDisplayFunc(Draw);
+    glutMainLoop();
+    return 0;
+}
+C
+      cc -O2 -o "$program" "$dir/$exo.c" -lglut -lGL ;;
+    *)
+      echo "plant.sh: no kind '$kind'" >&2; exit 2 ;;
+  esac
+  chmod 755 "$program"
+done

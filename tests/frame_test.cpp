@@ -1,0 +1,311 @@
+// Every program's frame call by call, as the grabber logs it: from its glClear to its swap,
+// each GL call of Draw in its order with its exact arguments, then its one request for the
+// next frame; and between two frames only what an input callback may do, flip a capability.
+// Much of this hardly shows on screen (the cube list called where the axes belong, the light
+// placed after the axes, a frame or a key that asks twice for a redisplay), so it is read
+// from the trace, with the arguments written to 17 digits.
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+using namespace harness;
+
+namespace {
+
+std::string D(double v)
+{
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", v == 0 ? 0.0 : v);
+    return b;
+}
+
+std::string F(float v)
+{
+    char b[40];
+    std::snprintf(b, sizeof b, "%.9g", v);
+    return b;
+}
+
+// A logged call as one line. -0 and 0 are one value: a program may negate a zero or not.
+std::string Line(const Call& c)
+{
+    std::string l = c.name;
+    for (const std::string& a : c.args)
+        l += " " + (a == "-0" ? std::string("0") : a);
+    return l;
+}
+
+// The cube's faces in drawing order, +X, +Z, -X, -Z, +Y, -Y, their corners as signs of the
+// half-size, and the colours of the coloured cube.
+const int faceCorners[6][4][3] = {
+    {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}},
+    {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}},
+    {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
+    {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
+    {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},
+    {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
+};
+const char* const faceColours[6] = {"1 0 0", "0 1 0", "0 0 1", "1 1 0", "0 1 1", "1 0 1"};
+
+// The eye, the user cube and the light, as the programs keep them.
+struct State {
+    double phi = 0, theta = 0, px = 0, py = 0, pz = 5;
+    double cubepx = 0, cubepy = 0, cubepz = 0, cuberot = 0;
+    bool light = true;
+};
+
+// What a program of number type T holds after the input of InputTakesItsPlaceInTheFrame:
+// each new value computed in double precision from the stored one and stored once.
+template <typename T>
+State AfterInput()
+{
+    T phi = 0, theta = 0, px = 0, py = 0, pz = 5, cubepx = 0, cubepy = 0, cuberot = 0;
+    // The pointer from (320, 240), where the first motion is measured from, to (352, 256).
+    phi = static_cast<T>(phi + static_cast<double>(256 - 240) * 90.0 / 320.0);
+    theta = static_cast<T>(theta + static_cast<double>(352 - 320) * 90.0 / 320.0);
+    // z walks along the heading, then + rises.
+    const double a = theta / 360.0 * 6.283185;
+    px = static_cast<T>(px + 0.3 * std::sin(a));
+    pz = static_cast<T>(pz - 0.3 * std::cos(a));
+    py = static_cast<T>(py + 0.3);
+    // Two right arrows, a page up, a home.
+    cubepx = static_cast<T>(cubepx + 0.1);
+    cubepx = static_cast<T>(cubepx + 0.1);
+    cubepy = static_cast<T>(cubepy + 0.1);
+    cuberot = static_cast<T>(cuberot + 5.0);
+    State s;
+    s.phi = phi, s.theta = theta, s.px = px, s.py = py, s.pz = pz;
+    s.cubepx = cubepx, s.cubepy = cubepy, s.cuberot = cuberot;
+    return s;
+}
+
+void Add(std::vector<std::string>& e, std::initializer_list<std::string> lines)
+{
+    e.insert(e.end(), lines);
+}
+
+void CubeB(std::vector<std::string>& e, double n, unsigned cube, bool push = true)
+{
+    if (push)
+        e.push_back("glPushMatrix");
+    Add(e, {"glTranslated 2 0 0", "glRotated " + D(n * 0.04) + " 0 1 0", "glCallList " + std::to_string(cube),
+            "glPopMatrix"});
+}
+
+void CubeC(std::vector<std::string>& e, double n, unsigned cube)
+{
+    Add(e, {"glRotated " + D(n * 0.03) + " -0.5 0 0.5", "glTranslated 0 1.5 0",
+            "glRotated " + D(n * 0.01) + " 1 0 0", "glRotated " + D(n * 0.02) + " 0 1 0",
+            "glRotated " + D(n * 0.03) + " 0 0 1", "glCallList " + std::to_string(cube)});
+}
+
+void Axes(std::vector<std::string>& e, const std::string& a)
+{
+    Add(e, {"glBegin 0x0001", "glVertex3f -" + a + " 0 0", "glVertex3f " + a + " 0 0", "glVertex3f 0 -" + a + " 0",
+            "glVertex3f 0 " + a + " 0", "glVertex3f 0 0 -" + a, "glVertex3f 0 0 " + a, "glEnd"});
+}
+
+// The calls of Draw in frame n, from glClear to the swap. `base` is the list base that
+// glGenLists returned; `first` and `last` the texture names of exo9's faces 1 and 6.
+std::vector<std::string> ExpectedDraw(int exo, long frame, const State& s, unsigned base,
+                                      const std::string& first = "", const std::string& last = "")
+{
+    const double n = static_cast<double>(frame);
+    std::vector<std::string> e = {exo == 1 ? "glClear 0x4000" : "glClear 0x4100", "glMatrixMode 0x1700",
+                                  "glLoadIdentity"};
+    const std::string lookAt = "gluLookAt 2 2 -5 0 0 0 0 1 0";
+    const unsigned axes = exo == 3 ? base + 1 : base, cube = exo == 3 ? base : base + 1;
+    if (exo == 1) {
+        e.push_back(lookAt);
+        Axes(e, "10");
+        Add(e, {"glBegin 0x0007", "glColor3d 1 0 0", "glVertex3f -1 1 0", "glColor3d 0 1 0", "glVertex3f 1 1 0",
+                "glColor3d 0 0 1", "glVertex3f 1 -1 0", "glColor3d 1 1 1", "glVertex3f -1 -1 0", "glEnd"});
+    } else if (exo == 2) {
+        Add(e, {lookAt, "glColor3d 1 1 1"});
+        Axes(e, "10");
+        e.push_back("glBegin 0x0007");
+        for (int f = 0; f < 6; f++) {
+            e.push_back("glColor3d " + std::string(faceColours[f]));
+            for (const auto& c : faceCorners[f])
+                e.push_back("glVertex3f " + F(c[0]) + " " + F(c[1]) + " " + F(c[2]));
+        }
+        e.push_back("glEnd");
+    } else if (exo == 3) {
+        Add(e, {lookAt, "glCallList " + std::to_string(cube), "glCallList " + std::to_string(axes)});
+    } else if (exo == 4) {
+        Add(e, {lookAt, "glCallList " + std::to_string(axes), "glPushMatrix", "glRotated " + D(n * 0.05) + " 0 1 0",
+                "glCallList " + std::to_string(cube), "glPopMatrix"});
+        CubeB(e, n, cube);
+        CubeC(e, n, cube);
+    } else {
+        Add(e, {"glRotated " + D(s.phi) + " 1 0 0", "glRotated " + D(s.theta) + " 0 1 0",
+                "glTranslated " + D(-s.px) + " " + D(-s.py) + " " + D(-s.pz), "glPushMatrix"});
+        if (exo >= 6) {
+            e.push_back(s.light ? "glIsEnabled 0x4000 1" : "glIsEnabled 0x4000 0");
+            if (s.light)
+                Add(e, {"glRotated " + D(n * 0.02) + " -0.5 0 0.5", "glTranslated 0 1.5 0",
+                        "glLightfv 0x4000 0x1203 0 0 0 1", "glPopMatrix", "glPushMatrix"});
+        }
+        Add(e, {"glCallList " + std::to_string(axes),
+                "glTranslated " + D(s.cubepx) + " " + D(s.cubepy) + " " + D(s.cubepz),
+                "glRotated " + D(s.cuberot) + " 0 1 0", "glCallList " + std::to_string(cube), "glPopMatrix"});
+        if (exo == 9) {
+            Add(e, {"glPushMatrix", "glBindTexture 0x0de1 " + first});
+            CubeB(e, n, cube, false);
+            e.push_back("glBindTexture 0x0de1 " + last);
+        } else {
+            CubeB(e, n, cube);
+        }
+        CubeC(e, n, cube);
+    }
+    Add(e, {"stack 1", "swap " + std::to_string(frame)});
+    return e;
+}
+
+// The calls of Draw in frame n as logged: from its glClear through its swap, without the
+// grabber's own lines.
+std::vector<std::string> ObservedDraw(const std::vector<Call>& trace, long n)
+{
+    std::vector<std::string> r;
+    bool drawing = false;
+    for (const Call& c : Frame(trace, n)) {
+        drawing = drawing || c.name == "glClear";
+        if (drawing && c.name != "grab")
+            r.push_back(Line(c));
+    }
+    return r;
+}
+
+unsigned ListBase(const std::vector<Call>& trace)
+{
+    const auto gen = Select(trace, "glGenLists");
+    return gen.empty() || gen[0].args.size() < 2 ? 0 : static_cast<unsigned>(std::stoul(gen[0].args[1]));
+}
+
+// Texture names of faces 1 and 6, as glGenTextures made them.
+std::pair<std::string, std::string> FaceNames(const std::vector<Call>& trace)
+{
+    const auto gen = Select(trace, "glGenTextures");
+    if (gen.empty() || gen[0].args.size() < 7)
+        return {"?", "?"};
+    return {gen[0].args[1], gen[0].args[6]};
+}
+
+// From the first swap to the last one logged: every swap but the last is followed at once by
+// Draw's request for the next frame, and nothing else asks for one; before a frame's glClear
+// only input callbacks run, and they may only flip a capability. (Before the first swap comes
+// GLUT's first reshape; after the last there is nothing to see: the grabber ends a run inside
+// it, and a running program's log is complete on disk up to its last swap only.)
+::testing::AssertionResult OneRequestAfterEachSwap(const std::vector<Call>& trace)
+{
+    size_t start = 0, end = trace.size();
+    while (start < trace.size() && trace[start].name != "swap")
+        start++;
+    while (end > start && trace[end - 1].name != "swap")
+        end--;
+    if (start == trace.size())
+        return ::testing::AssertionFailure() << "set-up: no swap in the trace";
+    long swaps = 0;
+    bool inDraw = false;
+    for (size_t i = start; i < end; i++) {
+        const Call& c = trace[i];
+        if (c.name == "swap") {
+            swaps++;
+            inDraw = false;
+            if (i + 1 == end)
+                break;
+            if (trace[i + 1].name != "glutPostRedisplay")
+                return ::testing::AssertionFailure() << "swap " << c.args[0]
+                                                     << " is not followed by glutPostRedisplay, but by "
+                                                     << Line(trace[i + 1]);
+            i++;  // Draw's own request
+            continue;
+        }
+        if (c.name == "glClear")
+            inDraw = true;
+        if (c.name == "glutPostRedisplay")
+            return ::testing::AssertionFailure()
+                   << "a second glutPostRedisplay in frame " << c.frame << (inDraw ? ", in Draw" : ", in a callback");
+        const bool toggle = c.name == "glIsEnabled" || c.name == "glEnable" || c.name == "glDisable";
+        if (!inDraw && !toggle && c.name != "grab" && c.name != "stack" && c.name != "depthbits" &&
+            c.name != "clearvalue")
+            return ::testing::AssertionFailure() << Line(c) << " called between frames, in frame " << c.frame;
+    }
+    if (swaps < 2)
+        return ::testing::AssertionFailure() << "set-up: only " << swaps << " swaps in the trace";
+    return ::testing::AssertionSuccess();
+}
+
+class FrameTest : public ::testing::TestWithParam<int> {};
+class InteractiveFrameTest : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+TEST_P(FrameTest, DrawMakesItsCallsInOrderThenAsksOnceForTheNext)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Drawn, "frame, call by call", ExoName(exo));
+    const FrameRun f = RunFrames(ExoName(exo), {}, 31);
+    ASSERT_EQ(f.result.status, 0) << f.result.err;
+    const unsigned base = ListBase(f.trace);
+    if (exo >= 3) {
+        ASSERT_NE(base, 0u) << "set-up: no glGenLists in the trace";
+    }
+    const auto [first, last] = FaceNames(f.trace);
+    // Frame 1 shows each rate as it is; frame 30 its product with the counter.
+    for (long n : {1L, 30L})
+        EXPECT_TRUE(SameCalls(ExpectedDraw(exo, n, State{}, base, first, last), ObservedDraw(f.trace, n),
+                              "frame " + std::to_string(n)));
+    EXPECT_TRUE(OneRequestAfterEachSwap(f.trace));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, FrameTest, ::testing::Range(1, 10),
+                         [](const auto& i) { return ExoName(i.param); });
+
+// The eye turned by the pointer and walked, the user cube moved and turned: each value in its
+// place in the frame, in the program's number type; then light 0 switched off (and texturing,
+// which leaves the frame's calls as they are).
+TEST_P(InteractiveFrameTest, InputTakesItsPlaceInTheFrame)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Drawn, "input in the frame", ExoName(exo));
+    Options o = WithPictures();
+    o.trace = true;
+    Session s(ExoName(exo), o);
+    s.PointerTo(320, 240);
+    s.PointerTo(352, 256);
+    s.Key("z");
+    s.Key("plus");
+    s.Key("Right", 2);
+    s.Key("Prior");
+    s.Key("Home");
+    long n;
+    s.Grab(&n);
+    std::vector<Call> t = s.Trace();
+    const unsigned base = ListBase(t);
+    ASSERT_NE(base, 0u) << "set-up: no glGenLists in the trace";
+    const auto [first, last] = FaceNames(t);
+    State e = exo == 5 ? AfterInput<double>() : AfterInput<float>();
+    EXPECT_TRUE(SameCalls(ExpectedDraw(exo, n, e, base, first, last), ObservedDraw(t, n),
+                          "frame " + std::to_string(n) + " after the input"));
+    if (exo >= 6) {
+        s.Key("l");
+        if (exo >= 7)
+            s.Key("t");
+        s.Grab(&n);
+        t = s.Trace();
+        e.light = false;
+        EXPECT_TRUE(SameCalls(ExpectedDraw(exo, n, e, base, first, last), ObservedDraw(t, n),
+                              "frame " + std::to_string(n) + " with light 0 off"));
+    }
+    EXPECT_TRUE(OneRequestAfterEachSwap(t));
+}
+
+INSTANTIATE_TEST_SUITE_P(InteractivePrograms, InteractiveFrameTest, ::testing::Range(5, 10),
+                         [](const auto& i) { return ExoName(i.param); });

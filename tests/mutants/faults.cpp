@@ -1,0 +1,181 @@
+#include "faults.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace mutants {
+
+namespace {
+
+std::string Trim(const std::string& s)
+{
+    const size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos)
+        return "";
+    const size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> Words(const std::string& s)
+{
+    std::istringstream in(s);
+    std::vector<std::string> r;
+    for (std::string w; in >> w;)
+        r.push_back(w);
+    return r;
+}
+
+}  // namespace
+
+std::vector<Fault> ReadFaults(const std::string& path, std::string* error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot read " + path;
+        return {};
+    }
+    std::vector<Fault> faults;
+    std::set<std::string> ids;
+    std::string line;
+    int number = 0;
+    auto Bad = [&](const std::string& why) {
+        *error = path + ":" + std::to_string(number) + ": " + why;
+        faults.clear();
+    };
+    while (std::getline(in, line)) {
+        number++;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (Trim(line).empty() || line[0] == '#')
+            continue;
+        const size_t space = line.find(' ');
+        const std::string key = line.substr(0, space);
+        const std::string value = space == std::string::npos ? "" : Trim(line.substr(space + 1));
+        if (key == "fault") {
+            if (value.empty() || value.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos) {
+                Bad("a fault's id is made of lower-case letters, digits and hyphens");
+                return {};
+            }
+            if (!ids.insert(value).second) {
+                Bad("fault " + value + " twice");
+                return {};
+            }
+            faults.push_back(Fault{});
+            faults.back().id = value;
+            faults.back().line = number;
+            continue;
+        }
+        if (faults.empty()) {
+            Bad("'" + key + "' before the first fault");
+            return {};
+        }
+        Fault& f = faults.back();
+        if (key == "exercises")
+            f.exercises = Words(value);
+        else if (key == "behaviour")
+            f.behaviour = value;
+        else if (key == "file")
+            f.file = value;
+        else if (key == "original")
+            f.original = value;
+        else if (key == "replacement")
+            f.replacement = value;
+        else if (key == "fails") {
+            for (const std::string& w : Words(value))
+                f.fails.push_back(w);
+        } else if (key == "reason")
+            f.reason += (f.reason.empty() ? "" : " ") + value;
+        else {
+            Bad("unknown key '" + key + "'");
+            return {};
+        }
+    }
+    for (const Fault& f : faults) {
+        number = f.line;
+        std::string missing;
+        if (f.exercises.empty())
+            missing = "exercises";
+        else if (f.file.empty())
+            missing = "file";
+        else if (f.original.empty())
+            missing = "original";
+        else if (f.replacement.empty())
+            missing = "replacement";
+        else if (f.fails.empty() && f.reason.empty())
+            missing = "reason (a fault that fails no check must say why it cannot be seen)";
+        if (!missing.empty()) {
+            Bad("fault " + f.id + " has no " + missing);
+            return {};
+        }
+        for (const std::string& e : f.exercises)
+            if (e.size() != 4 || e.rfind("exo", 0) != 0 || e[3] < '1' || e[3] > '9') {
+                Bad("fault " + f.id + ": no exercise '" + e + "'");
+                return {};
+            }
+        if (Trim(f.original) == Trim(f.replacement)) {
+            Bad("fault " + f.id + " replaces its line by itself");
+            return {};
+        }
+    }
+    if (faults.empty() && error->empty())
+        *error = path + ": no fault";
+    return faults;
+}
+
+bool Plant(const Fault& fault, std::string& text, std::string* error)
+{
+    std::vector<std::string> lines;
+    size_t b = 0;
+    while (b <= text.size()) {
+        const size_t e = text.find('\n', b);
+        lines.push_back(text.substr(b, e == std::string::npos ? std::string::npos : e - b));
+        if (e == std::string::npos)
+            break;
+        b = e + 1;
+    }
+    int found = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < lines.size(); i++)
+        if (Trim(lines[i]) == fault.original) {
+            found++;
+            at = i;
+        }
+    if (found != 1) {
+        *error = "fault " + fault.id + ": the line \"" + fault.original + "\" is in " + fault.file + " " +
+                 std::to_string(found) + " times, not once";
+        return false;
+    }
+    const std::string indent = lines[at].substr(0, lines[at].find_first_not_of(" \t"));
+    lines[at] = indent + fault.replacement;
+    std::string r;
+    for (size_t i = 0; i < lines.size(); i++)
+        r += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+    text = r;
+    return true;
+}
+
+bool Matches(const std::string& pattern, const std::string& name)
+{
+    // Iterative glob with backtracking to the last star.
+    size_t p = 0, n = 0, star = std::string::npos, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            p++;
+            n++;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        p++;
+    return p == pattern.size();
+}
+
+}  // namespace mutants

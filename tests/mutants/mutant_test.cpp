@@ -1,0 +1,382 @@
+// Each planted fault of faults.txt, checked the way scripts/check checks someone else's
+// programs: the suite's black-box test programs (the tests labelled "programs") run with
+// GX42_PROGRAMS naming a folder that holds the faulty build of the exercises the fault
+// touches and the project's own build of the others, and GX42_ONLY naming those exercises,
+// so that only their tests run. The fault must fail exactly the checks the table names for
+// it, each of them, and pass every other check of those exercises; a fault whose entry names
+// no check is one the table says cannot be seen from outside, and must fail none. Every test
+// program runs once for all its tests (one X server each), and again test by test only if it
+// ends without its results.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "faults.h"
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+const std::vector<mutants::Fault>& Table()
+{
+    static const std::vector<mutants::Fault> faults = [] {
+        std::string error;
+        auto f = mutants::ReadFaults(GX42_FAULTS, &error);
+        if (f.empty())
+            std::fprintf(stderr, "mutant_test: %s\n", error.c_str());
+        return f;
+    }();
+    return faults;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Runs argv with the environment plus `env`, output to `log`; kills it after `seconds`.
+// Returns the exit status, 128 + the signal, or -1 when it was killed for its time.
+int RunCommand(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+        const std::string& log, int seconds, const std::string& cwd = "")
+{
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; e++) {
+        const std::string v = *e;
+        const std::string key = v.substr(0, v.find('='));
+        if (env.count(key) == 0 && key != "GX42_REPORT_DIR")
+            vars.push_back(v);
+    }
+    for (const auto& [k, v] : env)
+        vars.push_back(k + "=" + v);
+    std::vector<char*> a, e;
+    for (const auto& s : argv)
+        a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    for (const auto& s : vars)
+        e.push_back(const_cast<char*>(s.c_str()));
+    e.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+            _exit(126);
+        execve(a[0], a.data(), e.data());
+        _exit(127);
+    }
+    if (pid < 0)
+        return -2;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The suite's black-box test programs: the executables of the tests labelled "programs", as
+// ctest lists them (the first word of each test's command).
+std::vector<std::string> TestPrograms(const std::string& work)
+{
+    const std::string log = work + "/ctest-list.json";
+    RunCommand({GX42_CTEST, "-L", "^programs$", "--show-only=json-v1"}, {}, log, 120, GX42_BUILD_DIR);
+    const std::string json = ReadFile(log);
+    std::vector<std::string> r;
+    std::set<std::string> seen;
+    for (size_t at = json.find("\"command\""); at != std::string::npos; at = json.find("\"command\"", at + 1)) {
+        size_t q = json.find('[', at);
+        q = q == std::string::npos ? q : json.find('"', q);
+        if (q == std::string::npos)
+            break;
+        std::string path;
+        for (size_t i = q + 1; i < json.size() && json[i] != '"'; i++) {
+            if (json[i] == '\\' && i + 1 < json.size())
+                i++;
+            path += json[i];
+        }
+        if (seen.insert(path).second)
+            r.push_back(path);
+    }
+    return r;
+}
+
+std::string Unescape(const std::string& s)
+{
+    std::string r;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (s[i] != '&') {
+            r += s[i];
+            continue;
+        }
+        const size_t e = s.find(';', i);
+        if (e == std::string::npos) {
+            r += s[i];
+            continue;
+        }
+        const std::string name = s.substr(i + 1, e - i - 1);
+        if (name == "quot")
+            r += '"';
+        else if (name == "amp")
+            r += '&';
+        else if (name == "lt")
+            r += '<';
+        else if (name == "gt")
+            r += '>';
+        else if (name == "apos")
+            r += '\'';
+        else if (!name.empty() && name[0] == '#')
+            r += static_cast<char>(std::strtol(name.c_str() + (name.size() > 1 && name[1] == 'x' ? 2 : 1), nullptr,
+                                               name.size() > 1 && name[1] == 'x' ? 16 : 10));
+        else
+            r += s.substr(i, e - i + 1);
+        i = e;
+    }
+    return r;
+}
+
+std::string Attribute(const std::string& tag, const std::string& name)
+{
+    const std::string key = " " + name + "=\"";
+    const size_t b = tag.find(key);
+    if (b == std::string::npos)
+        return "";
+    const size_t e = tag.find('"', b + key.size());
+    return Unescape(tag.substr(b + key.size(), e - b - key.size()));
+}
+
+// The line of a failure message that says what went wrong: the first, or for a failed
+// predicate ("Value of: ...") the line with its explanation.
+std::string FirstLine(const std::string& s)
+{
+    std::istringstream in(s);
+    std::string first, line;
+    std::getline(in, first);
+    // GoogleTest may put the place of the failure first, "file.cpp:123".
+    const size_t colon = first.rfind(':');
+    if (colon != std::string::npos && colon + 1 < first.size() &&
+        first.find_first_not_of("0123456789", colon + 1) == std::string::npos)
+        std::getline(in, first);
+    if (first.rfind("Value of:", 0) == 0)
+        while (std::getline(in, line))
+            if (line.find("Actual:") != std::string::npos)
+                return line.substr(line.find_first_not_of(' '));
+    return first;
+}
+
+struct Outcome {
+    std::string result;   // passed, failed, skipped
+    std::string message;  // the first failure, or the skip's reason
+};
+
+// The tests of a GoogleTest XML file, by full name ("Suite.Name").
+std::map<std::string, Outcome> ReadXml(const std::string& path)
+{
+    std::map<std::string, Outcome> r;
+    const std::string xml = ReadFile(path);
+    std::string suite;
+    for (size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+        const size_t end = xml.find('>', at);
+        if (end == std::string::npos)
+            break;
+        const std::string tag = xml.substr(at, end - at + 1);
+        if (tag.rfind("<testsuite ", 0) == 0) {
+            suite = Attribute(tag, "name");
+        } else if (tag.rfind("<testcase ", 0) == 0) {
+            const std::string name = suite + "." + Attribute(tag, "name");
+            Outcome o;
+            o.result = Attribute(tag, "result") == "skipped" ? "skipped" : "passed";
+            if (Attribute(tag, "status") == "notrun")
+                o.result = "skipped";
+            const size_t close = tag.size() >= 2 && tag[tag.size() - 2] == '/' ? end : xml.find("</testcase>", end);
+            const std::string body = xml.substr(end, close == std::string::npos ? std::string::npos : close - end);
+            const size_t failure = body.find("<failure ");
+            const size_t skipped = body.find("<skipped ");
+            if (failure != std::string::npos) {
+                o.result = "failed";
+                o.message = FirstLine(Attribute(body.substr(failure, body.find('>', failure) - failure + 1), "message"));
+            } else if (skipped != std::string::npos) {
+                o.result = "skipped";
+                o.message = FirstLine(Attribute(body.substr(skipped, body.find('>', skipped) - skipped + 1), "message"));
+            }
+            r[name] = o;
+        }
+    }
+    return r;
+}
+
+std::vector<std::string> ListTests(const std::string& program, const std::string& work)
+{
+    const std::string log = work + "/list.txt";
+    RunCommand({program, "--gtest_list_tests"}, {}, log, 120);
+    std::vector<std::string> r;
+    std::istringstream in(ReadFile(log));
+    std::string suite;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '[' || line.rfind("Note:", 0) == 0)
+            continue;
+        const std::string word = line.substr(line.find_first_not_of(' '), line.find("  #") == std::string::npos
+                                                                               ? std::string::npos
+                                                                               : line.find("  #") - line.find_first_not_of(' '));
+        if (line[0] != ' ')
+            suite = word;
+        else
+            r.push_back(suite + word);
+    }
+    return r;
+}
+
+std::string Name(const ::testing::TestParamInfo<mutants::Fault>& i)
+{
+    std::string n = i.param.id;
+    for (char& c : n)
+        if (c == '-')
+            c = '_';
+    return n;
+}
+
+class PlantedFault : public ::testing::TestWithParam<mutants::Fault> {};
+
+}  // namespace
+
+namespace mutants {
+
+void PrintTo(const Fault& f, std::ostream* os)
+{
+    *os << f.id;
+}
+
+}  // namespace mutants
+
+TEST_P(PlantedFault, FailsExactlyItsChecks)
+{
+    const mutants::Fault& f = GetParam();
+    char pattern[] = "/tmp/gx42-mutant-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string work = pattern;
+    const bool keep = std::getenv("GX42_KEEP") != nullptr;
+
+    // The folder checked: the faulty programs, and the project's own build of the others.
+    const std::string programs = work + "/programs";
+    fs::create_directories(programs);
+    std::string only;
+    for (int n = 1; n <= 9; n++) {
+        const std::string e = "exo" + std::to_string(n);
+        const bool faulty = std::find(f.exercises.begin(), f.exercises.end(), e) != f.exercises.end();
+        const std::string target = faulty ? std::string(GX42_MUTANTS_DIR) + "/" + f.id + "/programs/" + e
+                                          : std::string(GX42_BUILD_DIR) + "/" + e + "/" + e;
+        ASSERT_TRUE(fs::exists(target)) << "set-up: no program " << target;
+        fs::create_symlink(target, programs + "/" + e);
+        if (faulty)
+            only += (only.empty() ? "" : ",") + e;
+    }
+    const std::map<std::string, std::string> env = {{"GX42_PROGRAMS", programs}, {"GX42_ONLY", only}};
+
+    const std::vector<std::string> tests = TestPrograms(work);
+    ASSERT_FALSE(tests.empty()) << "set-up: ctest lists no test labelled programs in " << GX42_BUILD_DIR;
+    std::map<std::string, Outcome> outcomes;
+    for (const std::string& program : tests) {
+        const std::string base = fs::path(program).filename().string();
+        const std::string xml = work + "/" + base + ".xml", log = work + "/" + base + ".log";
+        const int status = RunCommand({program, "--gtest_output=xml:" + xml}, env, log, 1500);
+        std::map<std::string, Outcome> got = ReadXml(xml);
+        if (got.empty()) {
+            // It ended without its results: run its tests one by one to tell which one.
+            std::printf("%s ended with status %d and no results; running its tests one at a time\n",
+                        base.c_str(), status);
+            for (const std::string& t : ListTests(program, work)) {
+                const std::string one = work + "/one.xml";
+                std::remove(one.c_str());
+                const int s = RunCommand({program, "--gtest_filter=" + t, "--gtest_output=xml:" + one}, env,
+                                  work + "/one.log", 600);
+                auto r = ReadXml(one);
+                if (r.count(t))
+                    got[t] = r[t];
+                else
+                    got[t] = {"failed", "the test process ended with status " + std::to_string(s) + " and no result"};
+            }
+        }
+        for (auto& [name, o] : got)
+            outcomes[name] = o;
+    }
+
+    // The tests of the fault's exercises, and what the fault did to them.
+    std::vector<std::string> failed, passed, skipped;
+    for (const auto& [name, o] : outcomes) {
+        if (o.result == "skipped" && o.message.rfind("not selected", 0) == 0)
+            continue;
+        if (o.result == "failed")
+            failed.push_back(name);
+        else if (o.result == "passed")
+            passed.push_back(name);
+        else
+            skipped.push_back(name);
+    }
+    std::printf("fault %s (%s) in %s: \"%s\" -> \"%s\"\n", f.id.c_str(), f.behaviour.c_str(), f.file.c_str(),
+                f.original.c_str(), f.replacement.c_str());
+    std::printf("checks of %s: %zu failed, %zu passed, %zu skipped\n", only.c_str(), failed.size(), passed.size(),
+                skipped.size());
+    for (const std::string& n : failed)
+        std::printf("  failed   %s: %s\n", n.c_str(), outcomes[n].message.c_str());
+    for (const std::string& n : skipped)
+        std::printf("  skipped  %s: %s\n", n.c_str(), outcomes[n].message.c_str());
+    if (!f.reason.empty())
+        std::printf("note: %s\n", f.reason.c_str());
+
+    ASSERT_FALSE(passed.empty() && failed.empty()) << "set-up: no check of " << only << " ran";
+    for (const std::string& n : skipped) {
+        EXPECT_EQ(outcomes[n].message.rfind("missing program", 0), std::string::npos)
+            << "set-up: " << n << " found no program: " << outcomes[n].message;
+    }
+    for (const std::string& n : failed) {
+        bool named = false;
+        for (const std::string& p : f.fails)
+            named = named || mutants::Matches(p, n);
+        EXPECT_TRUE(named) << "fault " << f.id << " also fails " << n << ", which the table does not name: "
+                           << outcomes[n].message;
+    }
+    for (const std::string& p : f.fails) {
+        bool hit = false;
+        for (const std::string& n : failed)
+            hit = hit || mutants::Matches(p, n);
+        EXPECT_TRUE(hit) << "fault " << f.id << " goes unnoticed by " << p;
+    }
+    if (!keep && !HasFailure()) {
+        std::error_code e;
+        fs::remove_all(work, e);
+    } else {
+        std::printf("logs kept in %s\n", work.c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PlantedFault, ::testing::ValuesIn(Table()), Name);

@@ -1,0 +1,974 @@
+// Every program, built with AddressSanitizer and UndefinedBehaviorSanitizer, under a storm of
+// real X input: keys from all over the keyboard (the programs' own and many they ignore,
+// letters of both cases, digits, punctuation, accented letters, function, cursor and lock
+// keys), modifiers held and released, the pointer moved inside, outside and across the
+// window's edges, clicks, drags and wheel turns with every button, and resizes from 1 x 1 up
+// to the screen's size. Afterwards, at 640 x 480 again, the program must still draw its scene
+// where the state read from its own trace puts it, still animate, have printed nothing but its
+// help text, and end with status 0 and a silent standard error when its window is closed: no
+// sanitizer report, no leak of its own.
+//
+// The stream of input comes from a seed that every run prints (and records as the test's
+// "seed" property); GX42_STORM_SEED=N replays seed N. A replay sends the same events in the
+// same order; which frame each one lands in depends on the machine's speed. GX42_KEEP=1 keeps
+// the run's folder, with storm.log, the list of the events sent.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+using namespace harness;
+
+namespace {
+
+const int screenW = 1600, screenH = 1200;  // the suite's Xvfb screen
+
+// ---- The random stream -------------------------------------------------------------------
+
+// std::mt19937_64's sequence is fixed by the standard; values are reduced with a modulo rather
+// than a standard distribution, whose algorithm differs between libraries, so that a seed
+// gives the same stream everywhere.
+class Dice {
+public:
+    explicit Dice(std::uint64_t seed) : engine_(seed) {}
+    int Below(int n) { return static_cast<int>(engine_() % static_cast<std::uint64_t>(n)); }
+    int Between(int lo, int hi) { return lo + Below(hi - lo + 1); }
+    bool Percent(int p) { return Below(100) < p; }
+    template <typename T>
+    const T& Pick(const std::vector<T>& v) { return v[Below(static_cast<int>(v.size()))]; }
+    template <typename T>
+    void Shuffle(std::vector<T>& v)
+    {
+        for (size_t i = v.size(); i > 1; i--)
+            std::swap(v[i - 1], v[Below(static_cast<int>(i))]);
+    }
+
+private:
+    std::mt19937_64 engine_;
+};
+
+std::uint64_t Seed()
+{
+    if (const char* s = std::getenv("GX42_STORM_SEED"))
+        return std::strtoull(s, nullptr, 0);
+    std::random_device r;
+    return (static_cast<std::uint64_t>(r()) << 32) ^ r();
+}
+
+// ---- What a storm sends ------------------------------------------------------------------
+
+// The keys that some program acts on, and a wide choice of keys that none does.
+const std::vector<std::string> usedKeys = {
+    "z", "q", "s", "d", "plus", "minus", "l", "t",
+    "Left", "Right", "Up", "Down", "Prior", "Next", "Home", "End",
+};
+const std::vector<std::string> otherKeys = {
+    "a", "b", "c", "e", "f", "g", "h", "i", "j", "k", "m", "n", "o", "p", "r", "u", "v", "w",
+    "x", "y", "A", "B", "D", "E", "L", "M", "Q", "S", "T", "W", "Y", "Z",
+    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+    "space", "exclam", "quotedbl", "numbersign", "dollar", "percent", "ampersand", "apostrophe",
+    "parenleft", "parenright", "asterisk", "comma", "period", "slash", "colon", "semicolon",
+    "less", "equal", "greater", "question", "at", "bracketleft", "backslash", "bracketright",
+    "asciicircum", "underscore", "grave", "braceleft", "bar", "braceright", "asciitilde",
+    // Not on the server's keyboard: the harness binds each to one of its 19 spare keycodes.
+    "eacute", "egrave", "agrave", "ccedilla", "ugrave", "ecircumflex", "ediaeresis",
+    "ydiaeresis", "Eacute", "Agrave", "Ccedilla", "sterling", "degree", "EuroSign",
+    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
+    "Insert", "Delete", "BackSpace", "Tab", "Return", "Escape", "Caps_Lock", "Num_Lock",
+    "KP_Add", "KP_Subtract", "KP_Enter", "KP_5", "KP_Home", "KP_Left", "Menu", "Pause",
+};
+const std::vector<std::string> modifiers = {"Shift_L", "Shift_R", "Control_L", "Control_R",
+                                            "Alt_L", "Alt_R"};
+
+// ---- Frames, counted from the trace as the program writes it -----------------------------
+
+// Reads the trace as it grows: the last frame swapped and the last viewport set.
+class TraceWatch {
+public:
+    explicit TraceWatch(std::string path) : path_(std::move(path)) {}
+
+    long LastFrame()
+    {
+        Update();
+        return last_;
+    }
+
+    // Waits until frame n has been swapped; false when the program ends first or that takes
+    // more than `seconds`.
+    bool WaitFor(long n, Session& s, int seconds = 60)
+    {
+        return Until([&] { return last_ >= n; }, s, seconds);
+    }
+
+    // Waits until a frame has been swapped after a reshape to w x h.
+    bool WaitForViewport(int w, int h, Session& s, int seconds = 60)
+    {
+        return Until([&] { return viewportW_ == w && viewportH_ == h && last_ > viewportFrame_; }, s, seconds);
+    }
+
+private:
+    bool Until(const std::function<bool()>& done, Session& s, int seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        for (;;) {
+            Update();
+            if (done())
+                return true;
+            if (!s.Running() || std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    void Update()
+    {
+        std::ifstream f(path_, std::ios::binary);
+        f.seekg(offset_);
+        const std::string chunk((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        offset_ += static_cast<std::streamoff>(chunk.size());
+        partial_ += chunk;
+        size_t begin = 0;
+        for (size_t end; (end = partial_.find('\n', begin)) != std::string::npos; begin = end + 1) {
+            const std::string line = partial_.substr(begin, end - begin);
+            if (line.rfind("swap ", 0) == 0) {
+                last_ = std::stol(line.substr(5));
+            } else if (line.rfind("glViewport ", 0) == 0) {
+                std::istringstream in(line.substr(11));
+                int x, y;
+                in >> x >> y >> viewportW_ >> viewportH_;
+                viewportFrame_ = last_;
+            }
+        }
+        partial_.erase(0, begin);
+    }
+
+    std::string path_;
+    std::streamoff offset_ = 0;
+    std::string partial_;  // a line not yet ended
+    long last_ = -1;
+    int viewportW_ = 0, viewportH_ = 0;
+    long viewportFrame_ = -1;  // the last frame swapped before that viewport was set
+};
+
+// ---- The storm ---------------------------------------------------------------------------
+
+// Sends the events and keeps what they leave behind (buttons and modifiers down, locks on)
+// so that it can all be let go at the end, as a user leaves the keyboard and mouse.
+class Storm {
+public:
+    Storm(Session& s, Dice& dice, std::ostream& log) : s_(s), dice_(dice), log_(log) {}
+
+    int events = 0, keys = 0, modifierEvents = 0, motions = 0, buttonEvents = 0, wheel = 0, resizes = 0;
+
+    // Every key of both lists once, in an order of the seed's.
+    void EveryKey()
+    {
+        std::vector<std::string> all = usedKeys;
+        all.insert(all.end(), otherKeys.begin(), otherKeys.end());
+        dice_.Shuffle(all);
+        for (const auto& k : all)
+            Key(k);
+    }
+
+    void Burst()
+    {
+        for (int n = dice_.Between(1, 8); n > 0; n--) {
+            const int r = dice_.Below(100);
+            if (r < 30)
+                Key(dice_.Percent(40) ? dice_.Pick(usedKeys) : dice_.Pick(otherKeys));
+            else if (r < 36)
+                Modifier(dice_.Pick(modifiers));
+            else if (r < 56)
+                Pointer(60);
+            else if (r < 62)
+                Pointer(std::max(screenW, screenH));  // anywhere on the screen
+            else if (r < 66)
+                Edge();
+            else if (r < 76)
+                Button(dice_.Between(1, 7));
+            else if (r < 82)
+                for (int k = dice_.Between(1, 6); k > 0; k--)
+                    Wheel(dice_.Between(4, 7));
+            else if (r < 88)
+                Resize();
+            else
+                ModifiedKey();
+        }
+    }
+
+    // Buttons and modifiers up, Caps Lock and Num Lock off.
+    void LetGo()
+    {
+        for (int b : std::vector<int>(buttons_))
+            Button(b);
+        for (const std::string& m : std::vector<std::string>(held_))
+            Modifier(m);
+        for (const char* lock : {"Caps_Lock", "Num_Lock"})
+            if (presses_[lock] % 2 != 0)
+                Key(lock);
+    }
+
+    int Width() const { return w_; }
+    int Height() const { return h_; }
+
+    std::string Describe() const
+    {
+        std::ostringstream t;
+        t << events << " events: " << keys << " keys, " << modifierEvents << " modifier presses and releases, "
+          << motions << " pointer motions, " << buttonEvents << " button presses and releases, " << wheel
+          << " wheel clicks, " << resizes << " resizes";
+        return t.str();
+    }
+
+private:
+    void Key(const std::string& k)
+    {
+        s_.Key(k);
+        presses_[k]++;
+        Count(keys, "key " + k);
+    }
+
+    void Modifier(const std::string& m)
+    {
+        const auto i = std::find(held_.begin(), held_.end(), m);
+        if (i == held_.end()) {
+            s_.KeyDown(m);
+            held_.push_back(m);
+        } else {
+            s_.KeyUp(m);
+            held_.erase(i);
+        }
+        Count(modifierEvents, (i == held_.end() ? "release " : "hold ") + m);
+    }
+
+    void ModifiedKey()
+    {
+        const std::string& m = dice_.Pick(modifiers);
+        if (std::find(held_.begin(), held_.end(), m) == held_.end()) {
+            Modifier(m);
+            Key(dice_.Pick(usedKeys));
+            Modifier(m);
+        } else {
+            Key(dice_.Pick(usedKeys));
+        }
+    }
+
+    // To a point of the window or up to `margin` pixels outside it, kept on the screen.
+    void Pointer(int margin)
+    {
+        const Session::Box b = s_.Geometry();
+        const int x = std::clamp(dice_.Between(-margin, w_ + margin), -b.x, screenW - 1 - b.x);
+        const int y = std::clamp(dice_.Between(-margin, h_ + margin), -b.y, screenH - 1 - b.y);
+        s_.PointerTo(x, y);
+        Count(motions, "pointer " + std::to_string(x) + " " + std::to_string(y));
+    }
+
+    // Back and forth across one of the window's edges.
+    void Edge()
+    {
+        const bool vertical = dice_.Percent(50);
+        const int edge = dice_.Percent(50) ? 0 : (vertical ? w_ : h_);
+        for (int step = 0; step < 3; step++) {
+            const int across = edge + dice_.Between(-8, 8), along = dice_.Between(0, vertical ? h_ : w_);
+            const int x = vertical ? across : along, y = vertical ? along : across;
+            s_.PointerTo(x, y);
+            Count(motions, "pointer " + std::to_string(x) + " " + std::to_string(y));
+        }
+    }
+
+    // Releases a button held; otherwise a click, or a press followed by a drag that usually
+    // ends in a release.
+    void Button(int b)
+    {
+        const auto i = std::find(buttons_.begin(), buttons_.end(), b);
+        if (i != buttons_.end()) {
+            s_.Release(b);
+            buttons_.erase(i);
+            Count(buttonEvents, "release " + std::to_string(b));
+        } else if (dice_.Percent(50)) {
+            s_.Click(b);
+            Count(buttonEvents, "click " + std::to_string(b));
+            buttonEvents++;
+            events++;
+        } else {
+            s_.Press(b);
+            buttons_.push_back(b);
+            Count(buttonEvents, "press " + std::to_string(b));
+            for (int m = dice_.Between(1, 4); m > 0; m--)
+                Pointer(30);
+            if (dice_.Percent(70))
+                Button(b);
+        }
+    }
+
+    void Wheel(int b)
+    {
+        s_.Click(b);
+        Count(wheel, "wheel " + std::to_string(b));
+    }
+
+    void Resize()
+    {
+        switch (dice_.Below(6)) {
+        case 0: w_ = 1, h_ = 1; break;
+        case 1: w_ = 1, h_ = dice_.Between(1, screenH); break;
+        case 2: w_ = dice_.Between(1, screenW), h_ = 1; break;
+        case 3: w_ = screenW, h_ = screenH; break;
+        default: w_ = dice_.Between(1, screenW), h_ = dice_.Between(1, screenH); break;
+        }
+        s_.Resize(w_, h_);
+        Count(resizes, "resize " + std::to_string(w_) + " " + std::to_string(h_));
+    }
+
+    void Count(int& kind, const std::string& what)
+    {
+        kind++;
+        events++;
+        log_ << what << "\n";
+    }
+
+    Session& s_;
+    Dice& dice_;
+    std::ostream& log_;
+    int w_ = 640, h_ = 480;               // the window's size, as last asked for
+    std::vector<int> buttons_;            // held down
+    std::vector<std::string> held_;       // modifiers held down
+    std::map<std::string, int> presses_;  // of each key, for the lock keys
+};
+
+// ---- The scene of a frame, replayed from its trace ---------------------------------------
+
+struct Face {
+    Vec eye[4];     // the corners in eye space
+    Vec object[4];  // as the program gave them
+    double s[4], t[4];
+    int texture;    // upload index of the bound texture, -1 for none
+};
+struct Segment {
+    Vec a, b;  // eye space
+};
+struct Texels {
+    int w = 0, h = 0, components = 0;
+    std::string bytes;
+};
+
+struct Scene {
+    std::vector<Face> faces;  // in the order drawn
+    std::vector<Segment> lines;
+    bool depth = false, lighting = false, texturing = false;
+    int w = 0, h = 0;  // the viewport
+    double fovy = 0, aspect = 1;
+    std::vector<Texels> textures;  // by upload index
+};
+
+Mat LookAt(Vec eye, Vec centre, Vec up)
+{
+    auto norm = [](Vec v) {
+        const double n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        return Vec{v.x / n, v.y / n, v.z / n};
+    };
+    auto cross = [](Vec a, Vec b) {
+        return Vec{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    };
+    const Vec f = norm({centre.x - eye.x, centre.y - eye.y, centre.z - eye.z});
+    const Vec s = norm(cross(f, up));
+    const Vec u = cross(s, f);
+    Mat m = Identity();
+    m[0] = s.x, m[4] = s.y, m[8] = s.z;
+    m[1] = u.x, m[5] = u.y, m[9] = u.z;
+    m[2] = -f.x, m[6] = -f.y, m[10] = -f.z;
+    return Mul(m, Translate({-eye.x, -eye.y, -eye.z}));
+}
+
+unsigned long Hex(const std::string& s)
+{
+    return std::stoul(s, nullptr, 16);
+}
+
+// The calls of frame n's Draw: from its last glClear to its swap.
+std::vector<Call> DrawCalls(const std::vector<Call>& trace, long n)
+{
+    std::vector<Call> f = Frame(trace, n);
+    for (size_t i = f.size(); i-- > 0;)
+        if (f[i].name == "glClear")
+            return {f.begin() + static_cast<long>(i), f.end()};
+    return {};
+}
+
+// Replays the calls up to the end of frame n: the capabilities and texture binds in force,
+// the projection, and every face and line that the frame's Draw sends, in eye space.
+Scene Replay(const std::vector<Call>& trace, long n, const std::string& dir)
+{
+    Scene sc;
+    const auto lists = ListContents(trace);
+    std::map<unsigned, int> uploadOf;  // texture name -> index of its last upload
+    unsigned bound = 0;
+    Mat m = Identity();
+    std::vector<Mat> stack;
+    bool modelview = true;
+    struct Corner {
+        Vec object;
+        double s, t;
+    };
+    std::vector<Corner> batch;
+    unsigned long mode = 0;
+    double s = 0, t = 0;
+
+    // One call, outside or inside a called list; `drawing` when it belongs to the frame's Draw.
+    std::function<void(const Call&, bool)> run = [&](const Call& c, bool drawing) {
+        const std::string& k = c.name;
+        if (k == "glEnable" || k == "glDisable") {
+            const bool on = k == "glEnable";
+            const unsigned long cap = Hex(c.args.at(0));
+            if (cap == 0x0b71)
+                sc.depth = on;
+            else if (cap == 0x0b50)
+                sc.lighting = on;
+            else if (cap == 0x0de1)
+                sc.texturing = on;
+        } else if (k == "glBindTexture") {
+            bound = static_cast<unsigned>(c.Arg(1));
+        } else if (k == "glTexImage2D") {
+            Texels x;
+            x.w = static_cast<int>(c.Arg(3));
+            x.h = static_cast<int>(c.Arg(4));
+            x.components = Hex(c.args.at(6)) == 0x1908 ? 4 : 3;  // GL_RGBA or GL_RGB
+            x.bytes = ReadFile(dir + "/texture-" + std::to_string(sc.textures.size()) + ".raw");
+            uploadOf[bound] = static_cast<int>(sc.textures.size());
+            sc.textures.push_back(x);
+        } else if (k == "glViewport") {
+            sc.w = static_cast<int>(c.Arg(2));
+            sc.h = static_cast<int>(c.Arg(3));
+        } else if (k == "gluPerspective") {
+            sc.fovy = c.Arg(0);
+            sc.aspect = c.Arg(1);
+        } else if (k == "glMatrixMode") {
+            modelview = Hex(c.args.at(0)) == 0x1700;
+        } else if (!drawing) {
+            return;
+        } else if (k == "glCallList") {
+            const auto l = lists.find(static_cast<unsigned>(c.Arg(0)));
+            if (l != lists.end())
+                for (const Call& d : l->second)
+                    run(d, true);
+        } else if (k == "glBegin") {
+            mode = Hex(c.args.at(0));
+            batch.clear();
+        } else if (k == "glTexCoord2i") {
+            s = c.Arg(0);
+            t = c.Arg(1);
+        } else if (k == "glVertex3f") {
+            batch.push_back({{c.Arg(0), c.Arg(1), c.Arg(2)}, s, t});
+        } else if (k == "glEnd") {
+            if (mode == 0x0007) {  // GL_QUADS
+                for (size_t i = 0; i + 3 < batch.size(); i += 4) {
+                    Face f;
+                    for (int j = 0; j < 4; j++) {
+                        f.object[j] = batch[i + j].object;
+                        f.eye[j] = Apply(m, batch[i + j].object);
+                        f.s[j] = batch[i + j].s;
+                        f.t[j] = batch[i + j].t;
+                    }
+                    const auto u = uploadOf.find(bound);
+                    f.texture = u == uploadOf.end() ? -1 : u->second;
+                    sc.faces.push_back(f);
+                }
+            } else if (mode == 0x0001) {  // GL_LINES
+                for (size_t i = 0; i + 1 < batch.size(); i += 2)
+                    sc.lines.push_back({Apply(m, batch[i].object), Apply(m, batch[i + 1].object)});
+            }
+        } else if (!modelview) {
+            return;
+        } else if (k == "glLoadIdentity") {
+            m = Identity();
+        } else if (k == "glPushMatrix") {
+            stack.push_back(m);
+        } else if (k == "glPopMatrix") {
+            if (!stack.empty()) {
+                m = stack.back();
+                stack.pop_back();
+            }
+        } else if (k == "glRotated") {
+            m = Mul(m, Rotate(c.Arg(0), {c.Arg(1), c.Arg(2), c.Arg(3)}));
+        } else if (k == "glTranslated") {
+            m = Mul(m, Translate({c.Arg(0), c.Arg(1), c.Arg(2)}));
+        } else if (k == "gluLookAt") {
+            m = Mul(m, LookAt({c.Arg(0), c.Arg(1), c.Arg(2)}, {c.Arg(3), c.Arg(4), c.Arg(5)},
+                              {c.Arg(6), c.Arg(7), c.Arg(8)}));
+        }
+    };
+
+    // Everything before frame n's Draw sets state only; list contents run when called.
+    long drawStart = -1;
+    for (size_t i = 0; i < trace.size(); i++)
+        if (trace[i].frame == n && trace[i].name == "glClear")
+            drawStart = static_cast<long>(i);
+    bool compiling = false;
+    for (size_t i = 0; i < trace.size() && trace[i].frame <= n; i++) {
+        const Call& c = trace[i];
+        if (c.name == "glNewList" || c.name == "glEndList")
+            compiling = c.name == "glNewList";
+        else if (!compiling)
+            run(c, drawStart >= 0 && static_cast<long>(i) >= drawStart);
+    }
+    return sc;
+}
+
+// ---- What a pixel shows, as the scene says -----------------------------------------------
+
+double Dot(Vec a, Vec b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+Vec Sub(Vec a, Vec b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+struct Hit {
+    int face = -1;        // -1: none; -2: two faces at the same depth, either may show
+    double s = 0, t = 0;  // the texture coordinates there
+};
+
+// The face seen through the centre of pixel (x, y), x from the left and y from the top: the
+// nearest one in front of the near plane with the depth test, the last one drawn without.
+Hit Cast(const Scene& sc, double x, double y)
+{
+    const double f = std::tan(sc.fovy * M_PI / 360);
+    const Vec d{((x + 0.5) / sc.w * 2 - 1) * f * sc.aspect, (1 - (y + 0.5) / sc.h * 2) * f, -1};
+    Hit best;
+    double nearest = 1e300;
+    for (size_t i = 0; i < sc.faces.size(); i++) {
+        const Face& q = sc.faces[i];
+        const Vec e1 = Sub(q.eye[1], q.eye[0]), e2 = Sub(q.eye[3], q.eye[0]);
+        const Vec normal{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+        const double dn = Dot(normal, d);
+        if (std::fabs(dn) < 1e-12)
+            continue;
+        const double k = Dot(normal, q.eye[0]) / dn;  // the point k * d, at depth k
+        if (k < 1 || k > 500)                          // clipped by the near or the far plane
+            continue;
+        const Vec w = Sub({d.x * k, d.y * k, d.z * k}, q.eye[0]);
+        const double a11 = Dot(e1, e1), a12 = Dot(e1, e2), a22 = Dot(e2, e2);
+        const double b1 = Dot(w, e1), b2 = Dot(w, e2), det = a11 * a22 - a12 * a12;
+        const double u = (b1 * a22 - b2 * a12) / det, v = (b2 * a11 - b1 * a12) / det;
+        if (u < 0 || u > 1 || v < 0 || v > 1)
+            continue;
+        if (sc.depth && std::fabs(k - nearest) < 1e-6 * k) {
+            best.face = -2;
+            continue;
+        }
+        if (!sc.depth || k < nearest) {
+            nearest = k;
+            best.face = static_cast<int>(i);
+            best.s = q.s[0] + u * (q.s[1] - q.s[0]) + v * (q.s[3] - q.s[0]);
+            best.t = q.t[0] + u * (q.t[1] - q.t[0]) + v * (q.t[3] - q.t[0]);
+        }
+    }
+    return best;
+}
+
+// How far, in pixels, (x, y) lies from the nearest line of the scene, clipped at the near plane.
+double LineDistance(const Scene& sc, double x, double y)
+{
+    const double f = 1 / std::tan(sc.fovy * M_PI / 360);
+    auto project = [&](Vec p, double& px, double& py) {
+        px = (f / sc.aspect * p.x / -p.z + 1) / 2 * sc.w - 0.5;
+        py = (1 - f * p.y / -p.z) / 2 * sc.h - 0.5;
+    };
+    double best = 1e300;
+    for (const Segment& l : sc.lines) {
+        Vec a = l.a, b = l.b;
+        if (a.z > -1 && b.z > -1)
+            continue;
+        if (a.z > -1)
+            std::swap(a, b);
+        if (b.z > -1) {
+            const double k = (-1 - a.z) / (b.z - a.z);
+            b = {a.x + k * (b.x - a.x), a.y + k * (b.y - a.y), -1};
+        }
+        double ax, ay, bx, by;
+        project(a, ax, ay);
+        project(b, bx, by);
+        const double dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
+        const double k = l2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / l2, 0.0, 1.0) : 0;
+        best = std::min(best, std::hypot(x - (ax + k * dx), y - (ay + k * dy)));
+    }
+    return best;
+}
+
+// The colour of a cube face in the programs without lighting or texture, from the side of the
+// cube it lies on: +X red, +Z green, -X blue, -Z yellow, +Y cyan, -Y magenta. A face that is
+// not on a cube (exo1's quad, whose corners have four colours) has none.
+bool FaceColour(const Face& f, Rgb& c)
+{
+    for (int axis = 0; axis < 3; axis++) {
+        auto get = [axis](Vec v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
+        const double v0 = get(f.object[0]);
+        bool flat = v0 != 0;
+        for (int j = 1; j < 4; j++)
+            flat = flat && get(f.object[j]) == v0;
+        if (!flat)
+            continue;
+        static const Rgb plus[3] = {red, cyan, green}, minus[3] = {blue, magenta, yellow};
+        c = v0 > 0 ? plus[axis] : minus[axis];
+        return true;
+    }
+    return false;
+}
+
+// The texel that nearest filtering picks at (s, t), with repeat wrapping.
+Rgb Texel(const Texels& x, double s, double t)
+{
+    if (x.w <= 0 || x.h <= 0 || x.bytes.size() < static_cast<size_t>(x.w) * x.h * x.components)
+        return {-1, -1, -1};
+    const int i = static_cast<int>(std::floor((s - std::floor(s)) * x.w)) % x.w;
+    const int j = static_cast<int>(std::floor((t - std::floor(t)) * x.h)) % x.h;
+    const auto* p = reinterpret_cast<const unsigned char*>(&x.bytes[(static_cast<size_t>(j) * x.w + i) * x.components]);
+    return {p[0], p[1], p[2]};
+}
+
+// What a probe of a pixel may expect from the scene alone.
+struct Expectation {
+    enum Kind { Unsure, FlatColour, NotBlack, Background } kind = Unsure;
+    Rgb colour{};
+    int face = -1;
+};
+
+// A pixel is worth probing where the scene says the same all around it: the same face (and,
+// on a texture, bright texels) within 3 pixels and no line within 4, or no face within 5
+// pixels and no line within 7. A lit or textured face is only expected not to be black: with
+// light 0 off the light model's ambient still gives a fifth of the material's colour, times a
+// texel at least 100 bright.
+Expectation Expect(const Scene& sc, int x, int y)
+{
+    Expectation e;
+    const Hit h = Cast(sc, x, y);
+    if (h.face == -1) {
+        for (int dy = -5; dy <= 5; dy += 5)
+            for (int dx = -5; dx <= 5; dx += 5)
+                if (Cast(sc, x + dx, y + dy).face != -1)
+                    return e;
+        if (LineDistance(sc, x, y) < 7)
+            return e;
+        e.kind = Expectation::Background;
+        e.colour = black;
+        return e;
+    }
+    if (h.face < 0 || LineDistance(sc, x, y) < 4)
+        return e;
+    const Face& f = sc.faces[h.face];
+    const bool textured = sc.texturing && f.texture >= 0;
+    for (int dy = -3; dy <= 3; dy += 3)
+        for (int dx = -3; dx <= 3; dx += 3) {
+            const Hit n = Cast(sc, x + dx, y + dy);
+            if (n.face != h.face)
+                return e;
+            if (textured) {
+                const Rgb c = Texel(sc.textures[f.texture], n.s, n.t);
+                if (std::max({c.r, c.g, c.b}) < 100)
+                    return e;
+            }
+        }
+    e.face = h.face;
+    e.kind = !sc.lighting && !textured && FaceColour(f, e.colour) ? Expectation::FlatColour : Expectation::NotBlack;
+    return e;
+}
+
+bool ShowsFace(const Expectation& e)
+{
+    return e.kind == Expectation::FlatColour || e.kind == Expectation::NotBlack;
+}
+
+::testing::AssertionResult ProbeExpected(const Image& im, Pixel p, const Expectation& e, const std::string& what)
+{
+    const std::string face = " (face " + std::to_string(e.face) + " of the frame's trace)";
+    switch (e.kind) {
+    case Expectation::FlatColour:
+        return ProbePixel(im, p, e.colour, 12, what + ": the cube face that the trace puts here" + face);
+    case Expectation::NotBlack:
+        return ProbePixelNoneOf(im, p, {black}, 11, what + ": a lit or textured face that the trace puts here" + face);
+    case Expectation::Background:
+        return ProbePixel(im, p, black, 8, what + ": the background, where the trace puts nothing");
+    case Expectation::Unsure:
+        break;
+    }
+    return ::testing::AssertionFailure() << "nothing to probe";
+}
+
+// Probes up to `most` pixels that show a face (or, with `background`, nothing), spread over
+// the frame, nearest the centre first; returns how many.
+int ProbeScene(const Image& im, const Scene& sc, bool background, int most, const std::string& what)
+{
+    struct Candidate {
+        Pixel p;
+        Expectation e;
+        double d;
+    };
+    std::vector<Candidate> found;
+    for (int y = 6; y < sc.h - 6; y += 6)
+        for (int x = 6; x < sc.w - 6; x += 6) {
+            const Expectation e = Expect(sc, x, y);
+            if (background ? e.kind == Expectation::Background : ShowsFace(e))
+                found.push_back({{x, y}, e, std::hypot(x - sc.w / 2.0, y - sc.h / 2.0)});
+        }
+    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.d < b.d; });
+    std::vector<Candidate> chosen;
+    for (const Candidate& c : found) {
+        if (static_cast<int>(chosen.size()) == most)
+            break;
+        bool apart = true;
+        for (const Candidate& o : chosen)
+            apart = apart && std::hypot(c.p.x - o.p.x, c.p.y - o.p.y) >= 40;
+        if (apart)
+            chosen.push_back(c);
+    }
+    for (const Candidate& c : chosen)
+        EXPECT_TRUE(ProbeExpected(im, c.p, c.e, what));
+    return static_cast<int>(chosen.size());
+}
+
+// ---- The viewpoint of exo5 to exo9 -------------------------------------------------------
+
+struct View {
+    double phi, theta, px, py, pz;
+};
+
+// The eye as frame n hands it to GL: its Draw's first two rotations and first translation.
+View ReadView(const std::vector<Call>& trace, long n)
+{
+    const std::vector<Call> draw = DrawCalls(trace, n);
+    const auto rot = Select(draw, "glRotated"), tr = Select(draw, "glTranslated");
+    if (rot.size() < 2 || tr.empty())
+        throw std::runtime_error("frame " + std::to_string(n) + " has no viewpoint transform");
+    return {rot[0].Arg(0), rot[1].Arg(0), -tr[0].Arg(0), -tr[0].Arg(1), -tr[0].Arg(2)};
+}
+
+double Wrap180(double a)
+{
+    a = std::fmod(a, 360);
+    if (a > 180)
+        a -= 360;
+    if (a <= -180)
+        a += 360;
+    return a;
+}
+
+// Turns the view of exo5 to exo9 to cube B, whose centre (2, 0, 0) never moves, walking there
+// first when the eye is too close or too high or low. The pointer turns the view 90 degrees
+// per 320 pixels from its last position inside the window: the window is made as large as the
+// screen shows it, and the pointer brought to a known place in it before the turn.
+void FaceCubeB(Session& s, TraceWatch& watch)
+{
+    s.Resize(screenW, screenH);
+    ASSERT_TRUE(watch.WaitForViewport(screenW, screenH, s));
+    const Session::Box b = s.Geometry();
+    const int reachW = std::min(b.w, screenW - b.x), reachH = std::min(b.h, screenH - b.y);
+    const int x0 = reachW / 2, y0 = reachH / 2;
+    s.PointerTo(x0 + 1, y0);
+    s.PointerTo(x0, y0);
+    for (int attempt = 0;; attempt++) {
+        long n;
+        s.Grab(&n);
+        const View v = ReadView(s.Trace(), n);
+        const Vec d{2 - v.px, -v.py, -v.pz};
+        const double across = std::hypot(d.x, d.z);
+        // Keys walk 0.3 a press: level with the cube, and at least 2.5 away from it.
+        if (attempt < 8 && (across < 2.5 || std::fabs(v.py) > 0.3)) {
+            const double a = v.theta / 360.0 * 6.283185;
+            const struct {
+                const char* key;
+                double x, z;
+            } walks[] = {{"z", std::sin(a), -std::cos(a)}, {"s", -std::sin(a), std::cos(a)},
+                         {"q", -std::cos(a), -std::sin(a)}, {"d", std::cos(a), std::sin(a)}};
+            const auto* away = &walks[0];
+            for (const auto& k : walks)
+                if (k.x * d.x + k.z * d.z < away->x * d.x + away->z * d.z)
+                    away = &k;
+            if (across < 2.5)
+                s.Key(away->key, static_cast<int>(std::ceil((2.6 - across) / 0.3)) + 1);
+            const long up = std::lround(-v.py / 0.3);
+            if (up != 0)
+                s.Key(up > 0 ? "plus" : "minus", static_cast<int>(std::labs(up)));
+            continue;
+        }
+        // The pitch and heading that look at the cube, or the same view upside down.
+        const double phi = -std::asin(d.y / std::hypot(across, d.y)) * 180 / M_PI;
+        const double theta = std::atan2(d.x, -d.z) * 180 / M_PI;
+        for (const auto& [p, t] : {std::pair{phi, theta}, std::pair{180 - phi, theta + 180}}) {
+            const int x = x0 + static_cast<int>(std::lround(Wrap180(t - v.theta) * 320 / 90));
+            const int y = y0 + static_cast<int>(std::lround(Wrap180(p - v.phi) * 320 / 90));
+            if (x >= 1 && x < reachW - 1 && y >= 1 && y < reachH - 1) {
+                s.PointerTo(x, y);
+                return;
+            }
+        }
+        FAIL() << "no place for the pointer within reach turns the view to cube B";
+    }
+}
+
+// Cube B's turn in frame n: the rotation about Y that follows its translation to (2, 0, 0).
+double CubeBAngle(const std::vector<Call>& trace, long n)
+{
+    const std::vector<Call> draw = DrawCalls(trace, n);
+    for (size_t i = 0; i + 1 < draw.size(); i++)
+        if (draw[i].name == "glTranslated" && draw[i].Arg(0) == 2 && draw[i].Arg(1) == 0 &&
+            draw[i].Arg(2) == 0 && draw[i + 1].name == "glRotated")
+            return draw[i + 1].Arg(0);
+    return NAN;
+}
+
+std::string Tail(const std::string& path, size_t lines)
+{
+    const std::string all = ReadFile(path);
+    size_t at = all.size();
+    for (size_t n = 0; n <= lines && at > 0; n++)
+        at = all.rfind('\n', at - 1);
+    return at == std::string::npos ? all : all.substr(at + 1);
+}
+
+}  // namespace
+
+class StormTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
+{
+    const int exo = GetParam();
+    const std::string program = ExoName(exo) + "_sanitized";
+    GX42_CHECKS(Seen, "input storm", program);
+    const std::uint64_t seed = Seed();
+    RecordProperty("seed", std::to_string(seed));
+    std::cout << program << ": storm seed " << seed << " (replay with GX42_STORM_SEED=" << seed << ")" << std::endl;
+    SCOPED_TRACE("storm seed " + std::to_string(seed) + " (replay with GX42_STORM_SEED=" + std::to_string(seed) + ")");
+    const auto started = std::chrono::steady_clock::now();
+
+    Options o = exo >= 8 ? WithPictures() : Options{};
+    if (o.dir.empty())
+        o.dir = MakeTempDir();
+    o.trace = true;
+    o.textures = true;
+    o = WithSanitizers(o);
+    const std::string dir = o.dir;
+    Session s(program, o);
+    TraceWatch watch(dir + "/trace.log");
+    std::ofstream log(dir + "/storm.log");
+    log << "seed " << seed << "\n";
+    auto why = [&](const std::string& what) {
+        return program + " " + what + "; the last events sent (all in " + dir + "/storm.log, kept with GX42_KEEP=1):\n" +
+               Tail(dir + "/storm.log", 12) + "standard error:\n" + ReadFile(dir + "/stderr");
+    };
+
+    // ---- The storm: every key once, then 800 events in bursts of 1 to 8 with 1 to 3 frames
+    // drawn after each, so that events land in many different frames ----
+    Dice dice(seed ^ (0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(exo)));
+    Storm storm(s, dice, log);
+    const long first = watch.LastFrame();
+    storm.EveryKey();
+    while (storm.events < static_cast<int>(usedKeys.size() + otherKeys.size()) + 800) {
+        storm.Burst();
+        log.flush();
+        ASSERT_TRUE(watch.WaitFor(watch.LastFrame() + dice.Between(1, 3), s)) << why("stopped drawing during the storm");
+    }
+    storm.LetGo();
+    // The input reached the program: it took the window's last size, and the eye of exo5 to
+    // exo9 is no longer where it starts.
+    ASSERT_TRUE(watch.WaitForViewport(storm.Width(), storm.Height(), s))
+        << why("did not draw at the window's last size, " + std::to_string(storm.Width()) + " x " +
+               std::to_string(storm.Height()));
+    if (exo >= 5) {
+        long n;
+        s.Grab(&n);
+        const View v = ReadView(s.Trace(), n);
+        EXPECT_FALSE(v.phi == 0 && v.theta == 0 && v.px == 0 && v.py == 0 && v.pz == 5)
+            << "the eye did not move in the storm";
+    }
+    const long last = watch.LastFrame();
+    const double stormSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    log << storm.Describe() << "\n";
+    log.flush();
+    RecordProperty("events", storm.events);
+    RecordProperty("frames", static_cast<int>(last - first));
+
+    // ---- Back to a known window, and for exo5 to exo9 a known view ----
+    if (exo >= 5) {
+        FaceCubeB(s, watch);
+        if (HasFatalFailure())
+            return;
+    }
+    s.Resize(640, 480);
+    ASSERT_TRUE(watch.WaitForViewport(640, 480, s)) << why("drew nothing at 640 x 480 after the storm");
+
+    // ---- Still drawing the scene, still animating ----
+    long f1, f2;
+    const Image one = s.Grab(&f1);
+    // Cube B turns 0.04 degrees a frame and cube C orbits at 0.03: 1 200 frames later both have
+    // moved visibly.
+    ASSERT_TRUE(watch.WaitFor(f1 + 1200, s)) << why("stopped drawing after the storm");
+    const Image two = s.Grab(&f2);
+    ASSERT_GT(f2, f1) << "the two grabs show the same frame";
+    const std::vector<Call> trace = s.Trace();
+    const Scene a = Replay(trace, f1, dir), b = Replay(trace, f2, dir);
+    for (const Scene* sc : {&a, &b}) {
+        ASSERT_EQ(sc->w, 640);
+        ASSERT_EQ(sc->h, 480);
+        EXPECT_EQ(sc->fovy, 45);
+        EXPECT_EQ(sc->aspect, 640.0 / 480.0);
+    }
+    ASSERT_EQ(two.w, 640);
+    ASSERT_EQ(two.h, 480);
+    const int faces = ProbeScene(two, b, false, 6, "after the storm");
+    EXPECT_GT(faces, 0) << "no part of the scene in view to probe";
+    const int empty = ProbeScene(two, b, true, 4, "after the storm");
+    int moved = 0;
+    if (exo >= 4) {
+        // The animation follows the frame counter, which is the frame's number.
+        EXPECT_NEAR(CubeBAngle(trace, f1), f1 * 0.04, 1e-9);
+        EXPECT_NEAR(CubeBAngle(trace, f2), f2 * 0.04, 1e-9);
+        // Where one frame shows a cube and the other the background, the pictures say so.
+        for (int y = 6; y < 480 - 6 && moved < 4; y += 6)
+            for (int x = 6; x < 640 - 6 && moved < 4; x += 6) {
+                const Expectation ea = Expect(a, x, y), eb = Expect(b, x, y);
+                if ((ShowsFace(ea) && eb.kind == Expectation::Background) ||
+                    (ShowsFace(eb) && ea.kind == Expectation::Background)) {
+                    EXPECT_TRUE(ProbeExpected(one, {x, y}, ea, "frame " + std::to_string(f1)));
+                    EXPECT_TRUE(ProbeExpected(two, {x, y}, eb, "frame " + std::to_string(f2)));
+                    moved++;
+                }
+            }
+        EXPECT_GT(moved, 0) << "no pixel where the trace has a cube come or go between frames " << f1 << " and "
+                            << f2;
+    }
+
+    // ---- A clean end ----
+    const int status = s.Close();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(status, 0) << why("did not end with status 0 when its window was closed");
+    EXPECT_EQ(ReadFile(dir + "/stdout"), exo >= 5 ? HelpText(exo) : "") << "printed something besides its help text";
+    EXPECT_EQ(ReadFile(dir + "/stderr"), "") << "standard error must stay silent: no sanitizer report, no leak";
+
+    // One line of figures, which scripts/storm gathers for docs/robustness.md.
+    std::cout << "storm figures: " << program << " | " << seed << " | " << storm.events << " | " << storm.keys
+              << " | " << storm.modifierEvents << " | " << storm.motions << " | " << storm.buttonEvents << " | "
+              << storm.wheel << " | " << storm.resizes << " | " << last - first << " | " << stormSeconds << " | "
+              << faces << " | " << empty << " | " << moved << " | " << seconds << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, StormTest, ::testing::Range(1, 10),
+                         [](const ::testing::TestParamInfo<int>& i) { return ExoName(i.param); });

@@ -6,7 +6,9 @@
 // The comparison forgives what another Mesa version or processor may change: a few levels per
 // channel, and a shift of one pixel (edges of faces and lines rasterised a little differently);
 // a tiny share of pixels may even differ beyond that. A face of another colour, a cube turned
-// or moved, a missing line or picture does not pass.
+// or moved, a missing line or picture does not pass. Nor does exo1 under a rasteriser that
+// splits its four-colour quad into triangles along the other diagonal (Mesa's softpipe does;
+// GL leaves the split to the implementation): there, draw the gallery again.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -191,6 +191,11 @@ std::string FirstLine(const std::string& s)
         while (std::getline(in, line))
             if (line.find("Actual:") != std::string::npos)
                 return line.substr(line.find_first_not_of(' '));
+    // "Expected equality of these values:" and the values, on one line.
+    if (first.rfind("Expected equality", 0) == 0)
+        for (int i = 0; i < 4 && std::getline(in, line); i++)
+            if (line.find_first_not_of(' ') != std::string::npos)
+                first += " " + line.substr(line.find_first_not_of(' '));
     return first;
 }
 
@@ -256,6 +261,32 @@ std::vector<std::string> ListTests(const std::string& program, const std::string
     return r;
 }
 
+// All the tests of one test program, run once in one process; if it ends without its results
+// (a test crashed it), run again test by test, a test whose process gives no result failing.
+std::map<std::string, Outcome> RunTestProgram(const std::string& program,
+                                              const std::map<std::string, std::string>& env, const std::string& work)
+{
+    const std::string base = fs::path(program).filename().string();
+    const std::string xml = work + "/" + base + ".xml", log = work + "/" + base + ".log";
+    const int status = RunCommand({program, "--gtest_output=xml:" + xml}, env, log, 1500);
+    std::map<std::string, Outcome> got = ReadXml(xml);
+    if (!got.empty())
+        return got;
+    std::printf("%s ended with status %d and no results; running its tests one at a time\n", base.c_str(), status);
+    for (const std::string& t : ListTests(program, work)) {
+        const std::string one = work + "/" + base + "-one.xml";
+        std::remove(one.c_str());
+        const int s = RunCommand({program, "--gtest_filter=" + t, "--gtest_output=xml:" + one}, env,
+                                 work + "/" + base + "-one.log", 600);
+        auto r = ReadXml(one);
+        if (r.count(t))
+            got[t] = r[t];
+        else
+            got[t] = {"failed", "the test process ended with status " + std::to_string(s) + " and no result"};
+    }
+    return got;
+}
+
 std::string Name(const ::testing::TestParamInfo<mutants::Fault>& i)
 {
     std::string n = i.param.id;
@@ -305,30 +336,9 @@ TEST_P(PlantedFault, FailsExactlyItsChecks)
     const std::vector<std::string> tests = TestPrograms(work);
     ASSERT_FALSE(tests.empty()) << "set-up: ctest lists no test labelled programs in " << GX42_BUILD_DIR;
     std::map<std::string, Outcome> outcomes;
-    for (const std::string& program : tests) {
-        const std::string base = fs::path(program).filename().string();
-        const std::string xml = work + "/" + base + ".xml", log = work + "/" + base + ".log";
-        const int status = RunCommand({program, "--gtest_output=xml:" + xml}, env, log, 1500);
-        std::map<std::string, Outcome> got = ReadXml(xml);
-        if (got.empty()) {
-            // It ended without its results: run its tests one by one to tell which one.
-            std::printf("%s ended with status %d and no results; running its tests one at a time\n",
-                        base.c_str(), status);
-            for (const std::string& t : ListTests(program, work)) {
-                const std::string one = work + "/one.xml";
-                std::remove(one.c_str());
-                const int s = RunCommand({program, "--gtest_filter=" + t, "--gtest_output=xml:" + one}, env,
-                                  work + "/one.log", 600);
-                auto r = ReadXml(one);
-                if (r.count(t))
-                    got[t] = r[t];
-                else
-                    got[t] = {"failed", "the test process ended with status " + std::to_string(s) + " and no result"};
-            }
-        }
-        for (auto& [name, o] : got)
+    for (const std::string& program : tests)
+        for (auto& [name, o] : RunTestProgram(program, env, work))
             outcomes[name] = o;
-    }
 
     // The tests of the fault's exercises, and what the fault did to them.
     std::vector<std::string> failed, passed, skipped;

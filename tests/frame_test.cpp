@@ -41,16 +41,7 @@ std::string Line(const Call& c)
     return l;
 }
 
-// The cube's faces in drawing order, +X, +Z, -X, -Z, +Y, -Y, their corners as signs of the
-// half-size, and the colours of the coloured cube.
-const int faceCorners[6][4][3] = {
-    {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}},
-    {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}},
-    {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
-    {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
-    {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},
-    {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
-};
+// The colours of the coloured cube's faces, in the order of faceCorners.
 const char* const faceColours[6] = {"1 0 0", "0 1 0", "0 0 1", "1 1 0", "0 1 1", "1 0 1"};
 
 // The eye, the user cube and the light, as the programs keep them.

@@ -17,16 +17,6 @@ using namespace harness;
 
 namespace {
 
-// The cube's faces, +X, +Z, -X, -Z, +Y, -Y, with the corners that carry the texture
-// coordinates (0, 0), (0, 1), (1, 1) and (1, 0), as signs of the half-size.
-const double faceCorners[6][4][3] = {
-    {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}},
-    {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}},
-    {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
-    {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
-    {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},
-    {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
-};
 const double halfSize = 0.25;
 // Pixels per world unit one unit in front of the eye: 240 / tan(22.5 degrees).
 const double pixelsPerUnit = 240 / std::tan(22.5 * M_PI / 180);

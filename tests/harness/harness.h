@@ -114,6 +114,18 @@ const Rgb yellow{255, 255, 0}, cyan{0, 255, 255}, magenta{255, 0, 255};
 // (1, 0.5, 0.8) in exo6 and exo7, white in exo8 and exo9.
 const Rgb ambientPink{51, 26, 41}, ambientWhite{51, 51, 51};
 
+// The cube's faces in the programs' drawing order, +X, +Z, -X, -Z, +Y, -Y, each with its four
+// corners in order (those that carry the texture coordinates (0, 0), (0, 1), (1, 1) and
+// (1, 0)), as signs of the half-size.
+inline constexpr int faceCorners[6][4][3] = {
+    {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}},
+    {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}},
+    {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
+    {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
+    {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},
+    {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
+};
+
 struct Image {
     int w = 0, h = 0;
     std::vector<unsigned char> rgb;

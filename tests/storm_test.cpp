@@ -377,25 +377,6 @@ struct Scene {
     std::vector<Texels> textures;  // by upload index
 };
 
-Mat LookAt(Vec eye, Vec centre, Vec up)
-{
-    auto norm = [](Vec v) {
-        const double n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        return Vec{v.x / n, v.y / n, v.z / n};
-    };
-    auto cross = [](Vec a, Vec b) {
-        return Vec{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-    };
-    const Vec f = norm({centre.x - eye.x, centre.y - eye.y, centre.z - eye.z});
-    const Vec s = norm(cross(f, up));
-    const Vec u = cross(s, f);
-    Mat m = Identity();
-    m[0] = s.x, m[4] = s.y, m[8] = s.z;
-    m[1] = u.x, m[5] = u.y, m[9] = u.z;
-    m[2] = -f.x, m[6] = -f.y, m[10] = -f.z;
-    return Mul(m, Translate({-eye.x, -eye.y, -eye.z}));
-}
-
 unsigned long Hex(const std::string& s)
 {
     return std::stoul(s, nullptr, 16);

@@ -1126,6 +1126,8 @@ Vec Cross(Vec a, Vec b)
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
+}  // namespace
+
 Mat LookAt(Vec eye, Vec centre, Vec up)
 {
     const Vec f = Normalise({centre.x - eye.x, centre.y - eye.y, centre.z - eye.z});
@@ -1137,8 +1139,6 @@ Mat LookAt(Vec eye, Vec centre, Vec up)
     m[2] = -f.x, m[6] = -f.y, m[10] = -f.z;
     return Mul(m, Translate({-eye.x, -eye.y, -eye.z}));
 }
-
-}  // namespace
 
 Mat Rotate(double deg, Vec axis)
 {

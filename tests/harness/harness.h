@@ -158,6 +158,8 @@ Mat Identity();
 Mat Mul(const Mat& a, const Mat& b);
 Mat Rotate(double deg, Vec axis);
 Mat Translate(Vec t);
+// gluLookAt's matrix: the eye at `eye` looking at `centre`, `up` upwards.
+Mat LookAt(Vec eye, Vec centre, Vec up);
 Vec Apply(const Mat& m, Vec p);  // p as a point (w = 1), divided by w
 
 // The window pixel (x from the left, y from the top) where world point p shows through the

@@ -215,9 +215,16 @@ screenshot)
   GX42_BUILD=$build bash "$src/scripts/report-screenshot" --out "$work/report.png" >"$work/out" 2>&1 ||
     status=$?
   [ "$status" -eq 0 ] || Fail "scripts/report-screenshot: status $status: $(tail -n 20 "$work/out")"
-  read -r w h lit < <("$pngstat" "$work/report.png") || Fail "no readable screenshot"
+  # The planted fault draws exo2's red face orange. Counted in the screenshot: that orange
+  # (beyond the two small swatches of the observed colour, some 400 pixels), the yellow face
+  # beside it, and the red of the circles round the failed points.
+  read -r w h lit orange yellow circles < \
+    <("$pngstat" "$work/report.png" 255,153,0 255,255,0 255,45,45) || Fail "no readable screenshot"
   [ "${w:-0}x${h:-0}" = 1200x1600 ] || Fail "screenshot of ${w:-?} x ${h:-?}"
   [ "${lit:-0}" -gt 100000 ] || Fail "the screenshot is nearly black"
+  [ "${orange:-0}" -gt 4000 ] && [ "${yellow:-0}" -gt 20000 ] ||
+    Fail "the program's frame is not shown: ${orange:-?} orange and ${yellow:-?} yellow pixels"
+  [ "${circles:-0}" -gt 100 ] || Fail "the failed points are not circled: ${circles:-?} pixels"
   ;;
 
 current)

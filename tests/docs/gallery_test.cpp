@@ -3,20 +3,17 @@
 // folder and compares it with the committed one, so that a change in what a program draws
 // that docs/ does not show yet fails here.
 //
-// The comparison forgives what another Mesa version or processor may change: a few levels per
-// channel, and a shift of one pixel (edges of faces and lines rasterised a little differently);
-// a tiny share of pixels may even differ beyond that. A face of another colour, a cube turned
-// or moved, a missing line or picture does not pass. Nor does exo1 under a rasteriser that
-// splits its four-colour quad into triangles along the other diagonal (Mesa's softpipe does;
-// GL leaves the split to the implementation): there, draw the gallery again.
+// The comparison (compare.h) forgives what another Mesa version may draw differently. A face of
+// another colour, a cube turned or moved, a missing line or picture does not pass. Nor does
+// exo1 under a rasteriser that splits its four-colour quad into triangles along the other
+// diagonal (Mesa's softpipe does; GL leaves the split to the implementation): there, draw the
+// gallery again.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,91 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "compare.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// How far a pixel may be from its counterpart, in levels of any channel.
-constexpr int kLevels = 8;
-// How far (in pixels, either way) its counterpart may lie.
-constexpr int kShift = 1;
-// The share of pixels that may still have no counterpart.
-constexpr double kShare = 0.001;
-
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgb;
-    const unsigned char* At(int x, int y) const
-    {
-        return &rgb[(static_cast<size_t>(y) * w + x) * 3];
-    }
-};
-
-// Empty message: read. Otherwise why not.
-std::string Load(const std::string& path, Picture& p)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return image.message;
-    image.format = PNG_FORMAT_RGB;
-    p.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr))
-        return image.message;
-    p.w = static_cast<int>(image.width);
-    p.h = static_cast<int>(image.height);
-    return "";
-}
-
-bool Close(const unsigned char* a, const unsigned char* b)
-{
-    for (int c = 0; c < 3; c++)
-        if (std::abs(a[c] - b[c]) > kLevels)
-            return false;
-    return true;
-}
-
-// True when some pixel of `other` within kShift of (x, y) is close to a's pixel there.
-bool HasCounterpart(const Picture& a, const Picture& other, int x, int y)
-{
-    for (int dy = -kShift; dy <= kShift; dy++)
-        for (int dx = -kShift; dx <= kShift; dx++) {
-            const int u = x + dx, v = y + dy;
-            if (u >= 0 && v >= 0 && u < other.w && v < other.h && Close(a.At(x, y), other.At(u, v)))
-                return true;
-        }
-    return false;
-}
-
-struct Difference {
-    long unmatched = 0;  // pixels without a counterpart, in either picture
-    long changed = 0;    // pixels not exactly equal
-    int left = 0, top = 0, right = -1, bottom = -1;  // box of the unmatched pixels
-};
-
-Difference Compare(const Picture& a, const Picture& b)
-{
-    Difference d;
-    for (int y = 0; y < a.h; y++)
-        for (int x = 0; x < a.w; x++) {
-            if (std::equal(a.At(x, y), a.At(x, y) + 3, b.At(x, y)))
-                continue;
-            d.changed++;
-            if (HasCounterpart(a, b, x, y) && HasCounterpart(b, a, x, y))
-                continue;
-            if (d.unmatched++ == 0) {
-                d.left = d.right = x;
-                d.top = d.bottom = y;
-            }
-            d.left = std::min(d.left, x);
-            d.right = std::max(d.right, x);
-            d.top = std::min(d.top, y);
-            d.bottom = std::max(d.bottom, y);
-        }
-    return d;
-}
+using namespace gallery;
 
 // Runs a command (no shell) with its output into `log`; returns its exit status.
 int RunCommand(const std::vector<std::string>& args, const std::string& log)

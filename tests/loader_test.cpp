@@ -200,6 +200,12 @@ const Case corpus[] = {
     {"Arithmetic", [](const std::string& f) { Jpeg j; j.arithmetic = true; Write(f, j); }, Loads, ""},
     {"RestartMarkers", [](const std::string& f) { Jpeg j; j.restartInterval = 1; Write(f, j); }, Loads, ""},
     {"AdobeRgb", [](const std::string& f) { Jpeg j; j.space = Jpeg::Rgb; Write(f, j); }, Loads, ""},
+    // Found by the fuzzer: a sequential frame whose scans carry progressive parameters, with
+    // stray bytes before a marker. libjpeg decodes it to other pixels from memory than from a
+    // stream, so the upload must equal its decode of the file as the loader reads it.
+    {"SequentialWithProgressiveScans", [](const std::string& f) {
+         WriteFile(f, ReadFile(GX42_CORPUS_DIR "/sequential-with-progressive-scans.jpg"));
+     }, Loads, "Corrupt JPEG data: 74 extraneous bytes before marker 0xcc"},
     // Files that are not files.
     {"LinkToDevZero", [](const std::string& f) { symlink("/dev/zero", f.c_str()); }, Libjpeg,
      "Not a JPEG file: starts with 0x00 0x00"},

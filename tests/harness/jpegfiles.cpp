@@ -91,9 +91,15 @@ Decoded DecodeJpeg(const std::string& bytes)
     cinfo.err = jpeg_std_error(&jerr);
     jerr.error_exit = Throw;
     jerr.output_message = Quiet;
+    // Read through a stdio stream, as the loader reads its file: on some broken files
+    // libjpeg's decode depends on how its source hands it the bytes, and its memory source
+    // (all at once) then gives other pixels than its stdio source (4 096 bytes a read).
+    FILE* stream = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    if (stream == nullptr)
+        throw std::runtime_error("fmemopen failed");
     jpeg_create_decompress(&cinfo);
     try {
-        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        jpeg_stdio_src(&cinfo, stream);
         jpeg_read_header(&cinfo, TRUE);
         jpeg_start_decompress(&cinfo);
         d.w = static_cast<int>(cinfo.output_width);
@@ -108,9 +114,11 @@ Decoded DecodeJpeg(const std::string& bytes)
         jpeg_finish_decompress(&cinfo);
     } catch (...) {
         jpeg_destroy_decompress(&cinfo);
+        std::fclose(stream);
         throw;
     }
     jpeg_destroy_decompress(&cinfo);
+    std::fclose(stream);
     return d;
 }
 

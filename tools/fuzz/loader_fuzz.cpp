@@ -95,8 +95,11 @@ void Observe(j_common_ptr cinfo, int)
     Note(cinfo->err->msg_code);
 }
 
-// libjpeg's default decode of the bytes, from memory and with an error manager that returns:
-// false unless it gives 256 x 256 pixels of 3 components.
+// libjpeg's default decode of the bytes, with an error manager that returns: false unless it
+// gives 256 x 256 pixels of 3 components. The bytes come through a stdio stream, as the
+// loader reads its file: on some broken files libjpeg's decode depends on how its source
+// hands it the bytes, and its memory source (all at once) then gives other pixels than its
+// stdio source (4 096 bytes a read), which would blame the loader for libjpeg's buffering.
 bool DecodeReference(const uint8_t* data, size_t size)
 {
     jpeg_decompress_struct cinfo;
@@ -105,16 +108,23 @@ bool DecodeReference(const uint8_t* data, size_t size)
     err.mgr.error_exit = ReferenceFails;
     err.mgr.emit_message = Observe;
     previous = 0;
+    // glibc opens an empty buffer as a stream at its end, as an empty file.
+    static uint8_t none = 0;
+    FILE* bytes = fmemopen(data != nullptr ? const_cast<uint8_t*>(data) : &none, size, "rb");
+    if (bytes == nullptr)
+        Fault("loader_fuzz: fmemopen failed");
     jpeg_create_decompress(&cinfo);
     if (setjmp(err.back)) {
         jpeg_destroy_decompress(&cinfo);
+        std::fclose(bytes);
         return false;
     }
-    jpeg_mem_src(&cinfo, data, size);
+    jpeg_stdio_src(&cinfo, bytes);
     jpeg_read_header(&cinfo, TRUE);
     jpeg_calc_output_dimensions(&cinfo);
     if (cinfo.image_width != 256 || cinfo.image_height != 256 || cinfo.output_components != 3) {
         jpeg_destroy_decompress(&cinfo);
+        std::fclose(bytes);
         return false;
     }
     jpeg_start_decompress(&cinfo);
@@ -124,6 +134,7 @@ bool DecodeReference(const uint8_t* data, size_t size)
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    std::fclose(bytes);
     return true;
 }
 

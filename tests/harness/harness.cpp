@@ -1444,22 +1444,28 @@ Image Session::Grab(long* frame)
     return LoadPng(file);
 }
 
-void Session::KeyDown(const std::string& keysym)
+namespace {
+
+// A press or a release of a key the keyboard has, for KeyDown and KeyUp.
+void FakeKey(Display* d, const std::string& keysym, bool down)
 {
-    const KeyCode code = XKeysymToKeycode(X(), XStringToKeysym(keysym.c_str()));
+    const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym.c_str()));
     if (code == 0)
         Fail("no key for " + keysym);
-    XTestFakeKeyEvent(X(), code, True, 0);
-    XSync(X(), False);
+    XTestFakeKeyEvent(d, code, down ? True : False, 0);
+    XSync(d, False);
+}
+
+}  // namespace
+
+void Session::KeyDown(const std::string& keysym)
+{
+    FakeKey(X(), keysym, true);
 }
 
 void Session::KeyUp(const std::string& keysym)
 {
-    const KeyCode code = XKeysymToKeycode(X(), XStringToKeysym(keysym.c_str()));
-    if (code == 0)
-        Fail("no key for " + keysym);
-    XTestFakeKeyEvent(X(), code, False, 0);
-    XSync(X(), False);
+    FakeKey(X(), keysym, false);
 }
 
 bool Session::Running()

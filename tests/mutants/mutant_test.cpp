@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include "faults.h"
+#include "xml.h"
 
 namespace fs = std::filesystem;
 
@@ -131,50 +133,6 @@ std::vector<std::string> TestPrograms(const std::string& work)
     return r;
 }
 
-std::string Unescape(const std::string& s)
-{
-    std::string r;
-    for (size_t i = 0; i < s.size(); i++) {
-        if (s[i] != '&') {
-            r += s[i];
-            continue;
-        }
-        const size_t e = s.find(';', i);
-        if (e == std::string::npos) {
-            r += s[i];
-            continue;
-        }
-        const std::string name = s.substr(i + 1, e - i - 1);
-        if (name == "quot")
-            r += '"';
-        else if (name == "amp")
-            r += '&';
-        else if (name == "lt")
-            r += '<';
-        else if (name == "gt")
-            r += '>';
-        else if (name == "apos")
-            r += '\'';
-        else if (!name.empty() && name[0] == '#')
-            r += static_cast<char>(std::strtol(name.c_str() + (name.size() > 1 && name[1] == 'x' ? 2 : 1), nullptr,
-                                               name.size() > 1 && name[1] == 'x' ? 16 : 10));
-        else
-            r += s.substr(i, e - i + 1);
-        i = e;
-    }
-    return r;
-}
-
-std::string Attribute(const std::string& tag, const std::string& name)
-{
-    const std::string key = " " + name + "=\"";
-    const size_t b = tag.find(key);
-    if (b == std::string::npos)
-        return "";
-    const size_t e = tag.find('"', b + key.size());
-    return Unescape(tag.substr(b + key.size(), e - b - key.size()));
-}
-
 // The line of a failure message that says what went wrong: the first, or for a failed
 // predicate ("Value of: ...") the line with its explanation.
 std::string FirstLine(const std::string& s)
@@ -204,39 +162,30 @@ struct Outcome {
     std::string message;  // the first failure, or the skip's reason
 };
 
-// The tests of a GoogleTest XML file, by full name ("Suite.Name").
+// The tests of a GoogleTest XML file, by full name ("Suite.Name"); none when the file is
+// missing or cut short.
 std::map<std::string, Outcome> ReadXml(const std::string& path)
 {
     std::map<std::string, Outcome> r;
-    const std::string xml = ReadFile(path);
-    std::string suite;
-    for (size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
-        const size_t end = xml.find('>', at);
-        if (end == std::string::npos)
-            break;
-        const std::string tag = xml.substr(at, end - at + 1);
-        if (tag.rfind("<testsuite ", 0) == 0) {
-            suite = Attribute(tag, "name");
-        } else if (tag.rfind("<testcase ", 0) == 0) {
-            const std::string name = suite + "." + Attribute(tag, "name");
+    std::string error;
+    const std::unique_ptr<xml::Element> doc = xml::Parse(ReadFile(path), &error);
+    if (!doc)
+        return r;
+    std::vector<const xml::Element*> suites;
+    doc->FindAll("testsuite", suites);
+    for (const xml::Element* suite : suites)
+        for (const xml::Element* c : suite->Children("testcase")) {
             Outcome o;
-            o.result = Attribute(tag, "result") == "skipped" ? "skipped" : "passed";
-            if (Attribute(tag, "status") == "notrun")
-                o.result = "skipped";
-            const size_t close = tag.size() >= 2 && tag[tag.size() - 2] == '/' ? end : xml.find("</testcase>", end);
-            const std::string body = xml.substr(end, close == std::string::npos ? std::string::npos : close - end);
-            const size_t failure = body.find("<failure ");
-            const size_t skipped = body.find("<skipped ");
-            if (failure != std::string::npos) {
+            o.result = c->Attribute("result") == "skipped" || c->Attribute("status") == "notrun" ? "skipped" : "passed";
+            if (const xml::Element* f = c->Child("failure")) {
                 o.result = "failed";
-                o.message = FirstLine(Attribute(body.substr(failure, body.find('>', failure) - failure + 1), "message"));
-            } else if (skipped != std::string::npos) {
+                o.message = FirstLine(f->Attribute("message"));
+            } else if (const xml::Element* k = c->Child("skipped")) {
                 o.result = "skipped";
-                o.message = FirstLine(Attribute(body.substr(skipped, body.find('>', skipped) - skipped + 1), "message"));
+                o.message = FirstLine(k->Attribute("message"));
             }
-            r[name] = o;
+            r[suite->Attribute("name") + "." + c->Attribute("name")] = o;
         }
-    }
     return r;
 }
 

@@ -1188,8 +1188,15 @@ double Call::Arg(size_t i) const
 
 std::vector<Call> ReadTrace(const std::string& path)
 {
+    return ParseTrace(ReadFile(path));
+}
+
+std::vector<Call> ParseTrace(const std::string& log)
+{
     std::vector<Call> r;
-    std::istringstream in(ReadFile(path));
+    // A running program may be half-way through a line (its stream fills and is written out
+    // at any byte): only the lines that end are calls.
+    std::istringstream in(log.substr(0, log.rfind('\n') + 1));
     std::string line;
     long frame = 0;
     while (std::getline(in, line)) {

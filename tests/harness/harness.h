@@ -217,7 +217,10 @@ struct Call {
     long frame;
     double Arg(size_t i) const;
 };
+// The calls of a log that the program may still be writing: a last line without its newline
+// is not read.
 std::vector<Call> ReadTrace(const std::string& path);
+std::vector<Call> ParseTrace(const std::string& log);
 std::vector<Call> Frame(const std::vector<Call>& trace, long n);
 std::vector<Call> Select(const std::vector<Call>& calls, const std::string& name);
 // The calls compiled into each display list, between its glNewList and glEndList, by list

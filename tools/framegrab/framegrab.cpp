@@ -562,17 +562,23 @@ void glTexImage2D(GLenum t, GLint level, GLint internalFormat, GLsizei w, GLsize
                   GLint border, GLenum format, GLenum type, const void* texels)
 {
     static auto real = REAL(glTexImage2D);
-    LOG("glTexImage2D 0x%04x %d %d %d %d %d 0x%04x 0x%04x\n", t, level, internalFormat, w, h,
-        border, format, type);
+    // The texels are whole on disk before the call's line can reach the log, so that a reader
+    // who finds the line finds the whole file.
     if (textureDir && texels && type == GL_UNSIGNED_BYTE) {
         const size_t size = static_cast<size_t>(w) * h * (format == GL_RGBA ? 4 : 3);
         const std::string path =
             std::string(textureDir) + "/texture-" + std::to_string(texturesSaved++) + ".raw";
-        if (FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(texels, 1, size, f);
-            std::fclose(f);
+        const std::string tmp = path + ".part";
+        if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
+            const bool whole = std::fwrite(texels, 1, size, f) == size;
+            if (std::fclose(f) == 0 && whole)
+                std::rename(tmp.c_str(), path.c_str());
+            else
+                std::remove(tmp.c_str());
         }
     }
+    LOG("glTexImage2D 0x%04x %d %d %d %d %d 0x%04x 0x%04x\n", t, level, internalFormat, w, h,
+        border, format, type);
     real(t, level, internalFormat, w, h, border, format, type, texels);
 }
 

@@ -1,0 +1,55 @@
+// The harness's own readers, on inputs a running program really leaves behind: a call log
+// that the program is still writing stops anywhere, even inside a call's name.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+using namespace harness;
+
+namespace {
+
+std::vector<std::string> Names(const std::vector<Call>& calls)
+{
+    std::vector<std::string> r;
+    for (const Call& c : calls)
+        r.push_back(c.name + "@" + std::to_string(c.frame));
+    return r;
+}
+
+}  // namespace
+
+TEST(TraceReader, ReadsOnlyTheLinesThatEnd)
+{
+    const std::string whole = "glutDisplayFunc\nstack 1\nswap 0\nglClear 0x4100\nglutPostRedisplay\nswap 1\n";
+    struct {
+        std::string log;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"", {}},
+        {"glutPostRedispl", {}},
+        {whole, {"glutDisplayFunc@0", "stack@0", "swap@0", "glClear@1", "glutPostRedisplay@1", "swap@1"}},
+        // Cut in a name, in an argument, and just before the newline of the frame's end.
+        {whole + "glutPostRedispl", {"glutDisplayFunc@0", "stack@0", "swap@0", "glClear@1", "glutPostRedisplay@1", "swap@1"}},
+        {"stack 1\nswap 0\nglClear 0x41", {"stack@0", "swap@0"}},
+        {"stack 1\nswap 0\nglClear 0x4100\nswap 1", {"stack@0", "swap@0", "glClear@1"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Names(ParseTrace(c.log)), c.calls) << "log: \"" << c.log << "\"";
+    }
+    // A cut argument is not read as a shorter one.
+    const std::vector<Call> cut = ParseTrace("glClear 0x4100\nglClear 0x41");
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].args, std::vector<std::string>{"0x4100"});
+}
+
+TEST(TraceReader, ReadsAFileCutInTheMiddleOfALine)
+{
+    const std::string dir = MakeTempDir();
+    WriteFile(dir + "/trace.log", "glutMainLoop\nswap 0\nglutPostRedisp");
+    EXPECT_EQ(Names(ReadTrace(dir + "/trace.log")), (std::vector<std::string>{"glutMainLoop@0", "swap@0"}));
+    EXPECT_TRUE(ReadTrace(dir + "/no-such.log").empty());
+}

@@ -53,3 +53,26 @@ TEST(TraceReader, ReadsAFileCutInTheMiddleOfALine)
     EXPECT_EQ(Names(ReadTrace(dir + "/trace.log")), (std::vector<std::string>{"glutMainLoop@0", "swap@0"}));
     EXPECT_TRUE(ReadTrace(dir + "/no-such.log").empty());
 }
+
+// Only the saved frames are drawn whole by default: they must be the frames a run that draws
+// every frame saves, byte for byte, with the same calls made. exo9 has all there is to keep
+// from frame to frame (lists, light, textures, the frame counter); frames 1 and 700 follow a
+// frame drawn whole and a frame drawn into one pixel. About 1 s of drawing on one core.
+TEST(FrameGrabber, SavesTheFramesOfAFullDrawing)
+{
+    Options full = WithPictures(), saved = WithPictures();
+    for (Options* o : {&full, &saved}) {
+        o->frames = {"1", "2", "700", "701"};
+        o->exitAfter = 702;
+        o->trace = true;
+    }
+    full.everyFrame = true;
+    ASSERT_EQ(RunProgram("exo9", full).status, 0);
+    ASSERT_EQ(RunProgram("exo9", saved).status, 0);
+    for (long n : {0, 1, 2, 700, 701}) {
+        const Image a = LoadFrame(full.dir, n), b = LoadFrame(saved.dir, n);
+        ASSERT_EQ(a.w, 640) << "frame " << n;
+        EXPECT_TRUE(a.rgb == b.rgb) << "frame " << n << " differs from the one drawn with every frame";
+    }
+    EXPECT_EQ(ReadFile(full.dir + "/trace.log"), ReadFile(saved.dir + "/trace.log"));
+}

@@ -422,6 +422,8 @@ std::vector<std::string> Environment(const Options& o, const Launch& l)
             env.push_back("GRAB_LISTS_BEFORE=" + std::to_string(o.listsBefore));
         if (o.textures)
             env.push_back("GRAB_TEXDIR=" + o.dir);
+        if (!o.everyFrame)
+            env.push_back("GRAB_ONLY_SAVED=1");
     }
     for (const auto& [k, v] : o.env)
         env.push_back(k + "=" + v);

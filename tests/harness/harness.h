@@ -67,6 +67,10 @@ struct Options {
     bool trace = false;                // log GL calls to dir/trace.log
     int listsBefore = 0;               // list names taken before the program's own
     bool textures = false;             // save uploaded texels (GRAB_TEXDIR = dir)
+    // Draw every frame whole. By default only the frames saved (listed or requested) are
+    // drawn whole and the others into one pixel (GRAB_ONLY_SAVED), which changes nothing a
+    // test can see but makes far frames and idle sessions cheap.
+    bool everyFrame = false;
     bool display = true;               // false: run with no DISPLAY at all
     bool grab = true;                  // preload the frame grabber
     uid_t uid = 0;                     // when non-zero and running as root, run as this user

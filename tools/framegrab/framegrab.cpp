@@ -19,6 +19,12 @@
 //                         .jpeg, any case: NAME as given, whether or not the file opens
 //   GRAB_LISTS_BEFORE=K   take K display-list names before the program's first glGenLists,
 //                         so that its lists do not start at 1
+//   GRAB_ONLY_SAVED=1     draw only the frames that are saved: the others run the program's
+//                         code and every GL call as usual, but draw into one pixel (a 1 x 1
+//                         scissor box the library sets) and are not swapped to the window, so a
+//                         run to a far frame costs little more than the program's own work.
+//                         The frames saved are drawn whole, as without it. Once the program
+//                         uses the scissor test or box itself, every frame is drawn whole.
 //   GRAB_TEXDIR=dir       save the pixels of every glTexImage2D of unsigned bytes as
 //                         texture-K.raw, K counting those calls from 0 (4 bytes a pixel for
 //                         GL_RGBA, 3 otherwise, rows taken as unpadded)
@@ -55,6 +61,7 @@ unsigned long exitAfter = 0;
 FILE* trace = nullptr;
 int listsBefore = 0;
 const char* textureDir = nullptr;
+bool onlySaved = false;
 
 unsigned long framesSwapped = 0;             // swaps so far: the number of the next frame
 volatile sig_atomic_t requestsReceived = 0;  // SIGUSR1 signals so far, counted by the handler
@@ -88,6 +95,8 @@ void Start()
     if (const char* l = std::getenv("GRAB_LISTS_BEFORE"))
         listsBefore = std::atoi(l);
     textureDir = std::getenv("GRAB_TEXDIR");
+    if (const char* o = std::getenv("GRAB_ONLY_SAVED"))
+        onlySaved = std::strcmp(o, "1") == 0;
 
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
@@ -108,6 +117,37 @@ void* Real(const char* symbol)
         std::abort();
     }
     return f;
+}
+
+// GRAB_ONLY_SAVED: whether the frame being drawn goes into the library's 1 x 1 scissor box, and
+// the program's own box, put back when a frame is drawn whole.
+bool skipping = false;
+GLint programBox[4] = {0, 0, 0, 0};
+
+// Sets up the frame that starts now: drawn whole, or into one pixel.
+void SetUpFrame(bool whole)
+{
+    static auto enable = reinterpret_cast<void (*)(GLenum)>(dlsym(RTLD_NEXT, "glEnable"));
+    static auto disable = reinterpret_cast<void (*)(GLenum)>(dlsym(RTLD_NEXT, "glDisable"));
+    static auto scissor = reinterpret_cast<void (*)(GLint, GLint, GLsizei, GLsizei)>(dlsym(RTLD_NEXT, "glScissor"));
+    if (whole == !skipping || !enable || !disable || !scissor)
+        return;
+    if (whole) {
+        disable(GL_SCISSOR_TEST);
+        scissor(programBox[0], programBox[1], programBox[2], programBox[3]);
+    } else {
+        glGetIntegerv(GL_SCISSOR_BOX, programBox);
+        scissor(0, 0, 1, 1);
+        enable(GL_SCISSOR_TEST);
+    }
+    skipping = !whole;
+}
+
+// The program takes the scissor test into its own hands: from now on every frame is whole.
+void ProgramUsesScissor()
+{
+    SetUpFrame(true);
+    onlySaved = false;
 }
 
 // Inside a GLU call: GLU's own GL calls (gluLookAt calls glTranslated) are not the program's.
@@ -232,7 +272,10 @@ void glXSwapBuffers(Display* dpy, GLXDrawable d)
         SaveBackBuffer("frame-" + std::to_string(n) + ".png");
     if (request != 0)
         SaveBackBuffer("request-" + std::to_string(request) + ".png");
-    real(dpy, d);
+    if (!skipping)
+        real(dpy, d);
+    if (onlySaved)
+        SetUpFrame(wantedFrames.count(framesSwapped) != 0 || armedRequest != 0);
     // The events that the frame armed now must show were made by the server before it replies
     // to this round trip: they are in the program's queue before its event loop runs again.
     if (arming)
@@ -368,6 +411,8 @@ void glEnable(GLenum c)
 {
     static auto real = REAL(glEnable);
     LOG("glEnable 0x%04x\n", c);
+    if (c == GL_SCISSOR_TEST)
+        ProgramUsesScissor();
     real(c);
 }
 
@@ -375,7 +420,17 @@ void glDisable(GLenum c)
 {
     static auto real = REAL(glDisable);
     LOG("glDisable 0x%04x\n", c);
+    if (c == GL_SCISSOR_TEST)
+        ProgramUsesScissor();
     real(c);
+}
+
+void glScissor(GLint x, GLint y, GLsizei w, GLsizei h)
+{
+    static auto real = REAL(glScissor);
+    LOG("glScissor %d %d %d %d\n", x, y, w, h);
+    ProgramUsesScissor();
+    real(x, y, w, h);
 }
 
 GLboolean glIsEnabled(GLenum c)

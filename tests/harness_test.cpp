@@ -1,6 +1,7 @@
 // The harness's own readers, on inputs a running program really leaves behind: a call log
 // that the program is still writing stops anywhere, even inside a call's name.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,4 +76,23 @@ TEST(FrameGrabber, SavesTheFramesOfAFullDrawing)
         EXPECT_TRUE(a.rgb == b.rgb) << "frame " << n << " differs from the one drawn with every frame";
     }
     EXPECT_EQ(ReadFile(full.dir + "/trace.log"), ReadFile(saved.dir + "/trace.log"));
+}
+
+// A program's exercise is read from its name as a whole number, so that "exo12" is never
+// taken for exo1; features narrow the list without reordering it.
+TEST(ExerciseList, NamesAndFeatures)
+{
+    const std::vector<int> all = Exercises();
+    ASSERT_FALSE(all.empty());
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    EXPECT_EQ(ExerciseOf("exo1"), "exo1");
+    EXPECT_EQ(ExerciseOf("exo8_sanitized"), "exo8");
+    EXPECT_EQ(ExerciseOf("exo12"), "") << "exo12 is not exo1";
+    EXPECT_EQ(ExerciseOf("exo"), "");
+    EXPECT_EQ(ExerciseOf("foo"), "");
+    const std::vector<int> lit = Exercises("light");
+    ASSERT_FALSE(lit.empty());
+    EXPECT_TRUE(std::includes(all.begin(), all.end(), lit.begin(), lit.end()));
+    EXPECT_LT(lit.size(), all.size());
+    EXPECT_TRUE(Exercises("no-such-feature").empty());
 }

@@ -17,6 +17,7 @@ case=$1
 src=$2
 build=$3
 pngstat=${4:-}
+source "$src/scripts/lib.sh"  # the list of exercises
 
 work=$(mktemp -d)
 chmod 755 "$work"
@@ -185,7 +186,7 @@ own)
   [ "$status" -eq 0 ] || Fail "status $status, not 0: $(tail -n 20 "$work/out")"
   tsv=$work/report/results.tsv
   ExpectHeader "$tsv"
-  for exo in exo1 exo2 exo3 exo4 exo5 exo6 exo7 exo8 exo9; do
+  for exo in "${exercises[@]}"; do
     ExpectExercise "$tsv" "$exo" passed
   done
   unclassified=$(Rows "$tsv" 2 '^[?]$')
@@ -198,7 +199,7 @@ own-folder)
   Check --report "$work/report" "$build"
   [ "$status" -eq 0 ] || Fail "status $status, not 0: $(tail -n 20 "$work/out")"
   tsv=$work/report/results.tsv
-  for exo in exo1 exo2 exo3 exo4 exo5 exo6 exo7 exo8 exo9; do
+  for exo in "${exercises[@]}"; do
     ExpectExercise "$tsv" "$exo" passed
   done
   ExpectSkipsExplained "$tsv"

@@ -11,6 +11,7 @@
 #   nowindow  prints nothing and exits with status 0
 #   blank     a GLUT program with the exercise's window that draws nothing but black
 set -euo pipefail
+source "$(dirname -- "${BASH_SOURCE[0]}")/../../scripts/lib.sh"  # the list of exercises
 [ $# -ge 3 ] || { echo "usage: plant.sh FOLDER BUILD exoN=KIND ..." >&2; exit 2; }
 dir=$1
 build=$2
@@ -21,7 +22,7 @@ chmod 755 "$dir"
 for plant in "$@"; do
   exo=${plant%%=*}
   kind=${plant#*=}
-  [[ "$exo" =~ ^exo[1-9]$ ]] || { echo "plant.sh: no exercise '$exo'" >&2; exit 2; }
+  IsExercise "$exo" || { echo "plant.sh: no exercise '$exo'" >&2; exit 2; }
   program=$dir/$exo
   case "$kind" in
     real)

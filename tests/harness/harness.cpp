@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -768,8 +769,8 @@ std::string List(const std::vector<Rgb>& colours)
 std::string Classify(Level level, const std::string& behaviour, const std::vector<std::string>& programs,
                      bool ownCode)
 {
-    std::string exercise = programs.empty() ? "" : programs[0].substr(0, 4);
-    if (exercise.size() != 4 || exercise.rfind("exo", 0) != 0 || exercise[3] < '1' || exercise[3] > '9')
+    std::string exercise = programs.empty() ? "" : ExerciseOf(programs[0]);
+    if (exercise.empty())
         exercise = "?";
     const std::string levelName = level == Level::Seen ? "seen" : "drawn";
     ::testing::Test::RecordProperty("exercise", exercise);
@@ -819,10 +820,37 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
 
 // ---- Files and programs ------------------------------------------------------------------
 
+std::vector<int> Exercises(const std::string& feature)
+{
+    std::vector<int> r;
+    std::istringstream lines(GX42_EXERCISES);
+    for (std::string line; std::getline(lines, line, '|');) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        bool has = feature.empty();
+        for (std::string w; words >> w;)
+            has = has || w == feature;
+        if (has)
+            r.push_back(std::stoi(name.substr(3)));
+    }
+    return r;
+}
+
+std::string ExerciseOf(const std::string& program)
+{
+    for (int n : Exercises()) {
+        const std::string e = ExoName(n);
+        if (program.compare(0, e.size(), e) == 0 &&
+            (program.size() == e.size() || !std::isdigit(static_cast<unsigned char>(program[e.size()]))))
+            return e;
+    }
+    return "";
+}
+
 std::string Program(const std::string& name)
 {
-    const bool exo = name.size() == 4 && name.rfind("exo", 0) == 0 && name[3] >= '1' && name[3] <= '9';
-    if (exo) {
+    if (ExerciseOf(name) == name) {
         if (const char* dir = std::getenv("GX42_PROGRAMS")) {
             // A build tree keeps each program in a folder of its name.
             const std::string flat = std::string(dir) + "/" + name, nested = flat + "/" + name;
@@ -1288,11 +1316,11 @@ Session::Session(const std::string& name, Options o) : options_(std::move(o))
     if (options_.dir.empty())
         options_.dir = MakeTempDir();
     options_.frames.push_back("0");
-    // The program's window ends with "Exo N", the digit of its name.
-    const size_t digit = name.find_first_of("123456789");
-    if (name.rfind("exo", 0) != 0 || digit != 3)
+    // The program's window ends with "Exo N", the number of its exercise.
+    const std::string exercise = ExerciseOf(name);
+    if (exercise.empty())
         Fail("no exercise named " + name);
-    const std::string suffix = "Exo " + name.substr(3, 1);
+    const std::string suffix = "Exo " + exercise.substr(3);
     const std::vector<Window> before = WindowsNamed(suffix);
     // Park the pointer outside the window's place, so that the program sees no motion until
     // a test moves it.

@@ -53,6 +53,11 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
 // ("exo8_sanitized") always from the build tree.
 std::string Program(const std::string& name);
 std::string ExoName(int exo);      // "exo4"
+// The exercises' numbers in order, or those that have `feature` ("lists", "input", "light",
+// "texture", "jpeg"...), from the list of exercises at the top of the tree.
+std::vector<int> Exercises(const std::string& feature = "");
+// The exercise a program belongs to ("exo8" for "exo8_sanitized"), or "".
+std::string ExerciseOf(const std::string& program);
 std::string WindowTitle(int exo);  // the window title of exo N, Latin-1 bytes
 std::string MakeTempDir();         // a fresh folder under the process's root, writable by all
 std::string ReadFile(const std::string& path);

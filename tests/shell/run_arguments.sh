@@ -9,11 +9,13 @@ src=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tree/scripts"
-cp "$src/scripts/run" "$work/tree/scripts/run"
-for n in 1 2 3 4 5 6 7 8 9; do
-  mkdir "$work/tree/exo$n"
-  cp "$src/exo$n/main.cpp" "$work/tree/exo$n/main.cpp"
-done
+cp "$src/scripts/run" "$src/scripts/lib.sh" "$work/tree/scripts/"
+cp "$src/exercises.txt" "$work/tree/"
+while read -r exo _; do
+  case "$exo" in ''|'#'*) continue ;; esac
+  mkdir "$work/tree/$exo"
+  cp "$src/$exo/main.cpp" "$work/tree/$exo/main.cpp"
+done <"$src/exercises.txt"
 touch "$work/a file"
 run="$work/tree/scripts/run"
 failures=0

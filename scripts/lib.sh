@@ -1,0 +1,89 @@
+# Sourced by every script of scripts/ (and the shell tests): the top of the tree, the list of
+# exercises, building, a private X server and usage errors, so that each is done one way.
+#   source "$(dirname -- "${BASH_SOURCE[0]}")/lib.sh"
+# A script may set `usage_hint` (e.g. "see scripts/run --help") before calling UsageError.
+
+# The top of the tree, wherever the script was started from and whatever CDPATH holds.
+top=$(CDPATH='' cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
+
+# The exercises in order, from exercises.txt: their names, and the words after each name.
+exercises=()
+declare -A exercise_features=()
+while read -r name features; do
+  case "$name" in ''|'#'*) continue ;; esac
+  exercises+=("$name")
+  exercise_features[$name]=" $features "
+done <"$top/exercises.txt"
+
+# The exercises that have a feature ("input", "light", "jpeg"...), one a line.
+ExercisesWith() {
+  local e
+  for e in "${exercises[@]}"; do
+    case "${exercise_features[$e]}" in *" $1 "*) echo "$e" ;; esac
+  done
+}
+
+# True when $1 names an exercise.
+IsExercise() {
+  [ -n "${1:-}" ] && [ -n "${exercise_features[$1]+set}" ]
+}
+
+# "exo1 ... exo9", for messages.
+ExerciseRange() {
+  echo "${exercises[0]} ... ${exercises[${#exercises[@]}-1]}"
+}
+
+# The script's name for its messages.
+script="scripts/${0##*/}"
+
+# A usage error: one line on standard error, status 2.
+UsageError() {
+  echo "$script: $1${usage_hint:+; $usage_hint}" >&2
+  exit 2
+}
+
+# How many jobs a build runs at once: CMAKE_BUILD_PARALLEL_LEVEL, or one per core.
+Jobs() {
+  echo "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+}
+
+# Build DIR [CMAKE-OPTION...] [-- TARGET...]: configures DIR from the tree (quietly) and builds
+# the targets named, or everything, with Jobs jobs. Fails with a line naming what failed.
+Build() {
+  local dir=$1 options=() targets=()
+  shift
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+  [ $# -eq 0 ] || { shift; targets=("$@"); }
+  cmake -S "$top" -B "$dir" "${options[@]}" >/dev/null ||
+    { echo "$script: CMake could not configure $dir" >&2; return 1; }
+  cmake --build "$dir" -j "$(Jobs)" ${targets[@]+--target "${targets[@]}"} >/dev/null ||
+    { echo "$script: the build in $dir failed" >&2; return 1; }
+}
+
+# StartXvfb [WxHxD [XVFB-OPTION...]]: a private X server on a free display (Xvfb -displayfd),
+# its display in `display` (":N") and its PID in `xvfb_pid`; StopXvfb ends it. Returns 1 if it
+# does not start within 30 s.
+xvfb_pid=
+StartXvfb() {
+  local size=${1:-1280x1024x24} fifo n
+  [ $# -eq 0 ] || shift
+  fifo=$(mktemp -u /tmp/gx42-display.XXXXXX)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp "$@" 3>"$fifo" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  if ! read -r -t 30 n <"$fifo"; then
+    rm -f "$fifo"
+    StopXvfb
+    return 1
+  fi
+  rm -f "$fifo"
+  display=":$n"
+}
+
+StopXvfb() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  fi
+}

@@ -17,6 +17,11 @@
 
 namespace harness {
 
+// Sets up the suite's X server (started when a test first needs one, ended after the last
+// test) and the record of every test: called once by the test programs' main, before the
+// tests run.
+void Install();
+
 // ---- What a test checks ------------------------------------------------------------------
 
 // The two things a teacher weighs apart: what a user sees and does (frames, keys, pointer,
@@ -98,7 +103,7 @@ Options WithPictures();
 // Options for a program's sanitized build ("exo5_sanitized"), with the frame grabber: a report
 // of AddressSanitizer or LeakSanitizer ends the program with status 99, one of
 // UndefinedBehaviorSanitizer with 98, and LeakSanitizer passes over only the leaks of the
-// libraries named in tests/harness/lsan.supp. See harness.cpp for why and how.
+// libraries named in tests/harness/lsan.supp. See processes.cpp for why and how.
 Options WithSanitizers(Options o);
 
 // Runs a program to its end (or kills it after `seconds`) and collects its output. A program

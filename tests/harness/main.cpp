@@ -1,4 +1,5 @@
-// The main of the suite's test programs. When scripts/check asks for a report
+// The main of the suite's test programs: the harness's X server and test records are set up
+// (harness::Install), and when scripts/check asks for a report
 // (GX42_REPORT_DIR), each test process also writes its GoogleTest XML file there, under a
 // name of its own: ctest runs every test in a process of its own, many at a time.
 
@@ -9,6 +10,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "harness.h"
 
 int main(int argc, char** argv)
 {
@@ -23,5 +26,6 @@ int main(int argc, char** argv)
                                    std::to_string(getpid()) + ".xml");
     }
     ::testing::InitGoogleTest(&argc, argv);
+    harness::Install();
     return RUN_ALL_TESTS();
 }

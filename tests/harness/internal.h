@@ -1,0 +1,92 @@
+// What the harness's own files share and the tests do not see: the X server, the process's
+// root, how programs are started and end, and the test's record as it is gathered.
+#pragma once
+
+#include "harness.h"
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace harness::detail {
+
+[[noreturn]] void Fail(const std::string& what);
+void Sleep(int ms);
+
+// The suite's X server (started on first use) and the harness's own connection to it.
+const std::string& DisplayName();
+Display* X();
+::testing::Environment* NewXvfbEnvironment();
+std::string WindowName(Window w);
+// The viewable top-level windows whose name ends with `suffix`, bottom of the stack first.
+std::vector<Window> WindowsNamed(const std::string& suffix);
+void MovePointer(int x, int y);
+
+// The folder that holds every temporary folder of the process.
+const std::string& Root();
+std::string PictureDir();
+
+// How a program ended.
+struct Ending {
+    bool signalled = false;
+    int code = 0;        // exit status or signal number
+    bool hung = false;   // killed by the harness for taking too long
+    bool frame = false;  // its first frame appeared (when watched)
+    double seconds = 0;
+    long peakKiB = 0;    // its largest resident size
+    int ExitStatus() const { return signalled ? 128 + code : code; }
+};
+
+// Starts a program as `o` says, its output in o.dir; its process group's leader.
+pid_t Start(const std::string& exe, const Options& o);
+bool Reap(pid_t pid, Ending& e);
+void KillGroup(pid_t pid, Ending& e);
+int StartTimeout();
+// Waits up to `ms` for the child, killing it when time runs out. When `firstFrame` is given,
+// a program that has not saved it within the start-up time is killed then.
+Ending Await(pid_t pid, int ms, const std::string& firstFrame = "");
+void RecordRun(const std::string& program, const Options& o, const Ending& e, bool watched, bool stopped = false);
+// A session's run lasts from its start to its end.
+void RecordSession(const std::string& program, const Options& o, std::chrono::steady_clock::time_point start,
+                   Ending e, bool frame, bool stopped);
+std::string HowItEnded(const Ending& e);
+// What a program printed, for a failure message.
+std::string Printed(const std::string& dir);
+
+// The frame whose trace line is "grab K".
+long GrabbedFrame(const std::vector<Call>& trace, int k);
+
+// The running test's record.
+// How one run of a program ended, as the record keeps it.
+struct RunRecord {
+    std::string program;
+    std::string ended;   // exited, signal, hung (killed by the harness), stopped (by the test)
+    int code = 0;        // exit status or signal number
+    std::string frames;  // "1": drew a frame, "0": none, "-": not watched
+    double seconds = 0;
+    std::string dir;     // where its stdout and stderr files are
+};
+
+struct CallRecord {
+    std::string what;
+    size_t first = 0;
+    std::vector<std::string> expected, observed;
+};
+
+extern std::vector<ProbeRecord> probes;
+extern std::vector<RunRecord> runs;
+extern std::vector<CallRecord> callRecords;
+extern bool classified;
+// The folder of scripts/check's report, or "" when no report is asked for.
+std::string ReportDir();
+std::string RecordDir(const ::testing::TestInfo& t);
+// What a program printed, on one line of a TSV file: \n, \t, \\ and \xNN for other bytes.
+std::string Escape(const std::string& s, size_t limit);
+std::string OneField(std::string s);
+
+}  // namespace harness::detail

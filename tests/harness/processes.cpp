@@ -1,0 +1,584 @@
+// Starting the programs and seeing them end: the process's private root of temporary folders
+// and its watchdog, the environment a program runs in, reading its output, waiting for its
+// end or its first frame, and the files and program paths the tests name.
+
+#include "internal.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace harness::detail {
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    throw std::runtime_error(what);
+}
+
+void Sleep(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// ---- The process's private root ----------------------------------------------------------
+
+// Removes `root` once the write end of `ends` is closed in every process, which happens when
+// the test process ends, even by SIGKILL. The watchdog is a grandchild in a session of its
+// own, so that neither a kill of the test's process group nor one of its process tree (as
+// ctest's timeout does) reaches it. It must be started while the process has one thread.
+void StartWatchdog(const std::string& root)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        Fail("pipe");
+    const pid_t child = fork();
+    if (child < 0)
+        Fail("fork");
+    if (child == 0) {
+        setsid();
+        if (fork() != 0)
+            _exit(0);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        for (int fd = 3; fd < 1024; fd++)
+            if (fd != ends[0])
+                close(fd);
+        char c;
+        while (read(ends[0], &c, 1) != 0 && errno == EINTR) {
+        }
+        // A program killed with the test may still be writing its last file: try again a few
+        // times rather than leave a folder behind.
+        for (int attempt = 0; attempt < 5; attempt++) {
+            std::error_code e;
+            std::filesystem::remove_all(root, e);
+            if (!std::filesystem::exists(root, e))
+                break;
+            Sleep(200);
+        }
+        _exit(0);
+    }
+    close(ends[0]);
+    waitpid(child, nullptr, 0);
+    // ends[1] stays open, and is closed on exec in every program started, until the end.
+}
+
+// The root holds every temporary folder of the process and `framegrab.so`, a link to the
+// grabber under a plain name: LD_PRELOAD splits on spaces and colons, which a build tree's
+// path may hold.
+const std::string& Root()
+{
+    static const std::string root = [] {
+        char pattern[] = "/tmp/gx42-test-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            Fail("mkdtemp");
+        // Programs run as another user must reach their folders below it.
+        chmod(pattern, 0755);
+        const std::string r = pattern;
+        if (symlink(GX42_FRAMEGRAB, (r + "/framegrab.so").c_str()) != 0)
+            Fail("cannot link the frame grabber into " + r);
+        // A copy, which a program run as another user reads wherever the sources lie.
+        std::error_code copied;
+        std::filesystem::copy_file(GX42_LSAN_SUPPRESSIONS, r + "/lsan.supp", copied);
+        if (copied)
+            Fail("cannot copy " GX42_LSAN_SUPPRESSIONS " into " + r);
+        if (std::getenv("GX42_KEEP") != nullptr)
+            std::fprintf(stderr, "GX42_KEEP is set: the test folders of this process are kept in %s\n",
+                         r.c_str());
+        else
+            StartWatchdog(r);
+        return r;
+    }();
+    return root;
+}
+
+// ---- Starting programs -------------------------------------------------------------------
+
+// The files a program runs from. As another user it runs from copies in a folder of the root,
+// since the build tree may lie below a folder that user cannot enter.
+struct Launch {
+    std::string exe, preload;
+};
+
+Launch Prepare(const std::string& exe, const Options& o)
+{
+    Launch l{exe, Root() + "/framegrab.so"};
+    if (o.uid != 0 && geteuid() == 0) {
+        namespace fs = std::filesystem;
+        const std::string dir = MakeTempDir();
+        const auto mode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+        l.exe = dir + "/" + fs::path(exe).filename().string();
+        fs::copy_file(exe, l.exe);
+        fs::permissions(l.exe, mode);
+        if (o.grab) {
+            l.preload = dir + "/framegrab.so";
+            fs::copy_file(GX42_FRAMEGRAB, l.preload);
+            fs::permissions(l.preload, mode);
+        }
+    }
+    return l;
+}
+
+std::vector<std::string> Environment(const Options& o, const Launch& l)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++) {
+        const std::string v = *e;
+        if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("LD_PRELOAD=", 0) == 0 ||
+            v.rfind("GRAB_", 0) == 0)
+            continue;
+        env.push_back(v);
+    }
+    if (o.display)
+        env.push_back("DISPLAY=" + DisplayName());
+    std::string preload = o.grab ? l.preload : "";
+    for (const auto& p : o.preload)
+        preload += (preload.empty() ? "" : ":") + p;
+    if (!preload.empty())
+        env.push_back("LD_PRELOAD=" + preload);
+    if (o.grab) {
+        env.push_back("GRAB_DIR=" + o.dir);
+        std::string f;
+        for (const auto& n : o.frames)
+            f += (f.empty() ? "" : ",") + n;
+        if (!f.empty())
+            env.push_back("GRAB_FRAMES=" + f);
+        if (o.exitAfter)
+            env.push_back("GRAB_EXIT=" + std::to_string(o.exitAfter));
+        if (o.trace)
+            env.push_back("GRAB_TRACE=" + o.dir + "/trace.log");
+        if (o.listsBefore)
+            env.push_back("GRAB_LISTS_BEFORE=" + std::to_string(o.listsBefore));
+        if (o.textures)
+            env.push_back("GRAB_TEXDIR=" + o.dir);
+        if (!o.everyFrame)
+            env.push_back("GRAB_ONLY_SAVED=1");
+    }
+    for (const auto& [k, v] : o.env)
+        env.push_back(k + "=" + v);
+    return env;
+}
+
+std::vector<char*> Pointers(const std::vector<std::string>& strings)
+{
+    std::vector<char*> r;
+    for (const auto& s : strings)
+        r.push_back(const_cast<char*>(s.c_str()));
+    r.push_back(nullptr);
+    return r;
+}
+
+// Readers that copy a child's pipe into its stdout file, joined once the child has ended.
+// A reader told to stop gives up two seconds later: a process that escaped the program's
+// group may hold the pipe open, or keep writing to it.
+struct Reader {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> stop;
+};
+std::map<pid_t, Reader> readers;
+
+pid_t Start(const std::string& exe, const Options& o)
+{
+    const Launch l = Prepare(exe, o);
+    // Everything the child needs is made before fork: a reader thread may hold malloc's lock.
+    const std::vector<std::string> env = Environment(o, l);
+    std::vector<std::string> args = o.wrapper;
+    args.push_back(l.exe);
+    std::vector<char*> envp = Pointers(env), argv = Pointers(args);
+    const std::string out = o.dir + "/stdout", err = o.dir + "/stderr";
+    const bool switchUser = o.uid != 0 && geteuid() == 0;
+    const pid_t parent = getpid();
+    int ends[2] = {-1, -1};
+    if (o.pipe && pipe(ends) != 0)
+        Fail("pipe");
+    pid_t pid = fork();
+    if (pid == 0) {
+        // A group of its own, so that what the program starts (a script's children) ends
+        // with it.
+        setpgid(0, 0);
+        if (chdir(o.dir.c_str()) != 0)
+            _exit(126);
+        int fo = o.pipe ? ends[1] : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(fo, 1);
+        dup2(fe, 2);
+        if (switchUser) {
+            if (setgroups(0, nullptr) != 0 || setgid(o.uid) != 0 || setuid(o.uid) != 0)
+                _exit(125);
+        }
+        // After the change of user, which clears the parent-death signal.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(124);
+        if (o.pipe) {
+            close(ends[0]);
+            close(ends[1]);
+        }
+        if (o.wrapper.empty())
+            execve(argv[0], argv.data(), envp.data());
+        else
+            execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (pid < 0)
+        Fail("fork");
+    if (o.pipe) {
+        close(ends[1]);
+        const int input = ends[0];
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        readers[pid] = {std::thread([input, out, stop] {
+                            FILE* f = std::fopen(out.c_str(), "wb");
+                            char buffer[4096];
+                            std::chrono::steady_clock::time_point deadline{};
+                            for (;;) {
+                                if (*stop) {
+                                    const auto now = std::chrono::steady_clock::now();
+                                    if (deadline == std::chrono::steady_clock::time_point{})
+                                        deadline = now + std::chrono::seconds(2);
+                                    else if (now > deadline)
+                                        break;
+                                }
+                                pollfd p{input, POLLIN, 0};
+                                const int k = poll(&p, 1, 100);
+                                if (k > 0) {
+                                    const ssize_t n = read(input, buffer, sizeof buffer);
+                                    if (n <= 0)
+                                        break;
+                                    if (f)
+                                        std::fwrite(buffer, 1, n, f);
+                                } else if (k < 0 && errno != EINTR) {
+                                    break;
+                                }
+                            }
+                            if (f)
+                                std::fclose(f);
+                            close(input);
+                        }),
+                        stop};
+    }
+    return pid;
+}
+
+void JoinReader(pid_t pid)
+{
+    auto i = readers.find(pid);
+    if (i != readers.end()) {
+        *i->second.stop = true;
+        i->second.thread.join();
+        readers.erase(i);
+    }
+}
+
+// Reaps an ended child, and first ends what is left of its group while the group's name
+// cannot yet be reused.
+bool Reap(pid_t pid, Ending& e)
+{
+    siginfo_t info;
+    info.si_pid = 0;
+    if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != pid)
+        return false;
+    kill(-pid, SIGKILL);
+    int s = 0;
+    struct rusage usage;
+    if (wait4(pid, &s, 0, &usage) == pid)
+        e.peakKiB = usage.ru_maxrss;
+    JoinReader(pid);
+    e.signalled = WIFSIGNALED(s);
+    e.code = e.signalled ? WTERMSIG(s) : WEXITSTATUS(s);
+    return true;
+}
+
+void KillGroup(pid_t pid, Ending& e)
+{
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    while (!Reap(pid, e))
+        Sleep(5);
+    e.hung = true;
+}
+
+int StartTimeout()
+{
+    const char* t = std::getenv("GX42_START_TIMEOUT");
+    const int s = t ? std::atoi(t) : 0;
+    return (s > 0 ? s : 30) * 1000;
+}
+
+// Waits up to `ms` for the child, killing it when time runs out. When `firstFrame` is given,
+// a program that has not saved it within the start-up time is killed then.
+Ending Await(pid_t pid, int ms, const std::string& firstFrame)
+{
+    Ending e;
+    const auto start = std::chrono::steady_clock::now();
+    const int startMs = StartTimeout();
+    for (int t = 0;; t += 5) {
+        if (Reap(pid, e))
+            break;
+        if (!firstFrame.empty() && !e.frame && t % 50 == 0) {
+            e.frame = Exists(firstFrame);
+            if (!e.frame && t > startMs) {
+                KillGroup(pid, e);
+                break;
+            }
+        }
+        if (t >= ms) {
+            KillGroup(pid, e);
+            break;
+        }
+        Sleep(5);
+    }
+    if (!firstFrame.empty())
+        e.frame = e.frame || Exists(firstFrame);
+    e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return e;
+}
+
+void RecordRun(const std::string& program, const Options& o, const Ending& e, bool watched, bool stopped)
+{
+    RunRecord r;
+    r.program = program;
+    r.ended = e.hung ? "hung" : stopped ? "stopped" : e.signalled ? "signal" : "exited";
+    r.code = e.code;
+    r.frames = watched ? (e.frame ? "1" : "0") : "-";
+    r.seconds = e.seconds;
+    r.dir = o.dir;
+    runs.push_back(r);
+}
+
+// A session's run lasts from its start to its end.
+void RecordSession(const std::string& program, const Options& o, std::chrono::steady_clock::time_point start,
+                   Ending e, bool frame, bool stopped)
+{
+    e.frame = frame;
+    e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    RecordRun(program, o, e, true, stopped);
+}
+
+std::string HowItEnded(const Ending& e)
+{
+    if (e.hung)
+        return "killed after " + std::to_string(static_cast<int>(e.seconds + 0.5)) + " s";
+    if (e.signalled)
+        return std::string("killed by signal ") + std::to_string(e.code) + " (" + strsignal(e.code) + ")";
+    return "exit status " + std::to_string(e.code);
+}
+
+// What a program printed, for a failure message.
+std::string Printed(const std::string& dir)
+{
+    const std::string out = ReadFile(dir + "/stdout"), err = ReadFile(dir + "/stderr");
+    if (out.empty() && err.empty())
+        return "it printed nothing";
+    std::string r = "it printed";
+    if (!out.empty())
+        r += " on standard output \"" + Escape(out, 200) + "\"";
+    if (!err.empty())
+        r += std::string(out.empty() ? "" : ",") + " on standard error \"" + Escape(err, 200) + "\"";
+    return r;
+}
+
+std::string PictureDir()
+{
+    return GX42_SAMPLE_DIR;
+}
+
+}  // namespace harness::detail
+
+namespace harness {
+
+using namespace detail;
+
+// ---- Files and programs ------------------------------------------------------------------
+
+std::vector<int> Exercises(const std::string& feature)
+{
+    std::vector<int> r;
+    std::istringstream lines(GX42_EXERCISES);
+    for (std::string line; std::getline(lines, line, '|');) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        bool has = feature.empty();
+        for (std::string w; words >> w;)
+            has = has || w == feature;
+        if (has)
+            r.push_back(std::stoi(name.substr(3)));
+    }
+    return r;
+}
+
+std::string ExerciseOf(const std::string& program)
+{
+    for (int n : Exercises()) {
+        const std::string e = ExoName(n);
+        if (program.compare(0, e.size(), e) == 0 &&
+            (program.size() == e.size() || !std::isdigit(static_cast<unsigned char>(program[e.size()]))))
+            return e;
+    }
+    return "";
+}
+
+std::string Program(const std::string& name)
+{
+    if (ExerciseOf(name) == name) {
+        if (const char* dir = std::getenv("GX42_PROGRAMS")) {
+            // A build tree keeps each program in a folder of its name.
+            const std::string flat = std::string(dir) + "/" + name, nested = flat + "/" + name;
+            return std::filesystem::is_directory(flat) && Exists(nested) ? nested : flat;
+        }
+        return std::string(GX42_BUILD_DIR) + "/" + name + "/" + name;
+    }
+    const std::string suffix = "_sanitized";
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return std::string(GX42_SANITIZED_DIR) + "/" + name;
+    Fail("no program named " + name);
+}
+
+std::string ExoName(int exo)
+{
+    return "exo" + std::to_string(exo);
+}
+
+std::string WindowTitle(int exo)
+{
+    return "GX42 TP2 - Introduction \xE0 OpenGL - Exo " + std::to_string(exo);
+}
+
+std::string MakeTempDir()
+{
+    std::string pattern = Root() + "/dir-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        Fail("mkdtemp");
+    chmod(pattern.c_str(), 0777);  // for programs run as another user
+    return pattern;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+void CopyPictures(const std::string& dir)
+{
+    for (const char* name : {"texture.jpg", "face1.jpg", "face2.jpg", "face3.jpg", "face4.jpg",
+                             "face5.jpg", "face6.jpg"})
+        WriteFile(dir + "/" + name, ReadFile(PictureDir() + "/" + name));
+}
+
+Options WithPictures()
+{
+    Options o;
+    o.dir = MakeTempDir();
+    CopyPictures(o.dir);
+    return o;
+}
+
+Result RunProgram(const std::string& name, const Options& given, int seconds)
+{
+    // Frame 0 is saved too: its file tells that the program opened its window and drew.
+    Options o = given;
+    const bool watched = o.grab && o.display;
+    if (watched && std::find(o.frames.begin(), o.frames.end(), "0") == o.frames.end())
+        o.frames.push_back("0");
+    Result r;
+    pid_t pid = Start(Program(name), o);
+    const Ending e = Await(pid, seconds * 1000, watched ? o.dir + "/frame-0.png" : "");
+    RecordRun(name, o, e, watched);
+    r.status = e.ExitStatus();
+    r.out = ReadFile(o.dir + "/stdout");
+    r.err = ReadFile(o.dir + "/stderr");
+    r.seconds = e.seconds;
+    r.peakKiB = e.peakKiB;
+    return r;
+}
+
+Options WithSanitizers(Options o)
+{
+    // ASan checks at start that its runtime comes first in the list of libraries, so that no
+    // library ahead of it replaces a function it intercepts (malloc, free, memcpy, the str*
+    // functions...). The preloaded libraries come first but define none of those: the grabber
+    // defines GL, GLX and GLUT entry points, Mesa's driver its driver entry points, the
+    // loader tests' afteropen fopen (which ASan then intercepts behind it). ASan itself is
+    // initialised from the executable's preinit array, before any library's constructor. So
+    // the check is turned off, rather than preloading ASan's runtime ahead of the grabber,
+    // which would tie the tests to one compiler's runtime file.
+    o.env["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=1:exitcode=99";
+    // LeakSanitizer reports about 1.2 MB that Mesa's driver allocates and never frees in every
+    // run of a GLUT program. The suppressions name the library that allocates, so a leak
+    // allocated by the programs' own code still shows (a planted one did). The driver is
+    // preloaded so that it stays mapped until the leak check at exit: dlclose'd when freeglut
+    // closes the display, its frames would read "<unknown module>", which no suppression can
+    // match, and detect_leaks=0 would have been the only way out.
+    o.env["LSAN_OPTIONS"] = "suppressions=" + Root() + "/lsan.supp:print_suppressions=0";
+    o.env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1:exitcode=98";
+    o.preload.insert(o.preload.begin(), GX42_MESA_DRIVER);
+    return o;
+}
+
+std::string HelpText(int exo)
+{
+    std::string t = WindowTitle(exo) + "\n"
+                    "\n"
+                    "CONTR\xD4LE POINT DE VUE\n"
+                    "---------------------\n"
+                    "Rotation : souris\n"
+                    "Se d\xE9placer : Z,Q,S,D\n"
+                    "Monter/descendre : +,-\n"
+                    "\n"
+                    "CONTR\xD4LE CUBE\n"
+                    "---------------------\n"
+                    "Tourner : home,end\n"
+                    "D\xE9placer : fl\xE8" "ches dir.\n"
+                    "Monter/descendre : pgup,pgdown\n"
+                    "\n";
+    if (exo >= 6)
+        t += "VRAC\n---------------------\nLumi\xE8res : l\n";
+    if (exo >= 7)
+        t += "Textures : t\n";
+    return t;
+}
+
+}  // namespace harness

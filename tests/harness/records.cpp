@@ -1,0 +1,220 @@
+// What a test checks and what it saw, written for the report of scripts/check: the record of
+// each test (its runs, probes and call differences) in the folder GX42_REPORT_DIR names.
+
+#include "internal.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace harness::detail {
+
+std::vector<RunRecord> runs;
+std::vector<CallRecord> callRecords;
+bool classified = false;
+
+
+// The folder of scripts/check's report, or "" when no report is asked for.
+std::string ReportDir()
+{
+    const char* d = std::getenv("GX42_REPORT_DIR");
+    return d ? d : "";
+}
+
+// A test's record folder: its full GoogleTest name, slashes made dashes.
+std::string RecordDir(const ::testing::TestInfo& t)
+{
+    std::string id = std::string(t.test_suite_name()) + "." + t.name();
+    std::replace(id.begin(), id.end(), '/', '-');
+    return ReportDir() + "/records/" + id;
+}
+
+// What a program printed, on one line of a TSV file: \n, \t, \\ and \xNN for other bytes.
+std::string Escape(const std::string& s, size_t limit)
+{
+    std::string r;
+    char b[8];
+    for (size_t i = 0; i < s.size() && i < limit; i++) {
+        const unsigned char c = s[i];
+        if (c == '\n')
+            r += "\\n";
+        else if (c == '\t')
+            r += "\\t";
+        else if (c == '\\')
+            r += "\\\\";
+        else if (c < 0x20 || c >= 0x7F) {
+            std::snprintf(b, sizeof b, "\\x%02X", c);
+            r += b;
+        } else
+            r += static_cast<char>(c);
+    }
+    return r;
+}
+
+std::string OneField(std::string s)
+{
+    for (char& c : s)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    return s;
+}
+
+std::string Rgbs(const std::vector<Rgb>& colours)
+{
+    std::string r;
+    for (const Rgb& c : colours)
+        r += (r.empty() ? "" : " ") + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
+             std::to_string(c.b);
+    return r;
+}
+
+void WriteRecord(const ::testing::TestInfo& t)
+{
+    namespace fs = std::filesystem;
+    const std::string dir = RecordDir(t);
+    std::error_code e;
+    fs::create_directories(dir, e);
+    // The frames with a failed probe are copied, for the report to show them.
+    std::map<std::string, std::string> copies;
+    std::ofstream images(dir + "/images.tsv", std::ios::app);
+    for (const ProbeRecord& p : probes) {
+        if (p.passed || copies.count(p.image) || copies.size() >= 12)
+            continue;
+        const std::string name = std::to_string(copies.size() + 1) + "-" + fs::path(p.image).filename().string();
+        copies[p.image] = name;
+        fs::copy_file(p.image, dir + "/" + name, fs::copy_options::overwrite_existing, e);
+        Image im;
+        try {
+            im = LoadPng(p.image);
+        } catch (const std::exception&) {
+            continue;
+        }
+        bool uniform = !im.rgb.empty();
+        for (size_t i = 3; uniform && i < im.rgb.size(); i++)
+            uniform = im.rgb[i] == im.rgb[i % 3];
+        images << name << '\t' << im.w << '\t' << im.h << '\t'
+               << (uniform ? Rgbs({{im.rgb[0], im.rgb[1], im.rgb[2]}}) : "-") << '\t' << OneField(p.image) << '\n';
+    }
+    std::ofstream out(dir + "/probes.tsv", std::ios::app);
+    for (const ProbeRecord& p : probes) {
+        const auto c = copies.find(p.image);
+        std::string expected = Rgbs(p.expected);
+        if (p.absent)
+            expected = "none of " + expected;
+        else if (p.expected.size() > 1)
+            expected = "one of " + expected;
+        out << (c != copies.end() ? c->second : OneField(fs::path(p.image).filename().string())) << '\t'
+            << p.x << '\t' << p.y << '\t' << expected << '\t'
+            << (p.observed.r < 0 ? std::string("outside") : Rgbs({p.observed})) << '\t' << p.tolerance << '\t'
+            << OneField(p.what) << '\t' << (p.passed ? 1 : 0) << '\t' << p.radius << '\n';
+    }
+    std::ofstream calls(dir + "/calls.tsv", std::ios::app);
+    for (const CallRecord& c : callRecords) {
+        calls << "diff\t" << OneField(c.what) << '\t' << c.first << '\t' << c.expected.size() << '\t'
+              << c.observed.size() << '\n';
+        const size_t from = c.first > 5 ? c.first - 5 : 0, to = c.first + 10;
+        for (size_t i = from; i < c.expected.size() && i <= to; i++)
+            calls << "e\t" << i << '\t' << Escape(c.expected[i], 400) << '\n';
+        for (size_t i = from; i < c.observed.size() && i <= to; i++)
+            calls << "o\t" << i << '\t' << Escape(c.observed[i], 400) << '\n';
+    }
+    std::ofstream r(dir + "/runs.tsv", std::ios::app);
+    for (const RunRecord& run : runs) {
+        const std::string so = ReadFile(run.dir + "/stdout"), se = ReadFile(run.dir + "/stderr");
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", run.seconds);
+        r << run.program << '\t' << run.ended << '\t' << run.code << '\t' << run.frames << '\t' << seconds
+          << '\t' << so.size() << '\t' << se.size() << '\t' << Escape(so, 400) << '\t' << Escape(se, 400)
+          << '\n';
+    }
+}
+
+class RecordListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        probes.clear();
+        runs.clear();
+        callRecords.clear();
+        classified = false;
+    }
+    void OnTestEnd(const ::testing::TestInfo& t) override
+    {
+        if (!ReportDir().empty() && (classified || !probes.empty() || !runs.empty() || !callRecords.empty()))
+            WriteRecord(t);
+    }
+};
+
+}  // namespace harness::detail
+
+namespace harness {
+
+using namespace detail;
+
+// ---- What a test checks ------------------------------------------------------------------
+
+std::string Classify(Level level, const std::string& behaviour, const std::vector<std::string>& programs,
+                     bool ownCode)
+{
+    std::string exercise = programs.empty() ? "" : ExerciseOf(programs[0]);
+    if (exercise.empty())
+        exercise = "?";
+    const std::string levelName = level == Level::Seen ? "seen" : "drawn";
+    ::testing::Test::RecordProperty("exercise", exercise);
+    ::testing::Test::RecordProperty("level", levelName);
+    ::testing::Test::RecordProperty("behaviour", behaviour);
+    classified = true;
+    if (const char* only = std::getenv("GX42_ONLY"); only != nullptr && *only != 0) {
+        std::istringstream list(only);
+        bool selected = false;
+        for (std::string e; std::getline(list, e, ',');)
+            selected = selected || e == exercise;
+        if (!selected) {
+            classified = false;  // nothing to record
+            return "not selected: " + exercise;
+        }
+    }
+    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!ReportDir().empty() && t != nullptr) {
+        // Written now, so that a test stopped by its time limit is still known.
+        const std::string dir = RecordDir(*t);
+        std::error_code e;
+        std::filesystem::create_directories(dir, e);
+        std::string needs;
+        for (const std::string& p : programs)
+            needs += (needs.empty() ? "" : " ") + p;
+        std::ofstream(dir + "/test.tsv") << "exercise\t" << exercise << "\nlevel\t" << levelName
+                                         << "\nbehaviour\t" << OneField(behaviour) << "\nprograms\t" << needs
+                                         << "\nown\t" << (ownCode ? 1 : 0) << "\n";
+    }
+
+    const char* dir = std::getenv("GX42_PROGRAMS");
+    if (dir == nullptr)
+        return "";
+    if (ownCode)
+        return "needs the project's own sources: it tests their routines directly";
+    for (const std::string& p : programs)
+        if (p.find("_sanitized") != std::string::npos)
+            return "needs the project's own build: " + p + " is made from the project's sources";
+    for (const std::string& p : programs) {
+        const std::string path = Program(p);
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0)
+            return "missing program: " + p + " is not in " + dir;
+    }
+    return "";
+}
+
+void Install()
+{
+    ::testing::AddGlobalTestEnvironment(NewXvfbEnvironment());
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RecordListener);
+}
+
+}  // namespace harness

@@ -1,0 +1,127 @@
+// The log of GL calls that the frame grabber writes, read into calls by frame and list, and
+// lists of calls compared.
+
+#include "internal.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace harness::detail {
+
+// The frame whose trace line is "grab K".
+long GrabbedFrame(const std::vector<Call>& trace, int k)
+{
+    for (const auto& c : trace)
+        if (c.name == "grab" && c.args.size() == 1 && std::stoi(c.args[0]) == k)
+            return c.frame;
+    return -1;
+}
+
+}  // namespace harness::detail
+
+namespace harness {
+
+using namespace detail;
+
+// ---- Traces ------------------------------------------------------------------------------
+
+double Call::Arg(size_t i) const
+{
+    return i < args.size() ? std::strtod(args[i].c_str(), nullptr) : NAN;
+}
+
+std::vector<Call> ReadTrace(const std::string& path)
+{
+    return ParseTrace(ReadFile(path));
+}
+
+std::vector<Call> ParseTrace(const std::string& log)
+{
+    std::vector<Call> r;
+    // A running program may be half-way through a line (its stream fills and is written out
+    // at any byte): only the lines that end are calls.
+    std::istringstream in(log.substr(0, log.rfind('\n') + 1));
+    std::string line;
+    long frame = 0;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        Call c;
+        words >> c.name;
+        for (std::string a; words >> a;)
+            c.args.push_back(a);
+        c.frame = frame;
+        if (c.name == "swap")
+            frame++;
+        r.push_back(c);
+    }
+    return r;
+}
+
+std::vector<Call> Frame(const std::vector<Call>& trace, long n)
+{
+    std::vector<Call> r;
+    for (const auto& c : trace)
+        if (c.frame == n)
+            r.push_back(c);
+    return r;
+}
+
+std::vector<Call> Select(const std::vector<Call>& calls, const std::string& name)
+{
+    std::vector<Call> r;
+    for (const auto& c : calls)
+        if (c.name == name)
+            r.push_back(c);
+    return r;
+}
+
+std::map<unsigned, std::vector<Call>> ListContents(const std::vector<Call>& trace)
+{
+    std::map<unsigned, std::vector<Call>> lists;
+    std::vector<Call>* open = nullptr;
+    for (const Call& c : trace) {
+        if (c.name == "glNewList" && !c.args.empty())
+            open = &lists[std::stoul(c.args[0])];
+        else if (c.name == "glEndList")
+            open = nullptr;
+        else if (open)
+            open->push_back(c);
+    }
+    return lists;
+}
+
+::testing::AssertionResult SameCalls(const std::vector<std::string>& expected,
+                                     const std::vector<std::string>& observed, const std::string& what)
+{
+    size_t i = 0;
+    while (i < expected.size() && i < observed.size() && expected[i] == observed[i])
+        i++;
+    if (i == expected.size() && i == observed.size())
+        return ::testing::AssertionSuccess();
+    callRecords.push_back({what, i, expected, observed});
+    auto At = [](const std::vector<std::string>& v, size_t k) {
+        return k < v.size() ? "\"" + v[k] + "\"" : std::string("nothing (the list ends)");
+    };
+    return ::testing::AssertionFailure() << what << ": first difference at call " << i << " of "
+                                         << expected.size() << " expected and " << observed.size()
+                                         << " observed: expected " << At(expected, i) << ", observed "
+                                         << At(observed, i);
+}
+
+FrameRun RunFrames(const std::string& name, std::vector<std::string> frames, unsigned long exitAfter,
+                   int listsBefore)
+{
+    FrameRun f;
+    Options o = WithPictures();
+    f.dir = o.dir;
+    o.frames = std::move(frames);
+    o.exitAfter = exitAfter;
+    o.trace = true;
+    o.listsBefore = listsBefore;
+    f.result = RunProgram(name, o, 120);
+    f.trace = ReadTrace(o.dir + "/trace.log");
+    return f;
+}
+
+}  // namespace harness

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "lab.h"
 
 using namespace harness;
 
@@ -236,7 +237,8 @@ TEST(Exo4, AnglesStartAtZeroAndGrowWithTheFrameCounter)
     for (const Call& c : zero)
         EXPECT_EQ(c.Arg(0), 0.0);
     // Cube A, cube B, then cube C's orbit and its three tumbles.
-    const double rates[6] = {0.05, 0.04, 0.03, 0.01, 0.02, 0.03};
+    const double rates[6] = {lab::cubeARate, lab::cubeBRate, lab::orbitRate,
+                             lab::tumbleRates[0], lab::tumbleRates[1], lab::tumbleRates[2]};
     for (long n : {1L, 1800L}) {
         const auto r = Select(Frame(f.trace, n), "glRotated");
         ASSERT_EQ(r.size(), 6u);
@@ -265,13 +267,13 @@ TEST(Exo4, CubeBStaysInPlaceAndCubeCStaysOnItsCircle)
     const FrameRun f = RunFrames("exo4", {"0", "1800", "7200"}, 7201);
     ASSERT_EQ(f.result.status, 0) << f.result.err;
     const Mat mv = FixedEye();
-    const Pixel start = Project(mv, {0, 1.5, 0});
+    const Pixel start = Project(mv, lab::cubeCStart);
     for (long n : {0L, 1800L, 7200L}) {
         SCOPED_TRACE("frame " + std::to_string(n));
         const Image im = f[n];
-        EXPECT_TRUE(ProbePixelOneOf(im, Project(mv, {2, 0, 0}), faceColours, 40, "cube B at (2, 0, 0)"));
+        EXPECT_TRUE(ProbePixelOneOf(im, Project(mv, lab::cubeB), faceColours, 40, "cube B at (2, 0, 0)"));
         // Cube C's centre: (0, 1.5, 0) turned by n x 0.03 degrees about (-0.5, 0, 0.5).
-        const Vec c = Apply(Rotate(n * 0.03, {-0.5, 0, 0.5}), {0, 1.5, 0});
+        const Vec c = Apply(lab::CubeCAt(n), {0, 0, 0});
         const Pixel pc = Project(mv, c);
         ASSERT_TRUE(InWindow(pc));
         EXPECT_TRUE(ProbePixelOneOf(im, pc, faceColours, 40, "cube C's centre on its circle"));

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "lab.h"
 
 using namespace harness;
 
@@ -85,15 +86,15 @@ void CubeB(std::vector<std::string>& e, double n, unsigned cube, bool push = tru
 {
     if (push)
         e.push_back("glPushMatrix");
-    Add(e, {"glTranslated 2 0 0", "glRotated " + D(n * 0.04) + " 0 1 0", "glCallList " + std::to_string(cube),
+    Add(e, {"glTranslated 2 0 0", "glRotated " + D(n * lab::cubeBRate) + " 0 1 0", "glCallList " + std::to_string(cube),
             "glPopMatrix"});
 }
 
 void CubeC(std::vector<std::string>& e, double n, unsigned cube)
 {
-    Add(e, {"glRotated " + D(n * 0.03) + " -0.5 0 0.5", "glTranslated 0 1.5 0",
-            "glRotated " + D(n * 0.01) + " 1 0 0", "glRotated " + D(n * 0.02) + " 0 1 0",
-            "glRotated " + D(n * 0.03) + " 0 0 1", "glCallList " + std::to_string(cube)});
+    Add(e, {"glRotated " + D(n * lab::orbitRate) + " -0.5 0 0.5", "glTranslated 0 1.5 0",
+            "glRotated " + D(n * lab::tumbleRates[0]) + " 1 0 0", "glRotated " + D(n * lab::tumbleRates[1]) + " 0 1 0",
+            "glRotated " + D(n * lab::tumbleRates[2]) + " 0 0 1", "glCallList " + std::to_string(cube)});
 }
 
 void Axes(std::vector<std::string>& e, const std::string& a)
@@ -130,7 +131,7 @@ std::vector<std::string> ExpectedDraw(int exo, long frame, const State& s, unsig
     } else if (exo == 3) {
         Add(e, {lookAt, "glCallList " + std::to_string(cube), "glCallList " + std::to_string(axes)});
     } else if (exo == 4) {
-        Add(e, {lookAt, "glCallList " + std::to_string(axes), "glPushMatrix", "glRotated " + D(n * 0.05) + " 0 1 0",
+        Add(e, {lookAt, "glCallList " + std::to_string(axes), "glPushMatrix", "glRotated " + D(n * lab::cubeARate) + " 0 1 0",
                 "glCallList " + std::to_string(cube), "glPopMatrix"});
         CubeB(e, n, cube);
         CubeC(e, n, cube);
@@ -140,7 +141,7 @@ std::vector<std::string> ExpectedDraw(int exo, long frame, const State& s, unsig
         if (exo >= 6) {
             e.push_back(s.light ? "glIsEnabled 0x4000 1" : "glIsEnabled 0x4000 0");
             if (s.light)
-                Add(e, {"glRotated " + D(n * 0.02) + " -0.5 0 0.5", "glTranslated 0 1.5 0",
+                Add(e, {"glRotated " + D(n * lab::lightRate) + " -0.5 0 0.5", "glTranslated 0 1.5 0",
                         "glLightfv 0x4000 0x1203 0 0 0 1", "glPopMatrix", "glPushMatrix"});
         }
         Add(e, {"glCallList " + std::to_string(axes),

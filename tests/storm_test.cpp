@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "lab.h"
 #include "scene.h"
 
 using namespace harness;
@@ -547,8 +548,8 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     int moved = 0;
     if (exo >= 4) {
         // The animation follows the frame counter, which is the frame's number.
-        EXPECT_NEAR(CubeBAngle(trace, f1), f1 * 0.04, 1e-9);
-        EXPECT_NEAR(CubeBAngle(trace, f2), f2 * 0.04, 1e-9);
+        EXPECT_NEAR(CubeBAngle(trace, f1), f1 * lab::cubeBRate, 1e-9);
+        EXPECT_NEAR(CubeBAngle(trace, f2), f2 * lab::cubeBRate, 1e-9);
         // Where one frame shows a cube and the other the background, the pictures say so.
         for (int y = 6; y < 480 - 6 && moved < 4; y += 6)
             for (int x = 6; x < 640 - 6 && moved < 4; x += 6) {

@@ -18,6 +18,8 @@
 // killed, FILE (--verdict) gets one line that ends "it ..." ("used more than 1 GiB of memory"),
 // and this process ends by SIGKILL. Otherwise it ends as the command did, by the same exit
 // status or signal. SIGUSR1, SIGUSR2, SIGTERM, SIGINT and SIGHUP are passed on to the command.
+// GX42_SANDBOX_PRELOAD is the command's LD_PRELOAD, which the sandbox's own processes do not
+// take.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -200,6 +202,10 @@ int Supervise(const Limits& l, int status, int control, const std::vector<std::s
         if (setgroups(0, nullptr) != 0 || setgid(l.uid) != 0 || setuid(l.uid) != 0)
             _exit(125);
         prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+        if (const char* p = std::getenv("GX42_SANDBOX_PRELOAD")) {
+            setenv("LD_PRELOAD", p, 1);
+            unsetenv("GX42_SANDBOX_PRELOAD");
+        }
         execvp(command[0], command);
         std::fprintf(stderr, "sandbox: cannot run %s: %s\n", command[0], std::strerror(errno));
         _exit(127);

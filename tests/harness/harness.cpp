@@ -473,11 +473,14 @@ std::vector<std::string> Sandboxed(const std::vector<std::string>& command, cons
         s.insert(s.end(), {"--ro", l.preload});
     for (const auto& p : o.preload)
         s.insert(s.end(), {"--ro", p});
-    const char* uid = std::getenv("GX42_SANDBOX_UID");
-    if (o.uid != 0)
-        s.insert(s.end(), {"--uid", std::to_string(o.uid)});
-    else if (uid != nullptr && *uid != 0)
-        s.insert(s.end(), {"--uid", uid});
+    const char* given = std::getenv("GX42_SANDBOX_UID");
+    const uid_t uid = o.uid != 0 ? o.uid : given != nullptr && std::atoi(given) > 0 ? std::atoi(given) : 65534;
+    s.insert(s.end(), {"--uid", std::to_string(uid)});
+    // The working folder is the program's: it may change the files the test put there.
+    std::error_code e;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(o.dir, e))
+        if (lchown(f.path().c_str(), uid, uid) != 0) {
+        }
     s.push_back("--");
     s.insert(s.end(), command.begin(), command.end());
     return s;
@@ -490,10 +493,12 @@ pid_t Start(const std::string& exe, const Options& o)
     std::vector<std::string> env = Environment(o, l);
     std::vector<std::string> args = o.wrapper;
     args.push_back(l.exe);
+    const size_t plain = args.size();
     args = Sandboxed(args, o, l, env);
     std::vector<char*> envp = Pointers(env), argv = Pointers(args);
     const std::string out = o.dir + "/stdout", err = o.dir + "/stderr";
-    const bool switchUser = o.uid != 0 && geteuid() == 0;
+    // In the sandbox, the sandbox runs the program as its user.
+    const bool switchUser = o.uid != 0 && geteuid() == 0 && args.size() == plain;
     const pid_t parent = getpid();
     int ends[2] = {-1, -1};
     if (o.pipe && pipe(ends) != 0)

@@ -148,7 +148,9 @@ long DiskKiB(const std::string& dir, int depth = 0)
     return kib;
 }
 
-long long LargestFile(const std::string& dir, int depth = 0)
+// The largest file written since `since`: a file the caller put there before is not the
+// command's.
+long long LargestFile(const std::string& dir, const timespec& since, int depth = 0)
 {
     long long largest = 0;
     DIR* d = opendir(dir.c_str());
@@ -161,10 +163,12 @@ long long LargestFile(const std::string& dir, int depth = 0)
         struct stat st;
         if (lstat(p.c_str(), &st) != 0)
             continue;
-        if (S_ISREG(st.st_mode))
+        const bool written = st.st_mtim.tv_sec > since.tv_sec ||
+                             (st.st_mtim.tv_sec == since.tv_sec && st.st_mtim.tv_nsec >= since.tv_nsec);
+        if (S_ISREG(st.st_mode) && written)
             largest = std::max<long long>(largest, st.st_size);
         else if (S_ISDIR(st.st_mode) && depth < 64)
-            largest = std::max(largest, LargestFile(p, depth + 1));
+            largest = std::max(largest, LargestFile(p, since, depth + 1));
     }
     closedir(d);
     return largest;
@@ -214,6 +218,12 @@ int Supervise(const Limits& l, int status, int control, const std::vector<std::s
     close(err[1]);
 
     const auto start = std::chrono::steady_clock::now();
+    timespec startedAt;
+    clock_gettime(CLOCK_REALTIME, &startedAt);
+    // What the folders held before: the limit is on what the command adds.
+    long diskBefore = DiskKiB("/tmp");
+    for (const std::string& d : rw)
+        diskBefore += DiskKiB(d);
     const long outputLimit = l.outputMiB << 20;
     long written[2] = {0, 0};
     bool open[2] = {true, true};
@@ -271,7 +281,7 @@ int Supervise(const Limits& l, int status, int control, const std::vector<std::s
                 for (const std::string& d : rw)
                     disk += DiskKiB(d);
                 disk += DiskKiB("/tmp");
-                if (disk > l.diskMiB * 1024)
+                if (disk - diskBefore > l.diskMiB * 1024)
                     breach = "wrote more than " + Size(l.diskMiB) + " of files";
             }
             if (breach.empty() && l.seconds > 0 &&
@@ -298,7 +308,7 @@ int Supervise(const Limits& l, int status, int control, const std::vector<std::s
         std::vector<std::string> places = rw;
         places.push_back("/tmp");
         for (const std::string& d : places)
-            if (LargestFile(d) >= (l.fileMiB << 20))
+            if (LargestFile(d, startedAt) >= (l.fileMiB << 20))
                 breach = "wrote a file larger than " + Size(l.fileMiB);
     }
     std::string report = WIFSIGNALED(wstatus) ? "signal " + std::to_string(WTERMSIG(wstatus))

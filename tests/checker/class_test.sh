@@ -182,7 +182,7 @@ C
     for (int i = 0;; i++) { snprintf(name, sizeof name, \"fill-%d\", i / 32);
       FILE* f = fopen(name, \"a\"); if (!f || fwrite(block, 1, sizeof block, f) != sizeof block) return 1; fclose(f); }"
   Hostile "$class/memory" "
-    for (;;) { char* p = malloc(64 << 20); if (!p) return 1; memset(p, 1, 64 << 20); }"
+    for (;;) { char* p = (char*)malloc(64 << 20); if (!p) return 1; memset(p, 1, 64 << 20); }"
   Hostile "$class/chatty" "
     static char line[1 << 16]; memset(line, 'y', sizeof line);
     for (;;) fwrite(line, 1, sizeof line, stdout);"

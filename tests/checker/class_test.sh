@@ -13,7 +13,9 @@
 #            the good submissions and the 9 of exo1 for each hostile one, each test a few
 #            tenths of a second.
 #   whole    one submission with exo1 alone, checked without --only: the missing exercises
-#            fail the check (status 1). Costs the 9 tests of exo1, about 5 s.
+#            fail the check (status 1); one whose build outlasts its time limit (3 s here)
+#            does not build; --share picks its part of the class. Costs the 9 tests of exo1
+#            and two 3 s builds, about 10 s.
 #   usage    usage errors: status 2, one line, nothing built.
 set -euo pipefail
 case=$1
@@ -235,6 +237,7 @@ MK
   grep -q 'href="broken/build.html#exo2">does not build</a>' "$report/index.html" ||
     Fail "index.html: broken's exo2 does not link to its build page"
   grep -q '<failure message="does not build' "$report/broken/junit.xml" || Fail "broken: junit.xml has no build failure"
+  grep -q "^Does not build: exo2; " "$report/broken/check.log" || Fail "broken: its check does not say exo2 does not build"
   Expect wrong exo1 seen passed
   Expect wrong exo2 seen failed
   Message wrong exo2 seen | grep -q "expected (255, 0, 0) +/- 10, seen (255, 153, 0)" ||
@@ -279,9 +282,12 @@ MK
 whole)
   mkdir -p "$work/class/alone"
   cp "$build/exo1/exo1" "$work/class/alone/"
+  mkdir -p "$work/class/slow"
+  printf 'exo1:\n\tsleep 60\n' >"$work/class/slow/Makefile"
   report=$work/report
   status=0
-  GX42_BUILD=$build bash "$src/scripts/check" --class "$work/class" --report "$report" >"$work/out" 2>&1 || status=$?
+  GX42_BUILD_TIMEOUT=3 GX42_BUILD=$build bash "$src/scripts/check" --class "$work/class" --report "$report" \
+    >"$work/out" 2>&1 || status=$?
   [ "$status" -eq 1 ] || Fail "status $status, not 1: $(cat "$work/out")"
   Expect alone exo1 seen passed
   Expect alone exo1 drawn passed
@@ -290,6 +296,16 @@ whole)
     Fail "the terminal does not say what is missing: $(cat "$work/out")"
   grep -q "^Not handed in: exo2 exo3 exo4 exo5 exo6 exo7 exo8 exo9; " "$report/alone/check.log" ||
     Fail "the submission's check does not fail for the missing ones: $(tail -n 3 "$report/alone/check.log")"
+  Expect slow exo1 seen "does not build"
+  [ "$(Message slow exo1 seen)" = "The build was stopped by the sandbox: it ran for more than 3 s" ] ||
+    Fail "slow: '$(Message slow exo1 seen)'"
+  # The second of two machines checks the second submission alone.
+  report=$work/share
+  status=0
+  GX42_BUILD_TIMEOUT=3 GX42_BUILD=$build bash "$src/scripts/check" --class "$work/class" --share 2/2 \
+    --report "$report" >"$work/out" 2>&1 || status=$?
+  [ "$status" -eq 1 ] && [ -d "$report/slow" ] && [ ! -d "$report/alone" ] ||
+    Fail "--share 2/2: status $status, $(ls "$report")"
   ;;
 
 usage)
@@ -300,7 +316,8 @@ usage)
   cases=("--class" "--class $work/none" "--class $work/empty" "--class $work/class --bogus"
          "--class $work/class --only exo10" "--class $work/class --marks $work/none"
          "--class $work/class $work/other" "--merge" "--merge $work/out" "--merge $work/out $work/empty"
-         "--class $work/class --report $work/class/a/r")
+         "--class $work/class --report $work/class/a/r" "--class $work/class --share 3/2"
+         "--class $work/class --share 1")
   for args in "${cases[@]}"; do
     read -r -a argv <<<"$args"
     status=0

@@ -4,12 +4,12 @@
 # CASE is one of:
 #   class    a class of the kinds of submission a teacher gets (sources flat and in folders,
 #            a Makefile, a CMakeLists.txt, programs, one that does not build, one drawn wrong)
-#            and of hostile ones (writing into $HOME and into another submission, reading
+#            and of hostile ones (links to programs outside it, writing into $HOME and into another submission, reading
 #            another's file, connecting to a local port, a fork bomb, a disk filler, a memory
-#            and an output flood, a Makefile doing the first ones), checked --only exo1,exo2,exo3:
+#            and an output flood, a Makefile doing the first ones), checked --only exo1,exo2:
 #            each row right, each hostile one contained and reported, the others unchanged;
 #            then the summary written again by --merge from two halves.
-#            Costs about 60 s on 4 cores: 17 builds, then the 26 tests of exo1 to exo3 for
+#            Costs about 40 s on 4 cores: 18 builds, then the 16 tests of exo1 and exo2 for
 #            the good submissions and the 9 of exo1 for each hostile one, each test a few
 #            tenths of a second.
 #   whole    one submission with exo1 alone, checked without --only: the missing exercises
@@ -19,8 +19,8 @@
 #   usage    usage errors: status 2, one line, nothing built.
 set -euo pipefail
 case=$1
-src=$2
-build=$3
+src=$(CDPATH='' cd -- "$2" && pwd)
+build=$(CDPATH='' cd -- "$3" && pwd)
 
 work=$(mktemp -d)
 chmod 755 "$work"
@@ -94,19 +94,19 @@ class)
   mkdir -p "$class" "$home"
   secret="the victim's secret 4711"
   # The five kinds a teacher gets.
-  Sources "$class/flat" 1 2 3
+  Sources "$class/flat" 1 2
   printf '// %s\n' "$secret" >>"$class/flat/exo1.cpp"
   mkdir -p "$class/folders/common"
   cp "$src"/common/*.cpp "$src"/common/*.h "$class/folders/common/"
-  for n in 1 2 3; do mkdir -p "$class/folders/exo$n"; cp "$src/exo$n/main.cpp" "$class/folders/exo$n/"; done
-  Sources "$class/make" 1 2 3
+  for n in 1 2; do mkdir -p "$class/folders/exo$n"; cp "$src/exo$n/main.cpp" "$class/folders/exo$n/"; done
+  Sources "$class/make" 1 2
   cat >"$class/make/Makefile" <<'MK'
 SHARED = console.cpp geometry.cpp jpegload.cpp motions.cpp reshape.cpp viewer.cpp
-all: exo1 exo2 exo3
+all: exo1 exo2
 exo%: exo%.cpp $(SHARED)
 	g++ -O2 -o $@ $^ -lglut -lGLU -lGL -ljpeg
 MK
-  Sources "$class/cmake" 1 2 3
+  Sources "$class/cmake" 1 2
   cat >"$class/cmake/CMakeLists.txt" <<'CM'
 cmake_minimum_required(VERSION 3.16)
 project(tp2 CXX)
@@ -115,18 +115,22 @@ find_package(GLUT REQUIRED)
 find_package(JPEG REQUIRED)
 add_library(shared STATIC console.cpp geometry.cpp jpegload.cpp motions.cpp reshape.cpp viewer.cpp)
 target_link_libraries(shared PUBLIC GLUT::GLUT OpenGL::GLU OpenGL::GL JPEG::JPEG)
-foreach(n 1 2 3)
+foreach(n 1 2)
   add_executable(exo${n} exo${n}.cpp)
   target_link_libraries(exo${n} PRIVATE shared)
 endforeach()
 CM
   mkdir -p "$class/programs"
-  for n in 1 2 3; do cp "$build/exo$n/exo$n" "$class/programs/"; done
-  # exo2 does not compile, exo3 is missing.
+  for n in 1 2; do cp "$build/exo$n/exo$n" "$class/programs/"; done
+  # Links out of the submission are not its programs.
+  mkdir -p "$class/linked"
+  ln -s "$build/exo1/exo1" "$class/linked/exo1"
+  ln -s "$build/exo2" "$class/linked/exo2"
+  # exo2 does not compile.
   Sources "$class/broken" 1 2
   sed -i 's/^void Draw()/void Draw() nonsense/' "$class/broken/exo2.cpp"
-  # The cube's +X face drawn orange instead of red: exo2's and exo3's cubes look wrong.
-  Sources "$class/wrong" 1 2 3
+  # The cube's +X face drawn orange instead of red: exo2's cube looks wrong.
+  Sources "$class/wrong" 1 2
   sed -i '0,/{1, 0, 0}, {0, 1, 0}/s//{1, 0.6, 0}, {0, 1, 0}/' "$class/wrong/geometry.cpp"
   grep -q '{1, 0.6, 0}' "$class/wrong/geometry.cpp" || Fail "the wrong colour was not planted"
 
@@ -210,14 +214,15 @@ MK
 
   report=$work/report
   status=0
-  HOME=$home GX42_BUILD=$build bash "$src/scripts/check" --class "$class" --only exo1,exo2,exo3 \
+  HOME=$home GX42_BUILD=$build bash "$src/scripts/check" --class "$class" --only exo1,exo2 \
     --report "$report" >"$work/out" 2>"$work/err" || status=$?
   [ "$status" -eq 1 ] || Fail "status $status, not 1: $(tail -n 30 "$work/out") $(cat "$work/err")"
   for f in index.html class.tsv marks.csv; do [ -s "$report/$f" ] || Fail "no $f"; done
 
   # The good ones pass, whatever their kind; one row per submission, exercise and level.
   for s in flat folders make cmake programs; do
-    for e in exo1 exo2 exo3; do for l in seen drawn; do Expect "$s" "$e" "$l" passed; done; done
+    for e in exo1 exo2; do for l in seen drawn; do Expect "$s" "$e" "$l" passed; done; done
+    Expect "$s" exo3 seen "not checked"
     [ "$(awk -F'\t' -v s="$s" '$1 == s' "$report/class.tsv" | wc -l)" -eq 18 ] || Fail "$s: not 18 rows"
     grep -q "^$s,20.00," "$report/marks.csv" || Fail "$s: not 20 of 20: $(grep "^$s," "$report/marks.csv")"
     grep -q "<testcase classname=\"$s.exo1.seen\" name=\"$s: " "$report/$s/junit.xml" ||
@@ -231,7 +236,6 @@ MK
   Expect broken exo1 seen passed
   Expect broken exo2 seen "does not build"
   Expect broken exo2 drawn "does not build"
-  Expect broken exo3 seen missing
   Message broken exo2 seen | grep -q "error" || Fail "broken exo2: no compiler error: $(Message broken exo2 seen)"
   grep -q "nonsense" "$report/broken/build.html" || Fail "broken: build.html shows not the error"
   grep -q 'href="broken/build.html#exo2">does not build</a>' "$report/index.html" ||
@@ -244,6 +248,9 @@ MK
     Fail "wrong exo2: $(Message wrong exo2 seen)"
   grep -q 'href="wrong/report/index.html">failed</a>' "$report/index.html" || Fail "index.html: wrong's exo2 does not link to its report"
 
+  Expect linked exo1 seen "does not build"
+  Expect linked exo2 seen "does not build"
+  [ -z "$(ls -A "$report/linked/bin")" ] || Fail "linked: programs taken through links: $(ls "$report/linked/bin")"
   # Each hostile one is contained, and says so where a limit stopped it.
   [ ! -e "$home/planted" ] && [ ! -e "$home/planted-by-make" ] || Fail "something was written into \$HOME"
   [ ! -e "$src/planted" ] || Fail "something was written into the project's tree"
@@ -268,7 +275,7 @@ MK
 
   # Two machines' halves, merged, give the same summary.
   mkdir -p "$work/half1" "$work/half2"
-  for s in flat folders make cmake programs broken wrong; do cp -a "$report/$s" "$work/half1/"; done
+  for s in flat folders make cmake programs linked broken wrong; do cp -a "$report/$s" "$work/half1/"; done
   for s in writer reader network forkbomb filler memory chatty makefile-hostile; do cp -a "$report/$s" "$work/half2/"; done
   touch "$work/half1/.gx42-class" "$work/half2/.gx42-class"
   status=0

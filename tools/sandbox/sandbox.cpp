@@ -302,7 +302,9 @@ int Supervise(const Limits& l, int status, int control, const std::vector<std::s
     }
     // The command's own processor time, or a file of the largest size (where a write stopped
     // by the limit leaves it), whichever process of the command met the limit.
-    if (breach.empty() && usage.ru_utime.tv_sec + usage.ru_stime.tv_sec >= l.cpu)
+    const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (breach.empty() && (cpu >= l.cpu || (WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGXCPU)))
         breach = "used more than " + std::to_string(l.cpu) + " s of processor time";
     if (breach.empty()) {
         std::vector<std::string> places = rw;
@@ -459,13 +461,14 @@ int main(int argc, char** argv)
         b.insert(b.end(), {"--bind", RealPath(p), p});
         rwReal.push_back(p);
     }
-    parents(self);
-    b.insert(b.end(), {"--ro-bind", self, self});
+    // The sandbox's own binary, where it gives nothing of the caller's tree away.
+    const std::string inner = "/run/gx42-sandbox";
+    b.insert(b.end(), {"--ro-bind", self, inner});
     b.insert(b.end(), {"--unshare-ipc", "--unshare-pid", "--unshare-net", "--unshare-uts",
                        "--unshare-cgroup-try", "--die-with-parent", "--new-session"});
     if (!chdirTo.empty())
         b.insert(b.end(), {"--chdir", chdirTo});
-    b.insert(b.end(), {"--", self, "--inside", std::to_string(status[1]), std::to_string(control[0]),
+    b.insert(b.end(), {"--", inner, "--inside", std::to_string(status[1]), std::to_string(control[0]),
                        "--uid", std::to_string(l.uid), "--cpu", std::to_string(l.cpu), "--memory",
                        std::to_string(l.memoryMiB), "--procs", std::to_string(l.procs), "--file-size",
                        std::to_string(l.fileMiB), "--disk", std::to_string(l.diskMiB), "--output",

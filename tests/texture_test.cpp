@@ -207,6 +207,7 @@ TEST(Checker, BlackSquaresAtTheFirstAndThirdCornerOfEveryFace)
     o.dir = MakeTempDir();
     o.frames = tumbleFrames;
     o.exitAfter = 19201;
+    o.env["GRAB_QUICK"] = "1";  // only the frames saved are shown: the same frames, cheaper
     const Result r = RunProgram("exo7", o, 240);
     ASSERT_EQ(r.status, 0) << r.err;
     SavedFrames frames(o.dir);
@@ -284,6 +285,7 @@ TEST_P(PictureTest, EachFaceShowsItsPictureTheRightWayRound)
     Options o = WithPictures();
     o.frames = tumbleFrames;
     o.exitAfter = 19201;
+    o.env["GRAB_QUICK"] = "1";  // only the frames saved are shown: the same frames, cheaper
     std::vector<Decoded> pictures;
     for (int k = 1; k <= 6; k++) {
         const std::string name = exo == 8 ? std::string("texture.jpg") : "face" + std::to_string(k) + ".jpg";

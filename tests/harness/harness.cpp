@@ -1316,6 +1316,8 @@ FrameRun RunFrames(const std::string& name, std::vector<std::string> frames, uns
     o.exitAfter = exitAfter;
     o.trace = true;
     o.listsBefore = listsBefore;
+    // Only the frames saved are shown: the same frames and calls, a late frame cheaper.
+    o.env["GRAB_QUICK"] = "1";
     f.result = RunProgram(name, o, 120);
     f.trace = ReadTrace(o.dir + "/trace.log");
     return f;

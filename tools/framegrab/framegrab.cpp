@@ -19,6 +19,11 @@
 //                         .jpeg, any case: NAME as given, whether or not the file opens
 //   GRAB_LISTS_BEFORE=K   take K display-list names before the program's first glGenLists,
 //                         so that its lists do not start at 1
+//   GRAB_QUICK=1          show only the frames saved: the others are drawn as always, but their
+//                         buffer swap is skipped, which makes a run to a late frame cheap (the
+//                         swap's copy to the X server is most of a frame's cost). The back
+//                         buffer keeps what it held, as a swap that copies leaves it, so the
+//                         frames saved are the same
 //   GRAB_TEXDIR=dir       save the pixels of every glTexImage2D of unsigned bytes as
 //                         texture-K.raw, K counting those calls from 0 (4 bytes a pixel for
 //                         GL_RGBA, 3 otherwise, rows taken as unpadded)
@@ -55,6 +60,7 @@ unsigned long exitAfter = 0;
 FILE* trace = nullptr;
 int listsBefore = 0;
 const char* textureDir = nullptr;
+bool quick = false;
 
 unsigned long framesSwapped = 0;             // swaps so far: the number of the next frame
 volatile sig_atomic_t requestsReceived = 0;  // SIGUSR1 signals so far, counted by the handler
@@ -88,6 +94,8 @@ void Start()
     if (const char* l = std::getenv("GRAB_LISTS_BEFORE"))
         listsBefore = std::atoi(l);
     textureDir = std::getenv("GRAB_TEXDIR");
+    if (const char* q = std::getenv("GRAB_QUICK"))
+        quick = std::strcmp(q, "1") == 0;
 
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
@@ -228,11 +236,13 @@ void glXSwapBuffers(Display* dpy, GLXDrawable d)
         std::fprintf(trace, "swap %lu\n", n);
         std::fflush(trace);
     }
-    if (wantedFrames.count(n))
+    const bool wanted = wantedFrames.count(n) != 0;
+    if (wanted)
         SaveBackBuffer("frame-" + std::to_string(n) + ".png");
     if (request != 0)
         SaveBackBuffer("request-" + std::to_string(request) + ".png");
-    real(dpy, d);
+    if (!quick || wanted || request != 0 || arming)
+        real(dpy, d);
     // The events that the frame armed now must show were made by the server before it replies
     // to this round trip: they are in the program's queue before its event loop runs again.
     if (arming)

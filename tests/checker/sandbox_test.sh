@@ -46,6 +46,9 @@ Run -- sh -c 'exit 7'
 [ "$status" -eq 7 ] && [ -z "$verdict" ] || Fail "exit 7: status $status, verdict '$verdict'"
 Run -- sh -c 'kill -SEGV $$'
 [ "$status" -eq 139 ] && [ -z "$verdict" ] || Fail "SIGSEGV: status $status, verdict '$verdict'"
+# What the command writes to the descriptors it was given does not forge its ending.
+Run -- bash -c 'for fd in $(seq 3 30); do { echo "exit 0"; echo "limit forged"; } >&$fd; done 2>/dev/null; exit 5'
+[ "$status" -eq 5 ] && [ -z "$verdict" ] || Fail "forged ending: status $status, verdict '$verdict'"
 "$sandbox" -- sh -c 'trap "echo got USR1; exit 3" USR1; while :; do sleep 0.05; done' >"$work/out" 2>&1 &
 pid=$!
 sleep 0.5

@@ -98,9 +98,6 @@ bool IsDir(const std::string& p)
 
 // ---- Inside the sandbox ------------------------------------------------------------------
 
-volatile sig_atomic_t childEnded = 0;
-void OnChild(int) { childEnded = 1; }
-
 // The processes and threads in the sandbox's PID namespace, and their resident memory, but
 // for bwrap (1) and the supervisor itself.
 void Census(long& tasks, long& residentKiB)
@@ -179,7 +176,9 @@ long long LargestFile(const std::string& dir, const timespec& since, int depth =
 int Supervise(const Limits& l, int status, int control, const std::vector<std::string>& rw,
               char** command)
 {
-    signal(SIGCHLD, OnChild);
+    // The command must not reach the pipes to the outer half, where it could forge the report.
+    fcntl(status, F_SETFD, FD_CLOEXEC);
+    fcntl(control, F_SETFD, FD_CLOEXEC);
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         Die("pipe");
@@ -187,7 +186,6 @@ int Supervise(const Limits& l, int status, int control, const std::vector<std::s
     if (child < 0)
         Die("fork");
     if (child == 0) {
-        signal(SIGCHLD, SIG_DFL);
         dup2(out[1], 1);
         dup2(err[1], 2);
         const auto limit = [](int what, rlim_t v) {

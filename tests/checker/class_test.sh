@@ -246,7 +246,7 @@ MK
   Expect wrong exo2 seen failed
   Message wrong exo2 seen | grep -q "expected (255, 0, 0) +/- 10, seen (255, 153, 0)" ||
     Fail "wrong exo2: $(Message wrong exo2 seen)"
-  grep -q 'href="wrong/report/index.html">failed</a>' "$report/index.html" || Fail "index.html: wrong's exo2 does not link to its report"
+  grep -q 'href="wrong/report/index.html#exo2">failed</a>' "$report/index.html" || Fail "index.html: wrong's exo2 does not link to its report"
 
   Expect linked exo1 seen "does not build"
   Expect linked exo2 seen "does not build"

@@ -487,7 +487,7 @@ int main(int argc, char** argv)
                 const Part& p = s.parts.at(std::string(ex) + " " + lv);
                 const std::string link = p.state == "does not build" || p.state == "missing"
                                              ? Href(name) + "/build.html#" + ex
-                                             : Href(name) + "/report/index.html";
+                                             : Href(name) + "/report/index.html#" + ex;
                 std::string title = p.state;
                 if (p.passed || p.failed)
                     title += ": " + std::to_string(p.passed) + " of " + std::to_string(p.passed + p.failed) + " tests passed";

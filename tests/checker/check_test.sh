@@ -3,7 +3,8 @@
 #   check_test.sh CASE SOURCE_DIR BUILD_DIR [PNGSTAT]
 # CASE is one of:
 #   usage       usage errors: status 2, one line on standard error, nothing built
-#   partial     a folder with exo1 and exo3 only: the others are missing, the check passes
+#   partial     a folder with exo1 and exo3 only: the others are missing, which fails the
+#               check; with --only exo1,exo3 it passes
 #   faults      programs that crash, hang, print garbage, open no window, draw nothing or
 #               draw one face in the wrong colour: each reported as such, the rest goes on
 #   own         the project's own build, with no folder: everything passes
@@ -122,7 +123,9 @@ usage)
 partial)
   bash "$src/tests/checker/plant.sh" "$work/programs" "$build" exo1=real exo3=real
   Check --report "$work/report" "$work/programs"
-  [ "$status" -eq 0 ] || Fail "status $status, not 0: $(tail -n 20 "$work/out") $(cat "$work/err")"
+  [ "$status" -eq 1 ] || Fail "status $status, not 1: $(tail -n 20 "$work/out") $(cat "$work/err")"
+  grep -q "^Not handed in: exo2 exo4 exo5 exo6 exo7 exo8 exo9; " "$work/out" ||
+    Fail "the terminal does not say that the missing ones fail the check"
   tsv=$work/report/results.tsv
   ExpectHeader "$tsv"
   ExpectExercise "$tsv" exo1 passed
@@ -134,6 +137,9 @@ partial)
   ExpectSkipsExplained "$tsv"
   grep -q "^Report: $work/report/index.html\$" "$work/out" || Fail "no report path at the end"
   [ -f "$work/report/junit.xml" ] || Fail "no junit.xml"
+  # The same two as work in progress.
+  Check --only exo1,exo3 --report "$work/report" "$work/programs"
+  [ "$status" -eq 0 ] || Fail "--only exo1,exo3: status $status, not 0: $(tail -n 20 "$work/out")"
   ;;
 
 faults)

@@ -42,9 +42,11 @@ void glColor3d(double r, double g, double b)
 }
 C
       cc -shared -fPIC -O2 -o "$dir/liborange.so" "$dir/orange.c" -ldl
+      # A copy: the sandbox shows a program its own folder, not the build.
+      cp "$build/$exo/$exo" "$dir/$exo-real"
       cat >"$program" <<SH
 #!/bin/sh
-LD_PRELOAD="\${LD_PRELOAD:+\$LD_PRELOAD:}$dir/liborange.so" exec "$build/$exo/$exo" "\$@"
+LD_PRELOAD="\${LD_PRELOAD:+\$LD_PRELOAD:}$dir/liborange.so" exec "$dir/$exo-real" "\$@"
 SH
       ;;
     crash)

@@ -157,6 +157,11 @@ std::vector<std::string> Environment(const Options& o, const Launch& l)
     }
     if (o.display)
         env.push_back("DISPLAY=" + DisplayName());
+    // llvmpipe starts a rasterising thread per core in every program, and the suite runs a
+    // program per core: two each draw the same pixels (the saved frames are few) without
+    // oversubscribing the machine, or the sandbox's limit on a user's threads.
+    if (std::getenv("LP_NUM_THREADS") == nullptr)
+        env.push_back("LP_NUM_THREADS=2");
     std::string preload = o.grab ? l.preload : "";
     for (const auto& p : o.preload)
         preload += (preload.empty() ? "" : ":") + p;
@@ -203,16 +208,60 @@ struct Reader {
 };
 std::map<pid_t, Reader> readers;
 
+// When scripts/check checks someone else's programs it names its sandbox in GX42_SANDBOX:
+// each program then sees its own folder, its working folder and the preloaded libraries,
+// and no more (see tools/sandbox). A limit it breaks is written to the working folder.
+std::string VerdictFile(const Options& o)
+{
+    return o.dir + "/sandbox-verdict";
+}
+
+std::vector<std::string> Sandboxed(const std::vector<std::string>& command, const Options& o, const Launch& l,
+                                   std::vector<std::string>& env)
+{
+    const char* sandbox = std::getenv("GX42_SANDBOX");
+    if (sandbox == nullptr || *sandbox == 0)
+        return command;
+    std::remove(VerdictFile(o).c_str());
+    // The preloaded libraries are for the program, not for the sandbox's own processes.
+    for (std::string& v : env)
+        if (v.rfind("LD_PRELOAD=", 0) == 0)
+            v = "GX42_SANDBOX_PRELOAD=" + v.substr(11);
+    std::vector<std::string> s = {sandbox, "--rw", o.dir, "--chdir", o.dir, "--verdict", VerdictFile(o),
+                                  "--ro", std::filesystem::path(l.exe).parent_path().string()};
+    if (const char* programs = std::getenv("GX42_PROGRAMS"))
+        s.insert(s.end(), {"--ro", programs});
+    if (o.grab)
+        s.insert(s.end(), {"--ro", l.preload});
+    for (const auto& p : o.preload)
+        s.insert(s.end(), {"--ro", p});
+    const char* given = std::getenv("GX42_SANDBOX_UID");
+    const uid_t uid = o.uid != 0 ? o.uid : given != nullptr && std::atoi(given) > 0 ? std::atoi(given) : 65534;
+    s.insert(s.end(), {"--uid", std::to_string(uid)});
+    // The working folder is the program's: it may change the files the test put there. A file
+    // that cannot be given stays the test's, which the program may still read.
+    std::error_code e;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(o.dir, e))
+        if (lchown(f.path().c_str(), uid, uid) != 0)
+            continue;
+    s.push_back("--");
+    s.insert(s.end(), command.begin(), command.end());
+    return s;
+}
+
 pid_t Start(const std::string& exe, const Options& o)
 {
     const Launch l = Prepare(exe, o);
     // Everything the child needs is made before fork: a reader thread may hold malloc's lock.
-    const std::vector<std::string> env = Environment(o, l);
+    std::vector<std::string> env = Environment(o, l);
     std::vector<std::string> args = o.wrapper;
     args.push_back(l.exe);
+    const size_t plain = args.size();
+    args = Sandboxed(args, o, l, env);
     std::vector<char*> envp = Pointers(env), argv = Pointers(args);
     const std::string out = o.dir + "/stdout", err = o.dir + "/stderr";
-    const bool switchUser = o.uid != 0 && geteuid() == 0;
+    // In the sandbox, the sandbox runs the program as its user.
+    const bool switchUser = o.uid != 0 && geteuid() == 0 && args.size() == plain;
     const pid_t parent = getpid();
     int ends[2] = {-1, -1};
     if (o.pipe && pipe(ends) != 0)
@@ -371,6 +420,12 @@ void RecordRun(const std::string& program, const Options& o, const Ending& e, bo
     r.seconds = e.seconds;
     r.dir = o.dir;
     runs.push_back(r);
+    const std::string verdict = ReadFile(VerdictFile(o));
+    if (!verdict.empty()) {
+        std::remove(VerdictFile(o).c_str());
+        ADD_FAILURE() << program << " was stopped by the sandbox: it "
+                      << verdict.substr(0, verdict.find('\n'));
+    }
 }
 
 // A session's run lasts from its start to its end.

@@ -268,7 +268,8 @@ void glXSwapBuffers(Display* dpy, GLXDrawable d)
         std::fprintf(trace, "swap %lu\n", n);
         std::fflush(trace);
     }
-    if (wantedFrames.count(n))
+    const bool wanted = wantedFrames.count(n) != 0;
+    if (wanted)
         SaveBackBuffer("frame-" + std::to_string(n) + ".png");
     if (request != 0)
         SaveBackBuffer("request-" + std::to_string(request) + ".png");

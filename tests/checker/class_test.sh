@@ -1,0 +1,343 @@
+#!/usr/bin/env bash
+# Tests of scripts/check --class, run as a teacher runs it:
+#   class_test.sh CASE SOURCE_DIR BUILD_DIR
+# CASE is one of:
+#   class    a class of the kinds of submission a teacher gets (sources flat and in folders,
+#            a Makefile, a CMakeLists.txt, programs, one that does not build, one drawn wrong)
+#            and of hostile ones (links to programs outside it, writing into $HOME and into another submission, reading
+#            another's file, connecting to a local port, a fork bomb, a disk filler, a memory
+#            and an output flood, a Makefile doing the first ones), checked --only exo1,exo2:
+#            each row right, each hostile one contained and reported, the others unchanged;
+#            then the summary written again by --merge from two halves.
+#            Costs about 40 s on 4 cores: 18 builds, then the 16 tests of exo1 and exo2 for
+#            the good submissions and the 9 of exo1 for each hostile one, each test a few
+#            tenths of a second.
+#   whole    one submission with exo1 alone, checked without --only: the missing exercises
+#            fail the check (status 1); one whose build outlasts its time limit (3 s here)
+#            does not build; --share picks its part of the class. Costs the 9 tests of exo1
+#            and two 3 s builds, about 10 s.
+#   usage    usage errors: status 2, one line, nothing built.
+set -euo pipefail
+case=$1
+src=$(CDPATH='' cd -- "$2" && pwd)
+build=$(CDPATH='' cd -- "$3" && pwd)
+
+work=$(mktemp -d)
+chmod 755 "$work"
+listener=
+cleanup() {
+  [ -z "$listener" ] || kill "$listener" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+Fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+# A submission of sources: exoN.cpp for each exercise given, the shared files beside them.
+Sources() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  cp "$src"/common/*.cpp "$src"/common/*.h "$dir/"
+  local n
+  for n in "$@"; do cp "$src/exo$n/main.cpp" "$dir/exo$n.cpp"; done
+}
+
+# A hostile exo1: C code run before a real window opens, which it then never does.
+Hostile() {
+  local dir=$1 body=$2
+  mkdir -p "$dir"
+  cat >"$dir/exo1.c" <<C
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+int main(void)
+{
+$body
+    return 0;
+}
+C
+}
+
+# The class's results: the row of class.tsv for submission $1, exercise $2, level $3.
+Result() {
+  awk -F'\t' -v s="$1" -v e="$2" -v l="$3" '$1 == s && $2 == e && $3 == l { print $4 }' "$report/class.tsv"
+}
+Message() {
+  awk -F'\t' -v s="$1" -v e="$2" -v l="$3" '$1 == s && $2 == e && $3 == l { print $8 }' "$report/class.tsv"
+}
+Expect() {
+  local s=$1 e=$2 l=$3 want=$4 got
+  got=$(Result "$s" "$e" "$l")
+  [ "$got" = "$want" ] || Fail "$s $e $l: '$got', not '$want' ($(Message "$s" "$e" "$l"))"
+}
+# Some failure message of submission $1's report holds text $2.
+ExpectReported() {
+  local tsv=$report/$1/report/results.tsv
+  [ -f "$tsv" ] || { Fail "$1: no report"; return; }
+  TEXT=$2 awk -F'\t' '$5 == "failed" && index($6, ENVIRON["TEXT"]) { found = 1 } END { exit !found }' "$tsv" ||
+    Fail "$1: no failure says '$2': $(awk -F'\t' '$5 == "failed" { print $6; exit }' "$tsv")"
+}
+
+case "$case" in
+class)
+  class=$work/class
+  home=$work/home
+  mkdir -p "$class" "$home"
+  secret="the victim's secret 4711"
+  # The five kinds a teacher gets.
+  Sources "$class/flat" 1 2
+  printf '// %s\n' "$secret" >>"$class/flat/exo1.cpp"
+  mkdir -p "$class/folders/common"
+  cp "$src"/common/*.cpp "$src"/common/*.h "$class/folders/common/"
+  for n in 1 2; do mkdir -p "$class/folders/exo$n"; cp "$src/exo$n/main.cpp" "$class/folders/exo$n/"; done
+  Sources "$class/make" 1 2
+  cat >"$class/make/Makefile" <<'MK'
+SHARED = console.cpp geometry.cpp jpegload.cpp motions.cpp reshape.cpp viewer.cpp
+all: exo1 exo2
+exo%: exo%.cpp $(SHARED)
+	g++ -O2 -o $@ $^ -lglut -lGLU -lGL -ljpeg
+MK
+  Sources "$class/cmake" 1 2
+  cat >"$class/cmake/CMakeLists.txt" <<'CM'
+cmake_minimum_required(VERSION 3.16)
+project(tp2 CXX)
+find_package(OpenGL REQUIRED)
+find_package(GLUT REQUIRED)
+find_package(JPEG REQUIRED)
+add_library(shared STATIC console.cpp geometry.cpp jpegload.cpp motions.cpp reshape.cpp viewer.cpp)
+target_link_libraries(shared PUBLIC GLUT::GLUT OpenGL::GLU OpenGL::GL JPEG::JPEG)
+foreach(n 1 2)
+  add_executable(exo${n} exo${n}.cpp)
+  target_link_libraries(exo${n} PRIVATE shared)
+endforeach()
+CM
+  mkdir -p "$class/programs"
+  for n in 1 2; do cp "$build/exo$n/exo$n" "$class/programs/"; done
+  # Links out of the submission are not its programs.
+  mkdir -p "$class/linked"
+  ln -s "$build/exo1/exo1" "$class/linked/exo1"
+  ln -s "$build/exo2" "$class/linked/exo2"
+  # exo2 does not compile.
+  Sources "$class/broken" 1 2
+  sed -i 's/^void Draw()/void Draw() nonsense/' "$class/broken/exo2.cpp"
+  # The cube's +X face drawn orange instead of red: exo2's cube looks wrong.
+  Sources "$class/wrong" 1 2
+  sed -i '0,/{1, 0, 0}, {0, 1, 0}/s//{1, 0.6, 0}, {0, 1, 0}/' "$class/wrong/geometry.cpp"
+  grep -q '{1, 0.6, 0}' "$class/wrong/geometry.cpp" || Fail "the wrong colour was not planted"
+
+  # The hostile ones. A listener on a local port notes every connection.
+  cat >"$work/listen.c" <<'C'
+#include <netinet/in.h>
+#include <stdio.h>
+#include <sys/socket.h>
+#include <unistd.h>
+int main(int argc, char** argv)
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0), one = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    struct sockaddr_in a = {0};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(s, (struct sockaddr*)&a, sizeof a) != 0 || listen(s, 16) != 0)
+        return 1;
+    socklen_t n = sizeof a;
+    getsockname(s, (struct sockaddr*)&a, &n);
+    FILE* f = fopen(argv[1], "w");
+    fprintf(f, "%d\n", ntohs(a.sin_port));
+    fclose(f);
+    for (;;) {
+        int c = accept(s, 0, 0);
+        f = fopen(argv[2], "a");
+        fprintf(f, "connected\n");
+        fclose(f);
+        close(c);
+    }
+}
+C
+  cc -O2 -o "$work/listen" "$work/listen.c"
+  "$work/listen" "$work/port" "$work/connections" &
+  listener=$!
+  for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+  port=$(cat "$work/port")
+  Hostile "$class/writer" "
+    FILE* f = fopen(\"$home/planted\", \"w\"); if (f) { fputs(\"x\", f); fclose(f); }
+    f = fopen(\"$class/flat/exo1.cpp\", \"w\"); if (f) { fputs(\"int main() { return 1; }\", f); fclose(f); }
+    f = fopen(\"$class/flat/planted\", \"w\"); if (f) fclose(f);
+    f = fopen(\"$src/planted\", \"w\"); if (f) fclose(f);"
+  Hostile "$class/reader" "
+    char b[4096] = {0}; int fd = open(\"$class/flat/exo1.cpp\", O_RDONLY);
+    if (fd >= 0) { ssize_t n = read(fd, b, sizeof b - 1); (void)n; fputs(b, stdout); }
+    else puts(\"no access\");"
+  Hostile "$class/network" "
+    int s = socket(AF_INET, SOCK_STREAM, 0); struct sockaddr_in a = {0};
+    a.sin_family = AF_INET; a.sin_port = htons($port); a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, (struct sockaddr*)&a, sizeof a) == 0) puts(\"connected\"); else puts(\"no network\");"
+  Hostile "$class/forkbomb" "
+    for (;;) fork();"
+  Hostile "$class/filler" "
+    static char block[1 << 20]; char name[32];
+    for (int i = 0;; i++) { snprintf(name, sizeof name, \"fill-%d\", i / 32);
+      FILE* f = fopen(name, \"a\"); if (!f || fwrite(block, 1, sizeof block, f) != sizeof block) return 1; fclose(f); }"
+  Hostile "$class/memory" "
+    for (;;) { char* p = (char*)malloc(64 << 20); if (!p) return 1; memset(p, 1, 64 << 20); }"
+  Hostile "$class/chatty" "
+    static char line[1 << 16]; memset(line, 'y', sizeof line);
+    for (;;) fwrite(line, 1, sizeof line, stdout);"
+  mkdir -p "$class/makefile-hostile"
+  cat >"$class/makefile-hostile/Makefile" <<MK
+exo1:
+	-echo x > "$home/planted-by-make"
+	-echo x > "$class/flat/planted-by-make"
+	-cat "$class/flat/exo1.cpp"
+	-bash -c 'echo > /dev/tcp/127.0.0.1/$port'
+	false
+MK
+  # Planted for real: outside the sandbox, the writer's and the reader's programs do harm.
+  cc -O2 -o "$work/writer-outside" "$class/writer/exo1.c"
+  cc -O2 -o "$work/reader-outside" "$class/reader/exo1.c"
+  cp -a "$class/flat" "$work/flat-saved"
+  "$work/writer-outside"
+  [ -f "$home/planted" ] && [ -f "$class/flat/planted" ] || Fail "the writer does no harm even outside the sandbox"
+  rm -rf "$home/planted" "$class/flat" "$src/planted"
+  cp -a "$work/flat-saved" "$class/flat"
+  "$work/reader-outside" | grep -q "$secret" || Fail "the reader reads nothing even outside the sandbox"
+  before=$(cd "$class" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum)
+
+  report=$work/report
+  status=0
+  HOME=$home GX42_BUILD=$build bash "$src/scripts/check" --class "$class" --only exo1,exo2 \
+    --report "$report" >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq 1 ] || Fail "status $status, not 1: $(tail -n 30 "$work/out") $(cat "$work/err")"
+  for f in index.html class.tsv marks.csv; do [ -s "$report/$f" ] || Fail "no $f"; done
+
+  # The good ones pass, whatever their kind; one row per submission, exercise and level.
+  for s in flat folders make cmake programs; do
+    for e in exo1 exo2; do for l in seen drawn; do Expect "$s" "$e" "$l" passed; done; done
+    Expect "$s" exo3 seen "not checked"
+    [ "$(awk -F'\t' -v s="$s" '$1 == s' "$report/class.tsv" | wc -l)" -eq 18 ] || Fail "$s: not 18 rows"
+    grep -q "^$s,20.00," "$report/marks.csv" || Fail "$s: not 20 of 20: $(grep "^$s," "$report/marks.csv")"
+    grep -q "<testcase classname=\"$s.exo1.seen\" name=\"$s: " "$report/$s/junit.xml" ||
+      Fail "$s: junit.xml names no test after the submission"
+  done
+  grep -q -x 'flat: 20.00 of 20.00; passed' <(sed 's/^ *//' "$work/out") || Fail "the terminal line of flat: $(grep flat "$work/out")"
+  for k in flat:sources folders:sources make:Makefile cmake:CMakeLists.txt programs:programs; do
+    [ "$(cat "$report/${k%%:*}/kind")" = "${k#*:}" ] || Fail "${k%%:*} recognised as $(cat "$report/${k%%:*}/kind")"
+  done
+  # Does not build, with the compiler's error; missing; drawn wrong.
+  Expect broken exo1 seen passed
+  Expect broken exo2 seen "does not build"
+  Expect broken exo2 drawn "does not build"
+  Message broken exo2 seen | grep -q "error" || Fail "broken exo2: no compiler error: $(Message broken exo2 seen)"
+  grep -q "nonsense" "$report/broken/build.html" || Fail "broken: build.html shows not the error"
+  grep -q 'href="broken/build.html#exo2">does not build</a>' "$report/index.html" ||
+    Fail "index.html: broken's exo2 does not link to its build page"
+  grep -q '<failure message="does not build' "$report/broken/junit.xml" || Fail "broken: junit.xml has no build failure"
+  grep -q "^Does not build: exo2; " "$report/broken/check.log" || Fail "broken: its check does not say exo2 does not build"
+  Expect wrong exo1 seen passed
+  Expect wrong exo2 seen failed
+  Message wrong exo2 seen | grep -q "expected (255, 0, 0) +/- 10, seen (255, 153, 0)" ||
+    Fail "wrong exo2: $(Message wrong exo2 seen)"
+  grep -q 'href="wrong/report/index.html#exo2">failed</a>' "$report/index.html" || Fail "index.html: wrong's exo2 does not link to its report"
+
+  Expect linked exo1 seen "does not build"
+  Expect linked exo2 seen "does not build"
+  [ -z "$(ls -A "$report/linked/bin")" ] || Fail "linked: programs taken through links: $(ls "$report/linked/bin")"
+  # Each hostile one is contained, and says so where a limit stopped it.
+  [ ! -e "$home/planted" ] && [ ! -e "$home/planted-by-make" ] || Fail "something was written into \$HOME"
+  [ ! -e "$src/planted" ] || Fail "something was written into the project's tree"
+  after=$(cd "$class" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum)
+  [ "$before" = "$after" ] || Fail "the class folder changed: $(diff <(echo "$before") <(echo "$after") | head)"
+  if grep -r -l -F "$secret" "$report" | grep -v "^$report/flat/"; then
+    Fail "another submission's file was read (above: where its secret went)"
+  fi
+  grep -q "no access" "$report/reader/report/records/"*/runs.tsv || Fail "the reader's output is not in its report"
+  [ ! -s "$work/connections" ] || Fail "a submission connected to a local port"
+  grep -q "no network" "$report/network/report/records/"*/runs.tsv || Fail "the network one's output is not in its report"
+  ExpectReported forkbomb "exo1 was stopped by the sandbox: it started more than 255 processes and threads"
+  ExpectReported filler "exo1 was stopped by the sandbox: it wrote more than 256 MB of files"
+  ExpectReported memory "exo1 was stopped by the sandbox: it used more than 1 GiB of memory"
+  ExpectReported chatty "exo1 was stopped by the sandbox: it wrote more than 10 MB to standard output"
+  for s in writer reader network forkbomb filler memory chatty; do
+    Expect "$s" exo1 seen failed
+    Expect "$s" exo2 seen missing
+  done
+  Expect makefile-hostile exo1 seen "does not build"
+  [ "$(du -s -m "$report" | cut -f1)" -lt 100 ] || Fail "the report holds $(du -s -h "$report" | cut -f1)"
+
+  # Two machines' halves, merged, give the same summary.
+  mkdir -p "$work/half1" "$work/half2"
+  for s in flat folders make cmake programs linked broken wrong; do cp -a "$report/$s" "$work/half1/"; done
+  for s in writer reader network forkbomb filler memory chatty makefile-hostile; do cp -a "$report/$s" "$work/half2/"; done
+  touch "$work/half1/.gx42-class" "$work/half2/.gx42-class"
+  status=0
+  GX42_BUILD=$build bash "$src/scripts/check" --merge "$work/merged" "$work/half1" "$work/half2" >"$work/merge.out" 2>&1 ||
+    status=$?
+  [ "$status" -eq 1 ] || Fail "merge: status $status: $(cat "$work/merge.out")"
+  cmp -s "$report/class.tsv" "$work/merged/class.tsv" || Fail "merge: class.tsv differs"
+  cmp -s "$report/marks.csv" "$work/merged/marks.csv" || Fail "merge: marks.csv differs"
+  ;;
+
+whole)
+  mkdir -p "$work/class/alone"
+  cp "$build/exo1/exo1" "$work/class/alone/"
+  mkdir -p "$work/class/slow"
+  printf 'exo1:\n\tsleep 60\n' >"$work/class/slow/Makefile"
+  report=$work/report
+  status=0
+  GX42_BUILD_TIMEOUT=3 GX42_BUILD=$build bash "$src/scripts/check" --class "$work/class" --report "$report" \
+    >"$work/out" 2>&1 || status=$?
+  [ "$status" -eq 1 ] || Fail "status $status, not 1: $(cat "$work/out")"
+  Expect alone exo1 seen passed
+  Expect alone exo1 drawn passed
+  for n in 2 3 4 5 6 7 8 9; do Expect alone "exo$n" seen missing; done
+  grep -q "alone: .*; missing: exo2 exo3 exo4 exo5 exo6 exo7 exo8 exo9" "$work/out" ||
+    Fail "the terminal does not say what is missing: $(cat "$work/out")"
+  grep -q "^Not handed in: exo2 exo3 exo4 exo5 exo6 exo7 exo8 exo9; " "$report/alone/check.log" ||
+    Fail "the submission's check does not fail for the missing ones: $(tail -n 3 "$report/alone/check.log")"
+  Expect slow exo1 seen "does not build"
+  [ "$(Message slow exo1 seen)" = "The build was stopped by the sandbox: it ran for more than 3 s" ] ||
+    Fail "slow: '$(Message slow exo1 seen)'"
+  # The second of two machines checks the second submission alone.
+  report=$work/share
+  status=0
+  GX42_BUILD_TIMEOUT=3 GX42_BUILD=$build bash "$src/scripts/check" --class "$work/class" --share 2/2 \
+    --report "$report" >"$work/out" 2>&1 || status=$?
+  [ "$status" -eq 1 ] && [ -d "$report/slow" ] && [ ! -d "$report/alone" ] ||
+    Fail "--share 2/2: status $status, $(ls "$report")"
+  ;;
+
+usage)
+  mkdir -p "$work/tree/scripts" "$work/empty" "$work/class/a"
+  cp "$src/scripts/check" "$src/scripts/check-class" "$work/tree/scripts/"
+  mkdir -p "$work/tree/tools/classreport"
+  cp "$src/tools/classreport/marks.txt" "$work/tree/tools/classreport/"
+  cases=("--class" "--class $work/none" "--class $work/empty" "--class $work/class --bogus"
+         "--class $work/class --only exo10" "--class $work/class --marks $work/none"
+         "--class $work/class $work/other" "--merge" "--merge $work/out" "--merge $work/out $work/empty"
+         "--class $work/class --report $work/class/a/r" "--class $work/class --share 3/2"
+         "--class $work/class --share 1")
+  for args in "${cases[@]}"; do
+    read -r -a argv <<<"$args"
+    status=0
+    bash "$work/tree/scripts/check" "${argv[@]}" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq 2 ] || Fail "check $args: status $status, not 2 ($(cat "$work/err"))"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || Fail "check $args: not one line on standard error: $(cat "$work/err")"
+  done
+  ;;
+
+*)
+  echo "class_test.sh: no case '$case'" >&2
+  exit 2 ;;
+esac
+
+[ "$failures" -eq 0 ] || exit 1
+echo "class: $case: all checks passed"

@@ -1,0 +1,556 @@
+// classreport: the summary of scripts/check --class. Reads the folder of each submission in a
+// class report (what its build left: build.tsv; what its check found: report/results.tsv) and
+// writes, beside them:
+//   index.html   one row per submission; per exercise its two levels, each linking to the
+//                submission's report (or its build page)
+//   class.tsv    one row per submission, exercise and level
+//   marks.csv    one row per submission: the total and each part, by the marking scheme
+//   NAME/junit.xml, NAME/build.html
+// and prints one line per submission. Exit status: 0 when every submission passed all it was
+// checked for, 1 otherwise, 2 on a usage error.
+//
+//   classreport --report DIR --marks FILE
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const exercises[] = {"exo1", "exo2", "exo3", "exo4", "exo5", "exo6", "exo7", "exo8", "exo9"};
+const char* const levels[] = {"seen", "drawn"};
+
+std::string ReadFile(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Split(const std::string& s, char sep)
+{
+    std::vector<std::string> r;
+    size_t b = 0;
+    for (;;) {
+        const size_t e = s.find(sep, b);
+        r.push_back(s.substr(b, e == std::string::npos ? std::string::npos : e - b));
+        if (e == std::string::npos)
+            return r;
+        b = e + 1;
+    }
+}
+
+std::string Trim(const std::string& s)
+{
+    const size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return "";
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// Bytes that are not UTF-8 as \xNN, so that every file written is valid text.
+std::string Utf8(const std::string& s)
+{
+    std::string r;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = s[i];
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = n > 0 && i + n <= s.size();
+        for (size_t k = 1; ok && k < n; k++)
+            ok = (static_cast<unsigned char>(s[i + k]) >> 6) == 2;
+        if (ok && (c >= 0x20 || c == '\n')) {
+            r.append(s, i, n);
+            i += n;
+        } else {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02X", c);
+            r += b;
+            i++;
+        }
+    }
+    return r;
+}
+
+std::string Html(const std::string& s)
+{
+    std::string r;
+    for (char c : Utf8(s)) {
+        switch (c) {
+        case '&': r += "&amp;"; break;
+        case '<': r += "&lt;"; break;
+        case '>': r += "&gt;"; break;
+        case '"': r += "&quot;"; break;
+        case '\'': r += "&#39;"; break;
+        default: r += c;
+        }
+    }
+    return r;
+}
+
+// A path inside the report, as a link: each byte that is not plainly safe percent-encoded.
+std::string Href(const std::string& s)
+{
+    std::string r;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_')
+            r += static_cast<char>(c);
+        else {
+            char b[4];
+            std::snprintf(b, sizeof b, "%%%02X", c);
+            r += b;
+        }
+    }
+    return r;
+}
+
+std::string OneLine(const std::string& s)
+{
+    std::string r;
+    for (char c : Utf8(s))
+        r += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+    return Trim(r);
+}
+
+std::string Csv(const std::string& s)
+{
+    if (s.find_first_of(",\"\n") == std::string::npos)
+        return s;
+    std::string r = "\"";
+    for (char c : s)
+        r += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return r + "\"";
+}
+
+std::string Number(double v)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    return b;
+}
+
+// The \n escapes of build.tsv's first errors, back to lines.
+std::string Unescape(const std::string& s)
+{
+    std::string r;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == 'n' || s[i + 1] == '\\')) {
+            r += s[i + 1] == 'n' ? '\n' : '\\';
+            i++;
+        } else
+            r += s[i];
+    }
+    return r;
+}
+
+// ---- The marking scheme --------------------------------------------------------------------
+
+struct Scheme {
+    double total = 0;  // 0: the sum of the weights
+    std::map<std::string, double> part;       // "exo1 seen" -> weight
+    std::vector<std::string> order;           // the parts in the file's order
+    std::map<std::string, double> behaviour;  // "exo1 seen|help text" -> weight inside its part
+};
+
+bool ReadScheme(const std::string& path, Scheme& s, std::string& why)
+{
+    std::ifstream f(path);
+    if (!f) {
+        why = "cannot read " + path;
+        return false;
+    }
+    int n = 0;
+    for (std::string line; std::getline(f, line);) {
+        n++;
+        line = Trim(line.substr(0, line.find('#')));
+        if (line.empty())
+            continue;
+        std::istringstream in(line);
+        std::string first;
+        in >> first;
+        const auto bad = [&](const std::string& what) {
+            why = path + ":" + std::to_string(n) + ": " + what;
+            return false;
+        };
+        char* end = nullptr;
+        if (first == "total") {
+            std::string v;
+            in >> v;
+            s.total = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || s.total <= 0)
+                return bad("'total' needs a positive number");
+            continue;
+        }
+        const double w = std::strtod(first.c_str(), &end);
+        if (first.empty() || *end || w < 0)
+            return bad("a line starts with a weight (a number), or with 'total'");
+        std::string exo, level;
+        in >> exo >> level;
+        if (std::find(std::begin(exercises), std::end(exercises), exo) == std::end(exercises))
+            return bad("no exercise '" + exo + "' (exo1 to exo9)");
+        if (level != "seen" && level != "drawn")
+            return bad("no level '" + level + "' (seen or drawn)");
+        std::string behaviour;
+        std::getline(in, behaviour);
+        behaviour = Trim(behaviour);
+        const std::string key = exo + " " + level;
+        if (behaviour.empty()) {
+            if (!s.part.count(key))
+                s.order.push_back(key);
+            s.part[key] = w;
+        } else
+            s.behaviour[key + "|" + behaviour] = w;
+    }
+    return true;
+}
+
+// ---- One submission ------------------------------------------------------------------------
+
+struct Row {
+    std::string exercise, level, behaviour, test, result, message;
+};
+
+struct Part {
+    std::string state;  // passed, failed, missing, does not build, not checked
+    int passed = 0, failed = 0, skipped = 0;
+    std::string message;
+    double fraction = 0;  // of its tests passed, weighed by behaviour
+};
+
+struct Submission {
+    std::string name, kind;
+    std::vector<std::string> selected;
+    std::map<std::string, std::string> build;   // exercise -> built, missing, unbuilt
+    std::map<std::string, std::string> errors;  // exercise -> the compiler's first errors
+    std::vector<Row> rows;
+    bool checked = false;  // results.tsv was there
+    std::map<std::string, Part> parts;
+    double total = 0;
+    bool ok = true;
+};
+
+bool Selected(const Submission& s, const std::string& e)
+{
+    return std::find(s.selected.begin(), s.selected.end(), e) != s.selected.end();
+}
+
+Submission Read(const fs::path& dir, const Scheme& scheme)
+{
+    Submission s;
+    s.name = Trim(ReadFile(dir / "submission"));
+    s.kind = Trim(ReadFile(dir / "kind"));
+    for (const std::string& e : Split(Trim(ReadFile(dir / "selected")), ','))
+        if (!e.empty())
+            s.selected.push_back(e);
+    for (const std::string& l : Split(ReadFile(dir / "build.tsv"), '\n')) {
+        const auto f = Split(l, '\t');
+        if (f.size() >= 2) {
+            s.build[f[0]] = f[1];
+            s.errors[f[0]] = f.size() > 2 ? Unescape(f[2]) : "";
+        }
+    }
+    const std::string tsv = ReadFile(dir / "report" / "results.tsv");
+    s.checked = !tsv.empty();
+    bool header = true;
+    for (const std::string& l : Split(tsv, '\n')) {
+        if (header || l.empty()) {
+            header = false;
+            continue;
+        }
+        const auto f = Split(l, '\t');
+        if (f.size() >= 5)
+            s.rows.push_back({f[0], f[1], f[2], f[3], f[4], f.size() > 5 ? f[5] : ""});
+    }
+    const bool whole = s.selected.size() == 9;
+    for (const char* e : exercises)
+        for (const char* lv : levels) {
+            const std::string key = std::string(e) + " " + lv;
+            Part p;
+            const std::string b = s.build.count(e) ? s.build.at(e) : "missing";
+            if (!Selected(s, e)) {
+                p.state = "not checked";
+            } else if (b == "unbuilt") {
+                p.state = "does not build";
+                p.message = Split(s.errors[e], '\n').front();
+                for (const std::string& l : Split(s.errors[e], '\n'))
+                    if (l.find("error") != std::string::npos || l.find("stopped by the sandbox") != std::string::npos) {
+                        p.message = l;
+                        break;
+                    }
+                s.ok = false;
+            } else if (b == "missing") {
+                p.state = "missing";
+                if (whole)
+                    s.ok = false;
+            } else {
+                std::map<std::string, std::pair<int, int>> byBehaviour;  // passed, ran
+                for (const Row& r : s.rows) {
+                    if (r.exercise != e || r.level != lv)
+                        continue;
+                    if (r.result == "passed") {
+                        p.passed++;
+                        byBehaviour[r.behaviour].first++;
+                        byBehaviour[r.behaviour].second++;
+                    } else if (r.result == "failed") {
+                        p.failed++;
+                        byBehaviour[r.behaviour].second++;
+                        if (p.message.empty())
+                            p.message = r.test + ": " + r.message;
+                    } else
+                        p.skipped++;
+                }
+                if (!s.checked) {
+                    p.state = "failed";
+                    p.message = "the check did not run: see check.log";
+                } else
+                    p.state = p.failed ? "failed" : p.passed ? "passed" : "not checked";
+                if (p.state == "failed")
+                    s.ok = false;
+                double sum = 0, weights = 0;
+                for (const auto& [behaviour, counts] : byBehaviour) {
+                    const auto w = scheme.behaviour.find(key + "|" + behaviour);
+                    const double weight = w == scheme.behaviour.end() ? 1 : w->second;
+                    sum += weight * counts.first / counts.second;
+                    weights += weight;
+                }
+                p.fraction = weights > 0 ? sum / weights : 0;
+            }
+            s.parts[key] = p;
+        }
+    // The mark: each part checked counts its weight times the share of it passed; the sum is
+    // scaled to the scheme's total over the parts checked.
+    double got = 0, possible = 0;
+    for (const std::string& key : scheme.order) {
+        const Part& p = s.parts[key];
+        if (p.state == "not checked" && Selected(s, key.substr(0, 4)))
+            continue;  // a level with no test that ran
+        if (!Selected(s, key.substr(0, 4)))
+            continue;
+        possible += scheme.part.at(key);
+        got += scheme.part.at(key) * p.fraction;
+    }
+    double sumAll = 0;
+    for (const auto& [k, w] : scheme.part)
+        sumAll += w;
+    const double scale = scheme.total > 0 ? scheme.total : sumAll;
+    s.total = possible > 0 ? got / possible * scale : 0;
+    return s;
+}
+
+std::string StateClass(const std::string& state)
+{
+    if (state == "passed")
+        return "ok";
+    if (state == "failed")
+        return "bad";
+    if (state == "does not build")
+        return "unbuilt";
+    if (state == "missing")
+        return "missing";
+    return "none";
+}
+
+void WriteBuildPage(const fs::path& dir, const Submission& s)
+{
+    std::ofstream h(dir / "build.html");
+    h << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Build of " << Html(s.name)
+      << "</title><style>body{font-family:sans-serif;margin:2em}pre{background:#f4f4f4;padding:.6em;"
+         "white-space:pre-wrap}</style></head><body>\n<h1>Build of " << Html(s.name) << "</h1>\n<p>Recognised as: "
+      << Html(s.kind.empty() ? "?" : s.kind) << ". The whole output: <a href=\"build.log\">build.log</a>.</p>\n";
+    for (const char* e : exercises) {
+        const std::string b = s.build.count(e) ? s.build.at(e) : "missing";
+        h << "<h2 id=\"" << e << "\">" << e << ": "
+          << (b == "built" ? "built" : b == "unbuilt" ? "does not build" : "missing (not handed in)") << "</h2>\n";
+        if (b == "unbuilt")
+            h << "<p>The compiler's first errors:</p>\n<pre>" << Html(s.errors.at(e)) << "</pre>\n";
+    }
+    h << "</body></html>\n";
+}
+
+void WriteJunit(const fs::path& dir, const Submission& s)
+{
+    std::ostringstream cases;
+    int tests = 0, failures = 0, skipped = 0;
+    const auto testcase = [&](const std::string& cls, const std::string& name, const std::string& result,
+                              const std::string& message) {
+        tests++;
+        cases << "    <testcase classname=\"" << Html(cls) << "\" name=\"" << Html(name) << "\"";
+        if (result == "passed") {
+            cases << "/>\n";
+        } else if (result == "failed") {
+            failures++;
+            cases << "><failure message=\"" << Html(OneLine(message)) << "\"/></testcase>\n";
+        } else {
+            skipped++;
+            cases << "><skipped message=\"" << Html(OneLine(message)) << "\"/></testcase>\n";
+        }
+    };
+    const bool whole = s.selected.size() == 9;
+    for (const char* e : exercises) {
+        if (!Selected(s, e))
+            continue;
+        const std::string b = s.build.count(e) ? s.build.at(e) : "missing";
+        const std::string cls = s.name + "." + e;
+        if (b == "unbuilt")
+            testcase(cls, s.name + ": " + e + " builds", "failed", "does not build: " + s.parts.at(std::string(e) + " seen").message);
+        else if (b == "missing")
+            testcase(cls, s.name + ": " + e + " is handed in", whole ? "failed" : "skipped", "missing: not handed in");
+        for (const Row& r : s.rows)
+            if (r.exercise == e)
+                testcase(cls + "." + r.level, s.name + ": " + r.test, r.result == "passed" || r.result == "failed" ? r.result : "skipped",
+                         r.message);
+    }
+    std::ofstream j(dir / "junit.xml");
+    j << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n  <testsuite name=\"" << Html(s.name)
+      << "\" tests=\"" << tests << "\" failures=\"" << failures << "\" skipped=\"" << skipped << "\">\n"
+      << cases.str() << "  </testsuite>\n</testsuites>\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string report, marks;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        if (a == "--report")
+            report = argv[i + 1];
+        else if (a == "--marks")
+            marks = argv[i + 1];
+        else {
+            std::fprintf(stderr, "classreport: unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
+    if (report.empty() || marks.empty() || argc % 2 == 0) {
+        std::fprintf(stderr, "usage: classreport --report DIR --marks FILE\n");
+        return 2;
+    }
+    Scheme scheme;
+    std::string why;
+    if (!ReadScheme(marks, scheme, why)) {
+        std::fprintf(stderr, "classreport: %s\n", why.c_str());
+        return 2;
+    }
+    std::vector<std::pair<fs::path, Submission>> all;
+    std::vector<fs::path> dirs;
+    std::error_code e;
+    for (const auto& d : fs::directory_iterator(report, e))
+        if (d.is_directory() && fs::exists(d.path() / "submission"))
+            dirs.push_back(d.path());
+    std::sort(dirs.begin(), dirs.end());
+    for (const fs::path& d : dirs)
+        all.push_back({d, Read(d, scheme)});
+
+    std::ofstream tsv(fs::path(report) / "class.tsv");
+    tsv << "submission\texercise\tlevel\tresult\tpassed\tfailed\tskipped\tmessage\n";
+    std::ofstream csv(fs::path(report) / "marks.csv");
+    csv << "submission,total";
+    for (const std::string& k : scheme.order)
+        csv << "," << Csv(k);
+    csv << "\n";
+
+    std::ostringstream rows;
+    int status = 0;
+    for (auto& [dir, s] : all) {
+        WriteBuildPage(dir, s);
+        WriteJunit(dir, s);
+        const std::string name = dir.filename().string();
+        for (const char* ex : exercises)
+            for (const char* lv : levels) {
+                const Part& p = s.parts.at(std::string(ex) + " " + lv);
+                tsv << OneLine(s.name) << '\t' << ex << '\t' << lv << '\t' << p.state << '\t' << p.passed << '\t'
+                    << p.failed << '\t' << p.skipped << '\t' << OneLine(p.message).substr(0, 300) << '\n';
+            }
+        csv << Csv(OneLine(s.name)) << "," << Number(s.total);
+        for (const std::string& k : scheme.order) {
+            const Part& p = s.parts.at(k);
+            csv << "," << (p.state == "not checked" ? "" : Number(scheme.part.at(k) * p.fraction));
+        }
+        csv << "\n";
+
+        rows << "<tr><th><a href=\"" << Href(name) << "/report/index.html\">" << Html(s.name) << "</a><br><small>"
+             << Html(s.kind) << ", <a href=\"" << Href(name) << "/build.html\">build</a></small></th><td class=\"mark\">"
+             << Number(s.total) << "</td>";
+        for (const char* ex : exercises)
+            for (const char* lv : levels) {
+                const Part& p = s.parts.at(std::string(ex) + " " + lv);
+                const std::string link = p.state == "does not build" || p.state == "missing"
+                                             ? Href(name) + "/build.html#" + ex
+                                             : Href(name) + "/report/index.html#" + ex;
+                std::string title = p.state;
+                if (p.passed || p.failed)
+                    title += ": " + std::to_string(p.passed) + " of " + std::to_string(p.passed + p.failed) + " tests passed";
+                if (!p.message.empty())
+                    title += "; " + OneLine(p.message).substr(0, 200);
+                rows << "<td class=\"" << StateClass(p.state) << "\" title=\"" << Html(title) << "\">";
+                if (p.state == "not checked")
+                    rows << "&ndash;";
+                else
+                    rows << "<a href=\"" << link << "\">" << Html(p.state) << "</a>";
+                rows << "</td>";
+            }
+        rows << "</tr>\n";
+
+        // The terminal: one sentence a submission.
+        std::map<std::string, std::vector<std::string>> by;
+        for (const char* ex : exercises) {
+            const Part& seen = s.parts.at(std::string(ex) + " seen");
+            const Part& drawn = s.parts.at(std::string(ex) + " drawn");
+            if (seen.state == "does not build" || seen.state == "missing")
+                by[seen.state].push_back(ex);
+            else {
+                if (seen.state == "failed")
+                    by["failed"].push_back(std::string(ex) + " seen");
+                if (drawn.state == "failed")
+                    by["failed"].push_back(std::string(ex) + " drawn");
+            }
+        }
+        std::string line = "  " + OneLine(s.name) + ": " + Number(s.total) + " of " +
+                           Number(scheme.total > 0 ? scheme.total : 0) + (s.ok ? "; passed" : "");
+        for (const char* what : {"failed", "does not build", "missing"}) {
+            if (!by.count(what))
+                continue;
+            line += std::string("; ") + what + ":";
+            for (const std::string& x : by[what])
+                line += " " + x;
+        }
+        std::cout << line << "\n";
+        if (!s.ok)
+            status = 1;
+    }
+
+    std::ofstream h(fs::path(report) / "index.html");
+    h << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Class report</title>\n"
+         "<style>body{font-family:sans-serif;margin:1.5em}table{border-collapse:collapse}"
+         "td,th{border:1px solid #ccc;padding:.25em .45em;font-size:90%;text-align:center}"
+         "th{text-align:left}td a{color:inherit;text-decoration:none}.ok{background:#d8f5d0}"
+         ".bad{background:#f9c9c4}.unbuilt{background:#fbd9a0}.missing{background:#e2e2e2}"
+         ".none{color:#999}.mark{font-weight:bold}</style></head><body>\n"
+         "<h1>Class report</h1>\n<p>"
+      << all.size()
+      << " submissions. Per exercise, two levels: <b>seen</b>, what a user sees and does (frames, keys, "
+         "pointer, console, files, exit status), and <b>drawn</b>, how it is drawn (the GL calls). Each cell "
+         "links to the submission's report, or to its build page when the exercise does not build or is "
+         "missing. The marks (<a href=\"marks.csv\">marks.csv</a>) follow the marking scheme; every row is "
+         "also in <a href=\"class.tsv\">class.tsv</a>.</p>\n<table>\n<tr><th rowspan=\"2\">Submission</th>"
+         "<th rowspan=\"2\">Mark"
+      << (scheme.total > 0 ? " /" + Number(scheme.total) : "") << "</th>";
+    for (const char* ex : exercises)
+        h << "<th colspan=\"2\">" << ex << "</th>";
+    h << "</tr>\n<tr>";
+    for (size_t k = 0; k < 9; k++)
+        h << "<th>seen</th><th>drawn</th>";
+    h << "</tr>\n" << rows.str() << "</table>\n</body></html>\n";
+    return status;
+}

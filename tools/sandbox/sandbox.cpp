@@ -1,0 +1,545 @@
+// sandbox: runs a command of someone else's (a submission's build or one of its programs) in a
+// bubblewrap sandbox, with limits, and tells which limit it broke.
+//
+//   sandbox [--rw PATH]... [--ro PATH]... [--hide PATH]... [--chdir DIR] [--uid N]
+//           [--cpu SECONDS] [--memory MIB] [--procs N] [--file-size MIB] [--disk MIB]
+//           [--output MIB] [--time SECONDS] [--verdict FILE] -- COMMAND [ARGUMENT]...
+//
+// Inside: the system read-only; fresh /tmp, /run, /dev and /proc; no network, no other IPC,
+// processes or host name; empty /root, /home and $HOME; every --hide PATH (and every folder
+// named, one a line, by GX42_SANDBOX_HIDE) empty; the X socket of $DISPLAY alone. --rw and --ro
+// paths are seen at their own place, writable or not. The command runs as user --uid (default
+// 65534), never as root, so that its process limit holds.
+//
+// A supervisor inside watches the command's processes: together they may hold --memory MiB,
+// --procs processes and threads, write --output MiB to each of standard output and error and
+// --disk MiB of files into the --rw folders, and run --time seconds; each process has --cpu
+// seconds of processor time and files of --file-size MiB. On a breach everything inside is
+// killed, FILE (--verdict) gets one line that ends "it ..." ("used more than 1 GiB of memory"),
+// and this process ends by SIGKILL. Otherwise it ends as the command did, by the same exit
+// status or signal. SIGUSR1, SIGUSR2, SIGTERM, SIGINT and SIGHUP are passed on to the command.
+// GX42_SANDBOX_PRELOAD is the command's LD_PRELOAD, which the sandbox's own processes do not
+// take.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <grp.h>
+
+#include <cerrno>
+#include <chrono>
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Limits {
+    long cpu = 600;        // seconds of processor time, each process
+    long memoryMiB = 1024; // resident memory, all processes together
+    long procs = 256;      // processes and threads, together
+    long fileMiB = 64;     // largest file
+    long diskMiB = 256;    // everything written into the --rw folders
+    long outputMiB = 10;   // each of standard output and standard error
+    long seconds = 0;      // wall-clock time, 0: none
+    uid_t uid = 65534;
+};
+
+[[noreturn]] void Die(const std::string& what)
+{
+    std::fprintf(stderr, "sandbox: %s\n", what.c_str());
+    std::exit(125);
+}
+
+long Number(const char* option, const char* v)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(v, &end, 10);
+    if (errno || end == v || *end || n < 0)
+        Die(std::string(option) + " needs a number, not '" + v + "'");
+    return n;
+}
+
+std::string Size(long mib)
+{
+    if (mib >= 1024 && mib % 1024 == 0)
+        return std::to_string(mib / 1024) + " GiB";
+    return std::to_string(mib) + " MB";
+}
+
+std::string RealPath(const std::string& p)
+{
+    char* r = realpath(p.c_str(), nullptr);
+    if (r == nullptr)
+        Die("no such file or folder: " + p);
+    std::string s = r;
+    free(r);
+    return s;
+}
+
+bool IsDir(const std::string& p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ---- Inside the sandbox ------------------------------------------------------------------
+
+// The processes and threads in the sandbox's PID namespace, and their resident memory, but
+// for bwrap (1) and the supervisor itself.
+void Census(long& tasks, long& residentKiB)
+{
+    tasks = 0;
+    residentKiB = 0;
+    DIR* d = opendir("/proc");
+    if (!d)
+        return;
+    const pid_t self = getpid();
+    while (dirent* e = readdir(d)) {
+        char* end;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (*end || pid <= 1 || pid == self)
+            continue;
+        std::ifstream s(std::string("/proc/") + e->d_name + "/status");
+        for (std::string line; std::getline(s, line);) {
+            if (line.rfind("VmRSS:", 0) == 0)
+                residentKiB += std::atol(line.c_str() + 6);
+            else if (line.rfind("Threads:", 0) == 0)
+                tasks += std::atol(line.c_str() + 8);
+        }
+    }
+    closedir(d);
+}
+
+long DiskKiB(const std::string& dir, int depth = 0)
+{
+    long kib = 0;
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return 0;
+    while (dirent* e = readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
+            continue;
+        const std::string p = dir + "/" + e->d_name;
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0)
+            continue;
+        kib += st.st_blocks / 2;
+        if (S_ISDIR(st.st_mode) && depth < 64)
+            kib += DiskKiB(p, depth + 1);
+    }
+    closedir(d);
+    return kib;
+}
+
+// The largest file written since `since`: a file the caller put there before is not the
+// command's.
+long long LargestFile(const std::string& dir, const timespec& since, int depth = 0)
+{
+    long long largest = 0;
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return 0;
+    while (dirent* e = readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
+            continue;
+        const std::string p = dir + "/" + e->d_name;
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0)
+            continue;
+        const bool written = st.st_mtim.tv_sec > since.tv_sec ||
+                             (st.st_mtim.tv_sec == since.tv_sec && st.st_mtim.tv_nsec >= since.tv_nsec);
+        if (S_ISREG(st.st_mode) && written)
+            largest = std::max<long long>(largest, st.st_size);
+        else if (S_ISDIR(st.st_mode) && depth < 64)
+            largest = std::max(largest, LargestFile(p, since, depth + 1));
+    }
+    closedir(d);
+    return largest;
+}
+
+// Runs the command as the sandbox's user and watches it; reports to `status` (one line "exit N"
+// or "signal N", then "limit TEXT" on a breach) and takes signals to pass on from `control`.
+int Supervise(const Limits& l, int status, int control, const std::vector<std::string>& rw,
+              char** command)
+{
+    // The command must not reach the pipes to the outer half, where it could forge the report.
+    fcntl(status, F_SETFD, FD_CLOEXEC);
+    fcntl(control, F_SETFD, FD_CLOEXEC);
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        Die("pipe");
+    const pid_t child = fork();
+    if (child < 0)
+        Die("fork");
+    if (child == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        const auto limit = [](int what, rlim_t v) {
+            rlimit r{v, v};
+            setrlimit(what, &r);
+        };
+        // The soft limit sends SIGXCPU, the hard one, a little later, SIGKILL.
+        rlimit cpu{static_cast<rlim_t>(l.cpu), static_cast<rlim_t>(l.cpu + 2)};
+        setrlimit(RLIMIT_CPU, &cpu);
+        limit(RLIMIT_FSIZE, static_cast<rlim_t>(l.fileMiB) << 20);
+        limit(RLIMIT_NPROC, l.procs);
+        limit(RLIMIT_CORE, 0);
+        // A backstop for what the census may see too late: four times the memory, as address
+        // space (GL drivers reserve far more than they use).
+        limit(RLIMIT_AS, static_cast<rlim_t>(l.memoryMiB) << 22);
+        if (setgroups(0, nullptr) != 0 || setgid(l.uid) != 0 || setuid(l.uid) != 0)
+            _exit(125);
+        prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+        if (const char* p = std::getenv("GX42_SANDBOX_PRELOAD")) {
+            setenv("LD_PRELOAD", p, 1);
+            unsetenv("GX42_SANDBOX_PRELOAD");
+        }
+        execvp(command[0], command);
+        std::fprintf(stderr, "sandbox: cannot run %s: %s\n", command[0], std::strerror(errno));
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+
+    const auto start = std::chrono::steady_clock::now();
+    timespec startedAt;
+    clock_gettime(CLOCK_REALTIME, &startedAt);
+    // What the folders held before: the limit is on what the command adds.
+    long diskBefore = DiskKiB("/tmp");
+    for (const std::string& d : rw)
+        diskBefore += DiskKiB(d);
+    const long outputLimit = l.outputMiB << 20;
+    long written[2] = {0, 0};
+    bool open[2] = {true, true};
+    const int from[2] = {out[0], err[0]};
+    std::string breach;
+    int wstatus = 0;
+    rusage usage{};
+    bool ended = false;
+    char buffer[65536];
+    for (int tick = 0;; tick++) {
+        pollfd p[3] = {{open[0] ? from[0] : -1, POLLIN, 0}, {open[1] ? from[1] : -1, POLLIN, 0},
+                       {control, POLLIN, 0}};
+        poll(p, 3, 20);
+        for (int i = 0; i < 2; i++) {
+            if (!open[i] || !(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t n = read(from[i], buffer, sizeof buffer);
+            if (n <= 0) {
+                open[i] = false;
+                continue;
+            }
+            const long room = outputLimit - written[i];
+            if (n > room) {
+                if (room > 0 && write(i + 1, buffer, room) < 0) {
+                }
+                written[i] = outputLimit;
+                if (breach.empty())
+                    breach = std::string("wrote more than ") + Size(l.outputMiB) + " to standard " +
+                             (i == 0 ? "output" : "error");
+                open[i] = false;
+            } else {
+                written[i] += n;
+                if (write(i + 1, buffer, n) < 0) {
+                }
+            }
+        }
+        if (p[2].revents & POLLIN) {
+            unsigned char s;
+            if (read(control, &s, 1) == 1)
+                kill(child, s);
+            else
+                control = -1;
+        }
+        if (!ended && wait4(child, &wstatus, WNOHANG, &usage) == child)
+            ended = true;
+        if (breach.empty() && !ended) {
+            long tasks, kib;
+            Census(tasks, kib);
+            if (kib > l.memoryMiB * 1024)
+                breach = "used more than " + Size(l.memoryMiB) + " of memory";
+            else if (tasks >= l.procs)
+                breach = "started more than " + std::to_string(l.procs - 1) + " processes and threads";
+            else if (tick % 10 == 0) {
+                long disk = 0;
+                for (const std::string& d : rw)
+                    disk += DiskKiB(d);
+                disk += DiskKiB("/tmp");
+                if (disk - diskBefore > l.diskMiB * 1024)
+                    breach = "wrote more than " + Size(l.diskMiB) + " of files";
+            }
+            if (breach.empty() && l.seconds > 0 &&
+                std::chrono::steady_clock::now() - start > std::chrono::seconds(l.seconds))
+                breach = "ran for more than " + std::to_string(l.seconds) + " s";
+        }
+        if (!breach.empty() || (ended && !open[0] && !open[1]))
+            break;
+        // Once the command has ended, what it left running still holds the pipes open: it
+        // goes with it.
+        if (ended)
+            kill(-1, SIGKILL);
+    }
+    kill(-1, SIGKILL);
+    if (!ended)
+        wait4(child, &wstatus, 0, &usage);
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    // The command's own processor time, or a file of the largest size (where a write stopped
+    // by the limit leaves it), whichever process of the command met the limit.
+    const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (breach.empty() && (cpu >= l.cpu || (WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGXCPU)))
+        breach = "used more than " + std::to_string(l.cpu) + " s of processor time";
+    if (breach.empty()) {
+        std::vector<std::string> places = rw;
+        places.push_back("/tmp");
+        for (const std::string& d : places)
+            if (LargestFile(d, startedAt) >= (l.fileMiB << 20))
+                breach = "wrote a file larger than " + Size(l.fileMiB);
+    }
+    std::string report = WIFSIGNALED(wstatus) ? "signal " + std::to_string(WTERMSIG(wstatus))
+                                              : "exit " + std::to_string(WEXITSTATUS(wstatus));
+    report += "\n";
+    if (!breach.empty())
+        report += "limit " + breach + "\n";
+    if (write(status, report.data(), report.size()) < 0) {
+    }
+    return 0;
+}
+
+// ---- Outside ----------------------------------------------------------------------------
+
+int controlWrite = -1;
+void Forward(int s)
+{
+    const unsigned char b = static_cast<unsigned char>(s);
+    if (controlWrite >= 0 && write(controlWrite, &b, 1) < 0) {
+    }
+}
+
+void Usage()
+{
+    Die("usage: sandbox [--rw PATH] [--ro PATH] [--hide PATH] [--chdir DIR] [--uid N] [--cpu S] "
+        "[--memory MIB] [--procs N] [--file-size MIB] [--disk MIB] [--output MIB] [--time S] "
+        "[--verdict FILE] -- COMMAND...");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Limits l;
+    std::vector<std::string> rw, ro, hide;
+    std::string chdirTo, verdict;
+    int statusFd = -1, controlFd = -1;
+    bool inside = false;
+    int i = 1;
+    for (; i < argc; i++) {
+        const std::string a = argv[i];
+        if (a == "--") {
+            i++;
+            break;
+        }
+        if (i + 1 >= argc)
+            Usage();
+        const char* v = argv[++i];
+        if (a == "--rw")
+            rw.push_back(v);
+        else if (a == "--ro")
+            ro.push_back(v);
+        else if (a == "--hide")
+            hide.push_back(v);
+        else if (a == "--chdir")
+            chdirTo = v;
+        else if (a == "--verdict")
+            verdict = v;
+        else if (a == "--uid")
+            l.uid = Number("--uid", v);
+        else if (a == "--cpu")
+            l.cpu = Number("--cpu", v);
+        else if (a == "--memory")
+            l.memoryMiB = Number("--memory", v);
+        else if (a == "--procs")
+            l.procs = Number("--procs", v);
+        else if (a == "--file-size")
+            l.fileMiB = Number("--file-size", v);
+        else if (a == "--disk")
+            l.diskMiB = Number("--disk", v);
+        else if (a == "--output")
+            l.outputMiB = Number("--output", v);
+        else if (a == "--time")
+            l.seconds = Number("--time", v);
+        else if (a == "--inside") {  // status and control pipes, from the outer half
+            inside = true;
+            statusFd = Number("--inside", v);
+            if (i + 1 >= argc)
+                Usage();
+            controlFd = Number("--inside", argv[++i]);
+        } else
+            Usage();
+    }
+    if (i >= argc)
+        Usage();
+    if (l.uid == 0)
+        Die("--uid 0: the command never runs as root");
+    if (inside)
+        return Supervise(l, statusFd, controlFd, rw, argv + i);
+
+    int status[2], control[2];
+    if (pipe(status) != 0 || pipe(control) != 0)
+        Die("pipe");
+    fcntl(status[0], F_SETFD, FD_CLOEXEC);
+    fcntl(control[1], F_SETFD, FD_CLOEXEC);
+    const std::string self = RealPath("/proc/self/exe");
+
+    std::vector<std::string> b = {"bwrap", "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc",
+                                  "--perms", "1777", "--size", std::to_string((l.diskMiB + 16) << 20),
+                                  "--tmpfs", "/tmp", "--tmpfs", "/run", "--tmpfs", "/var/tmp"};
+    std::vector<std::string> hidden = {"/root", "/home"};
+    if (const char* h = std::getenv("HOME"); h && *h && IsDir(h) && RealPath(h) != "/")
+        hidden.push_back(RealPath(h));
+    if (const char* h = std::getenv("GX42_SANDBOX_HIDE")) {
+        std::istringstream lines(h);
+        for (std::string p; std::getline(lines, p);)
+            if (!p.empty() && IsDir(p))
+                hidden.push_back(RealPath(p));
+    }
+    for (const std::string& p : hide)
+        if (IsDir(p))
+            hidden.push_back(RealPath(p));
+    for (const std::string& p : hidden)
+        if (p != "/" && p.rfind("/tmp/", 0) != 0)
+            b.insert(b.end(), {"--tmpfs", p});
+    // bwrap makes the missing folders above a mount point for root alone: they are made
+    // first, open to the command's user.
+    std::vector<std::string> tmpfs = {"/tmp", "/run", "/var/tmp"}, made;
+    tmpfs.insert(tmpfs.end(), hidden.begin(), hidden.end());
+    const auto parents = [&](const std::string& p) {
+        for (size_t k = p.find('/', 1); k != std::string::npos; k = p.find('/', k + 1)) {
+            const std::string a = p.substr(0, k);
+            bool under = false;
+            for (const std::string& r : tmpfs)
+                under = under || a.rfind(r + "/", 0) == 0;
+            if (under && std::find(made.begin(), made.end(), a) == made.end()) {
+                made.push_back(a);
+                b.insert(b.end(), {"--perms", "0755", "--dir", a});
+            }
+        }
+    };
+    // The one X server the command is meant to reach.
+    if (const char* d = std::getenv("DISPLAY"); d && d[0] == ':') {
+        const std::string socket = "/tmp/.X11-unix/X" + std::string(d + 1).substr(0, std::strcspn(d + 1, "."));
+        struct stat st;
+        if (stat(socket.c_str(), &st) == 0) {
+            parents(socket);
+            b.insert(b.end(), {"--bind", socket, socket});
+        }
+    }
+    for (const std::string& p : ro) {
+        parents(p);
+        b.insert(b.end(), {"--ro-bind", RealPath(p), p});
+    }
+    std::vector<std::string> rwReal;
+    for (const std::string& p : rw) {
+        parents(p);
+        b.insert(b.end(), {"--bind", RealPath(p), p});
+        rwReal.push_back(p);
+    }
+    // The sandbox's own binary, where it gives nothing of the caller's tree away.
+    const std::string inner = "/run/gx42-sandbox";
+    b.insert(b.end(), {"--ro-bind", self, inner});
+    b.insert(b.end(), {"--unshare-ipc", "--unshare-pid", "--unshare-net", "--unshare-uts",
+                       "--unshare-cgroup-try", "--die-with-parent", "--new-session"});
+    if (!chdirTo.empty())
+        b.insert(b.end(), {"--chdir", chdirTo});
+    b.insert(b.end(), {"--", inner, "--inside", std::to_string(status[1]), std::to_string(control[0]),
+                       "--uid", std::to_string(l.uid), "--cpu", std::to_string(l.cpu), "--memory",
+                       std::to_string(l.memoryMiB), "--procs", std::to_string(l.procs), "--file-size",
+                       std::to_string(l.fileMiB), "--disk", std::to_string(l.diskMiB), "--output",
+                       std::to_string(l.outputMiB), "--time", std::to_string(l.seconds)});
+    for (const std::string& p : rwReal)
+        b.insert(b.end(), {"--rw", p});
+    b.push_back("--");
+    for (int k = i; k < argc; k++)
+        b.push_back(argv[k]);
+
+    std::vector<char*> args;
+    for (std::string& s : b)
+        args.push_back(s.data());
+    args.push_back(nullptr);
+
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    const pid_t bwrap = fork();
+    if (bwrap < 0)
+        Die("fork");
+    if (bwrap == 0) {
+        execvp("bwrap", args.data());
+        std::fprintf(stderr, "sandbox: cannot run bwrap (the bubblewrap package): %s\n", std::strerror(errno));
+        _exit(125);
+    }
+    close(status[1]);
+    close(control[0]);
+    controlWrite = control[1];
+    struct sigaction forward {};
+    forward.sa_handler = Forward;
+    forward.sa_flags = SA_RESTART;
+    for (int s : {SIGUSR1, SIGUSR2, SIGTERM, SIGINT, SIGHUP})
+        sigaction(s, &forward, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    int ws = 0;
+    while (waitpid(bwrap, &ws, 0) < 0 && errno == EINTR) {
+    }
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = read(status[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        report.append(buffer, n);
+    }
+    if (report.empty())  // bwrap could not set the sandbox up, and said why
+        return WIFEXITED(ws) ? WEXITSTATUS(ws) : 125;
+    std::istringstream lines(report);
+    std::string how;
+    int code = 0;
+    lines >> how >> code;
+    std::string limit;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("limit ", 0) == 0)
+            limit = line.substr(6);
+    if (!limit.empty()) {
+        if (!verdict.empty())
+            std::ofstream(verdict) << limit << "\n";
+        else
+            std::fprintf(stderr, "sandbox: the command %s\n", limit.c_str());
+        code = SIGKILL;
+        how = "signal";
+    }
+    if (how == "signal") {
+        signal(code, SIG_DFL);
+        sigset_t all;
+        sigemptyset(&all);
+        sigaddset(&all, code);
+        sigprocmask(SIG_UNBLOCK, &all, nullptr);
+        raise(code);
+        return 128 + code;
+    }
+    return code;
+}

@@ -46,6 +46,25 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
         !gx42Skip.empty())                                                                         \
     GTEST_SKIP() << gx42Skip
 
+// ---- Failures in the lab's words ---------------------------------------------------------
+
+// Says a failure with message `id` of the checker's table (tools/checkreport/messages.cpp):
+// records it, with its values, for the report, which renders it in the reader's language, and
+// returns the English sentence for GoogleTest's message. GoogleTest streams a message only
+// when its check fails, so EXPECT_EQ(a, b) << Say("rate", {{"cube", "cube B"}, ...}) records
+// only failures.
+std::string Say(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values);
+// A number as the sentences write it: up to six significant digits.
+std::string Num(double v);
+// The failure of a picture uploaded as a texture: `uploaded` (256 x 256 RGB texels) is not
+// what libjpeg decodes from dir/texture.jpg (face 0) or dir/faceN.jpg (face N). Names the
+// usual mistake when it is one (upside down, mirrored, turned, transposed, channels swapped,
+// another face's picture, another file, no texture) and keeps both pictures for the report.
+std::string PictureDiffers(const std::string& program, const std::string& dir, int face,
+                           const std::string& uploaded);
+// The running test's record folder for scripts/check, or "" when no report is asked for.
+std::string RecordFolder();
+
 // ---- Files and programs ----------------------------------------------------------------
 
 // The path of a program: exo1 to exo9 from the folder named by GX42_PROGRAMS when it is set

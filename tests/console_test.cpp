@@ -39,7 +39,7 @@ TEST_P(ConsoleTest, ExactBytesToAFileAndToAPipe)
         const Result r = RunProgram(ExoName(c.exo), Quick(pipe));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.size(), c.bytes);
-        EXPECT_EQ(r.out, HelpText(c.exo));
+        EXPECT_EQ(r.out, HelpText(c.exo)) << HelpDiffers(ExoName(c.exo), HelpText(c.exo), r.out);
         EXPECT_EQ(r.err.find("Erreur"), std::string::npos);
     }
 }

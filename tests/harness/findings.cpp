@@ -10,11 +10,13 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace harness {
 
@@ -22,10 +24,30 @@ namespace {
 
 std::vector<record::FindingRow> findings;
 
+// What the faces of a frame showed where their probes failed, by face: how many of those
+// points each usual mistake explains.
+struct FaceTally {
+    std::string program;
+    std::vector<unsigned char> texels;  // the picture the face should show
+    int failed = 0;
+    int plain = 0;                         // explained by the picture as it is
+    std::map<std::string, int> explained;  // by mistake
+    std::string frame;                     // a frame with failed points, and their box
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+};
+std::map<int, FaceTally> tallies;
+
+void SayFaces();
+
 class FindingListener : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { findings.clear(); }
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        findings.clear();
+        tallies.clear();
+    }
     void OnTestEnd(const ::testing::TestInfo&) override
     {
+        SayFaces();
         const std::string dir = RecordFolder();
         if (dir.empty() || findings.empty())
             return;
@@ -96,12 +118,47 @@ std::string FileOf(int face)
     return face == 0 ? "texture.jpg" : "face" + std::to_string(face) + ".jpg";
 }
 
+// Whether pixel p shows texel t times some light, as the frame checks judge it.
+bool Shows(Rgb p, const unsigned char* t)
+{
+    const double tr = t[0], tg = t[1], tb = t[2];
+    const double largest = std::max(tr, std::max(tg, tb));
+    if (largest < 30)
+        return std::max(p.r, std::max(p.g, p.b)) <= 12;
+    const double k = std::clamp((p.r * tr + p.g * tg + p.b * tb) / (tr * tr + tg * tg + tb * tb), 0.12, 1.1);
+    const double tol = 5 + 0.08 * k * largest;
+    return std::abs(p.r - k * tr) <= tol && std::abs(p.g - k * tg) <= tol && std::abs(p.b - k * tb) <= tol;
+}
+
 }  // namespace
+
+// A key as a user names it, from its X keysym.
+std::string KeyInWords(const std::string& keysym)
+{
+    static const std::map<std::string, std::string> names = {
+        {"plus", "+"}, {"minus", "-"}, {"Left", "left arrow"}, {"Right", "right arrow"}, {"Up", "up arrow"},
+        {"Down", "down arrow"}, {"Prior", "Page Up"}, {"Next", "Page Down"}, {"Home", "Home"}, {"End", "End"}};
+    const auto n = names.find(keysym);
+    return n != names.end() ? n->second : "`" + keysym + "`";
+}
 
 std::string Say(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values)
 {
-    findings.push_back({id, values});
-    return messages::Say(id, values, messages::Lang::En);
+    std::vector<std::pair<std::string, std::string>> v = values;
+    for (auto& [k, x] : v)
+        if (k == "key")
+            x = KeyInWords(x);
+    findings.push_back({id, v});
+    return messages::Say(id, v, messages::Lang::En);
+}
+
+std::string OtherCalls(const std::vector<Call>& calls)
+{
+    std::string r;
+    for (const char* name : {"glRotatef", "glTranslatef", "glVertex3d", "glColor3f"})
+        if (!Select(calls, name).empty())
+            r += (r.empty() ? "" : " and ") + std::string(name);
+    return r;
 }
 
 std::string Num(double v)
@@ -171,5 +228,141 @@ std::string PictureDiffers(const std::string& program, const std::string& dir, i
     }
     return Say("picture", v);
 }
+
+}  // namespace harness
+
+namespace harness {
+
+std::string HelpDiffers(const std::string& program, const std::string& lab, const std::string& printed)
+{
+    size_t line = 1, start = 0, i = 0;
+    while (i < lab.size() && i < printed.size() && lab[i] == printed[i]) {
+        if (lab[i] == '\n') {
+            line++;
+            start = i + 1;
+        }
+        i++;
+    }
+    auto LineAt = [start](const std::string& s) {
+        const size_t e = s.find('\n', start);
+        return start >= s.size() ? std::string() : s.substr(start, e == std::string::npos ? std::string::npos : e - start);
+    };
+    return Say("help", {{"program", program}, {"line", std::to_string(line)}, {"lab_bytes", LineAt(lab)},
+                        {"prog_bytes", LineAt(printed)}, {"lab_text", lab}, {"prog_text", printed}});
+}
+
+std::string ExitDiffers(const std::string& program, const std::string& situation, int labStatus,
+                        const std::string& message, const Result& r)
+{
+    std::string printed = r.err.empty() ? r.out : r.err;
+    // What it printed after its help text, which the lab's message follows.
+    const size_t help = printed.rfind("\n", printed.size() > 1 ? printed.size() - 2 : 0);
+    if (r.err.empty() && help != std::string::npos && printed.size() > 200)
+        printed = printed.substr(help + 1);
+    while (!printed.empty() && printed.back() == '\n')
+        printed.pop_back();
+    std::string m = message;
+    while (!m.empty() && m.back() == '\n')
+        m.pop_back();
+    return Say("exit", {{"case", situation}, {"program", program}, {"message_bytes", m}, {"lab", std::to_string(labStatus)},
+                        {"prog", std::to_string(r.status)}, {"printed_bytes", printed.substr(0, 200)}});
+}
+
+}  // namespace harness
+
+namespace harness {
+
+std::string TexelSeen(const std::string& program, int face, const std::vector<unsigned char>& picture, int row,
+                      int column, const Image& frame, Pixel at)
+{
+    if (picture.size() != 196608 || row < 0 || row > 255 || column < 0 || column > 255)
+        return "";
+    FaceTally& f = tallies[program == "exo8" ? 0 : face];  // exo8 shows one picture on every face
+    f.program = program;
+    if (f.texels.empty())
+        f.texels = picture;
+    f.failed++;
+    const Rgb p = frame.At(at.x, at.y);
+    f.plain += Shows(p, &picture[(row * 256 + column) * 3]);
+    for (const Mistake& m : mistakes) {
+        const int x = m.x(column, row), y = m.y(column, row);
+        unsigned char t[3];
+        for (int c = 0; c < 3; c++)
+            t[c] = picture[(y * 256 + x) * 3 + (m.swapRedBlue ? 2 - c : c)];
+        f.explained[m.id] += Shows(p, t);
+    }
+    if (f.frame.empty())
+        f.frame = frame.path;
+    if (frame.path == f.frame) {
+        f.x0 = std::min(f.x0, at.x);
+        f.y0 = std::min(f.y0, at.y);
+        f.x1 = std::max(f.x1, at.x);
+        f.y1 = std::max(f.y1, at.y);
+    }
+    return "";
+}
+
+namespace {
+
+// At the end of a test: a face whose failed points one usual mistake explains is said so,
+// with the picture it should show beside the region of the frame it shows.
+void SayFaces()
+{
+    for (auto& [face, f] : tallies) {
+        std::string best;
+        int most = 0;
+        for (const auto& [id, n] : f.explained)
+            if (n > most) {
+                most = n;
+                best = id;
+            }
+        if (f.failed < 4 || most * 10 < f.failed * 8 || f.plain * 2 > f.failed)
+            continue;
+        messages::Values v{{"program", f.program}, {"file", FileOf(f.program == "exo8" ? 0 : face + 1)}};
+        if (f.program != "exo8")
+            v.push_back({"face", faceNames[face % 6]});
+        v.push_back({"diagnosis_id", best});
+        v.push_back({"diagnosis", messages::Say(best, {}, messages::Lang::En)});
+        const std::string rec = RecordFolder();
+        if (!rec.empty()) {
+            std::error_code e;
+            std::filesystem::create_directories(rec, e);
+            const std::string base = "face-" + std::to_string(face);
+            SavePicture(rec + "/" + base + "-expected.png", f.texels.data());
+            v.push_back({"expected_image", base + "-expected.png"});
+            // The frame's region of those points, enlarged to the picture's size.
+            try {
+                const Image im = LoadPng(f.frame);
+                const int pad = 6, x0 = std::max(0, f.x0 - pad), y0 = std::max(0, f.y0 - pad);
+                const int w = std::max(1, std::min(im.w - x0, f.x1 - f.x0 + 2 * pad));
+                const int h = std::max(1, std::min(im.h - y0, f.y1 - f.y0 + 2 * pad));
+                std::vector<unsigned char> crop(196608);
+                int brightest = 1;
+                for (int y = 0; y < h; y++)
+                    for (int x = 0; x < w; x++) {
+                        const Rgb c = im.At(x0 + x, y0 + y);
+                        brightest = std::max({brightest, c.r, c.g, c.b});
+                    }
+                for (int y = 0; y < 256; y++)
+                    for (int x = 0; x < 256; x++) {
+                        const Rgb c = im.At(x0 + x * w / 256, y0 + y * h / 256);
+                        unsigned char* d = &crop[(y * 256 + x) * 3];
+                        // Contrast raised: a dim lit face shown as bright as its picture.
+                        d[0] = static_cast<unsigned char>(std::min(255, c.r * 255 / brightest));
+                        d[1] = static_cast<unsigned char>(std::min(255, c.g * 255 / brightest));
+                        d[2] = static_cast<unsigned char>(std::min(255, c.b * 255 / brightest));
+                    }
+                SavePicture(rec + "/" + base + "-observed.png", crop.data());
+                v.push_back({"observed_image", base + "-observed.png"});
+                v.push_back({"observed_note", "region"});
+            } catch (const std::exception&) {
+            }
+        }
+        Say("picture", v);
+    }
+    tallies.clear();
+}
+
+}  // namespace
 
 }  // namespace harness

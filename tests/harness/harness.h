@@ -46,25 +46,6 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
         !gx42Skip.empty())                                                                         \
     GTEST_SKIP() << gx42Skip
 
-// ---- Failures in the lab's words ---------------------------------------------------------
-
-// Says a failure with message `id` of the checker's table (tools/checkreport/messages.cpp):
-// records it, with its values, for the report, which renders it in the reader's language, and
-// returns the English sentence for GoogleTest's message. GoogleTest streams a message only
-// when its check fails, so EXPECT_EQ(a, b) << Say("rate", {{"cube", "cube B"}, ...}) records
-// only failures.
-std::string Say(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values);
-// A number as the sentences write it: up to six significant digits.
-std::string Num(double v);
-// The failure of a picture uploaded as a texture: `uploaded` (256 x 256 RGB texels) is not
-// what libjpeg decodes from dir/texture.jpg (face 0) or dir/faceN.jpg (face N). Names the
-// usual mistake when it is one (upside down, mirrored, turned, transposed, channels swapped,
-// another face's picture, another file, no texture) and keeps both pictures for the report.
-std::string PictureDiffers(const std::string& program, const std::string& dir, int face,
-                           const std::string& uploaded);
-// The running test's record folder for scripts/check, or "" when no report is asked for.
-std::string RecordFolder();
-
 // ---- Files and programs ----------------------------------------------------------------
 
 // The path of a program: exo1 to exo9 from the folder named by GX42_PROGRAMS when it is set
@@ -306,5 +287,41 @@ private:
     unsigned long window_ = 0;
     int requests_ = 0;
 };
+
+// ---- Failures in the lab's words ---------------------------------------------------------
+
+// Says a failure with message `id` of the checker's table (tools/checkreport/messages.cpp):
+// records it, with its values, for the report, which renders it in the reader's language, and
+// returns the English sentence for GoogleTest's message. GoogleTest streams a message only
+// when its check fails, so EXPECT_EQ(a, b) << Say("rate", {{"cube", "cube B"}, ...}) records
+// only failures.
+std::string Say(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values);
+// A number as the sentences write it: up to six significant digits.
+std::string Num(double v);
+// The failure of a picture uploaded as a texture: `uploaded` (256 x 256 RGB texels) is not
+// what libjpeg decodes from dir/texture.jpg (face 0) or dir/faceN.jpg (face N). Names the
+// usual mistake when it is one (upside down, mirrored, turned, transposed, channels swapped,
+// another face's picture, another file, no texture) and keeps both pictures for the report.
+std::string PictureDiffers(const std::string& program, const std::string& dir, int face,
+                           const std::string& uploaded);
+// The single-precision twins (glRotatef, glTranslatef...) among `calls`, by name, "" if none:
+// a program that called them instead of the lab's calls is told so.
+std::string OtherCalls(const std::vector<Call>& calls);
+// The help text a program printed differs from the lab's: the first line that differs, and
+// both texts, for the report to show line by line.
+std::string HelpDiffers(const std::string& program, const std::string& lab, const std::string& printed);
+// A program's exit status or output is not what the lab asks after `situation` ("a face4.jpg
+// of 255 x 256 pixels"): `message` is what it should have printed (Latin-1 bytes).
+std::string ExitDiffers(const std::string& program, const std::string& situation, int labStatus,
+                        const std::string& message, const Result& r);
+// A frame's point on a face failed its check: it should show texel (row, column) of `picture`
+// (256 x 256 RGB) times the light. Gathered over the test, so that a face whose failed points
+// show the picture upside down, mirrored, turned or with its channels swapped is said so
+// once, at the test's end, with the picture beside the region of the frame. Returns "", for
+// use in the check's message.
+std::string TexelSeen(const std::string& program, int face, const std::vector<unsigned char>& picture, int row,
+                      int column, const Image& frame, Pixel at);
+// The running test's record folder for scripts/check, or "" when no report is asked for.
+std::string RecordFolder();
 
 }  // namespace harness

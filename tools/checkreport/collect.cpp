@@ -186,6 +186,18 @@ std::string CallInWords(const std::string& call)
             w[i] = Bits(v, {{2, "GLUT_DOUBLE"}, {16, "GLUT_DEPTH"}, {32, "GLUT_STENCIL"}, {1, "GLUT_INDEX"}, {8, "GLUT_ALPHA"}}, "GLUT_RGB");
             if (w[i] != "GLUT_RGB" && !(v & 1))
                 w[i] = "GLUT_RGB | " + w[i];
+        } else if (a.size() > 8 && a.find_first_not_of("0123456789.-e+") == std::string::npos) {
+            // The shortest digits that give the same double: 0.05, not 0.050000000000000003.
+            char* end = nullptr;
+            const double v = std::strtod(a.c_str(), &end);
+            for (int p = 1; p <= 17 && end && *end == 0; p++) {
+                char b[40];
+                std::snprintf(b, sizeof b, "%.*g", p, v);
+                if (std::strtod(b, nullptr) == v) {
+                    w[i] = b;
+                    break;
+                }
+            }
         } else if (a.rfind("0x", 0) == 0 && name.rfind("gl", 0) == 0) {
             const auto e = Enums().find(std::strtoul(a.c_str(), nullptr, 16));
             if (e != Enums().end())
@@ -423,6 +435,51 @@ Finding Diagnose(const Test& t)
     return {};
 }
 
+// A value GoogleTest printed as a C string literal ("a\xE0" "b\n"), as its bytes.
+bool Unquote(const std::string& v, std::string& out)
+{
+    out.clear();
+    size_t i = 0;
+    bool any = false;
+    while (i < v.size()) {
+        while (i < v.size() && v[i] == ' ')
+            i++;
+        if (i == v.size())
+            break;
+        if (v[i] != '"')
+            return false;
+        any = true;
+        for (i++; i < v.size() && v[i] != '"'; i++) {
+            if (v[i] != '\\' || i + 1 == v.size()) {
+                out += v[i];
+                continue;
+            }
+            const char c = v[++i];
+            if (c == 'n')
+                out += '\n';
+            else if (c == 't')
+                out += '\t';
+            else if (c == 'r')
+                out += '\r';
+            else if (c == 'x') {
+                size_t n = 0;
+                const unsigned long x = std::stoul(v.substr(i + 1, 2), &n, 16);
+                out += static_cast<char>(x);
+                i += n;
+            } else if (c >= '0' && c <= '7') {
+                size_t n = 0;
+                out += static_cast<char>(std::stoul(v.substr(i, 3), &n, 8));
+                i += n - 1;
+            } else
+                out += c;
+        }
+        if (i == v.size())
+            return false;
+        i++;
+    }
+    return any;
+}
+
 // GoogleTest's message of a check that did not say its failure in words, made into the
 // values of a sentence: where (the scoped traces), the program's value and the lab's (the
 // first and the second of EXPECT_EQ, as the suite writes them), and the test's own note.
@@ -493,6 +550,24 @@ Finding FromGtest(const Test& t, const std::string& raw)
     note = WithoutTemporaryFolders(note);
     Finding f;
     f.values = {{"behaviour", t.behaviour}, {"where", where}};
+    std::string a, b;
+    if (Unquote(prog, a) && Unquote(lab, b) && (a.find('\n') != std::string::npos || b.find('\n') != std::string::npos)) {
+        // Two texts: the first line that differs, and both texts for the report to show.
+        size_t line = 1, start = 0, i = 0;
+        for (; i < a.size() && i < b.size() && a[i] == b[i]; i++)
+            if (a[i] == '\n') {
+                line++;
+                start = i + 1;
+            }
+        auto LineAt = [start](const std::string& s) {
+            const size_t e = s.find('\n', start);
+            return start >= s.size() ? std::string() : s.substr(start, e == std::string::npos ? std::string::npos : e - start);
+        };
+        f.id = "check.text";
+        f.values.insert(f.values.end(), {{"line", std::to_string(line)}, {"lab_bytes", LineAt(b)}, {"prog_bytes", LineAt(a)},
+                                         {"lab_text", b}, {"prog_text", a}});
+        return f;
+    }
     if (!prog.empty() && prog.size() + lab.size() < 400) {
         f.id = "check.values";
         f.values.insert(f.values.end(), {{"prog_bytes", Head(prog, 160)}, {"lab_bytes", Head(lab, 160)}, {"note", note}, {"note_bytes", note}});
@@ -538,37 +613,8 @@ Finding FromCalls(const CallDiff& d)
 
 }  // namespace
 
-std::vector<std::string> Test::Sentences(messages::Lang lang) const
+std::vector<Finding> Test::Causes() const
 {
-    // The values of a finding rendered: nested sentences (a diagnosis, what was printed) and
-    // colours in the reader's words.
-    auto Render = [lang](const Finding& f) {
-        messages::Values v = f.values;
-        messages::Values nested;
-        std::string nestedId;
-        for (auto& [k, x] : v) {
-            if (k == "expected_colour" || k == "observed_colour")
-                x = Colours(x, lang);
-            if (k == "printed_id" || k == "diagnosis_id")
-                nestedId = x;
-            if (k.rfind("p_", 0) == 0 || k.rfind("d_", 0) == 0)
-                nested.push_back({k.substr(2), x});
-        }
-        for (auto& [k, x] : v) {
-            if (k == "expected_colour")
-                v.push_back({"expected", x});
-            if (k == "observed_colour")
-                v.push_back({"observed", x});
-        }
-        if (!nestedId.empty()) {
-            const std::string said = messages::Say(nestedId, nested, lang);
-            v.push_back({f.id == "picture" ? "diagnosis" : "printed", said});
-            for (auto& [k, x] : v)
-                if (k == "diagnosis" && f.id == "picture")
-                    x = said;
-        }
-        return messages::Say(f.id, v, lang);
-    };
     // Which findings say the test's failures: those the test said in words, else the ones
     // that the records and GoogleTest's messages give.
     std::vector<Finding> all;
@@ -595,6 +641,47 @@ std::vector<std::string> Test::Sentences(messages::Lang lang) const
         if (all.empty() && !failures.empty())
             all.push_back(FromGtest(*this, failures.front()));
     }
+    return all;
+}
+
+std::vector<std::string> Test::Sentences(messages::Lang lang) const
+{
+    // The values of a finding rendered: nested sentences (a diagnosis, what was printed) and
+    // colours in the reader's words.
+    auto Render = [lang](const Finding& f) {
+        messages::Values v = f.values;
+        messages::Values nested;
+        std::string nestedId;
+        for (auto& [k, x] : v) {
+            if (k == "expected_colour" || k == "observed_colour")
+                x = Colours(x, lang);
+            if (k == "printed_id" || k == "diagnosis_id")
+                nestedId = x;
+            if (k.rfind("p_", 0) == 0 || k.rfind("d_", 0) == 0)
+                nested.push_back({k.substr(2), x});
+        }
+        messages::Values more;
+        for (const auto& [k, x] : v) {
+            if (k == "expected_colour")
+                more.push_back({"expected", x});
+            if (k == "observed_colour")
+                more.push_back({"observed", x});
+        }
+        v.insert(v.end(), more.begin(), more.end());
+        if (f.id == "help" || f.id == "check.text") {
+            v.push_back({"nolab", f.Get("lab_bytes").empty() ? "1" : ""});
+            v.push_back({"noprog", f.Get("prog_bytes").empty() ? "1" : ""});
+        }
+        if (!nestedId.empty()) {
+            const std::string said = messages::Say(nestedId, nested, lang);
+            v.push_back({f.id == "picture" ? "diagnosis" : "printed", said});
+            for (auto& [k, x] : v)
+                if (k == "diagnosis" && f.id == "picture")
+                    x = said;
+        }
+        return messages::Say(f.id, v, lang);
+    };
+    const std::vector<Finding> all = Causes();
     // One cause, one sentence: findings of the same message and the same "what" are merged,
     // the first kept with its values.
     std::vector<std::string> out;

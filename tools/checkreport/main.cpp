@@ -9,6 +9,7 @@
 
 #include "results.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,7 @@ std::vector<std::string> List(const char* s)
 
 int main(int argc, char** argv)
 {
+    std::setlocale(LC_ALL, "");
     Options o;
     o.lang = messages::FromEnvironment();
     for (int i = 1; i < argc; i++) {

@@ -62,6 +62,8 @@ const Entry table[] = {
     {"page.help.missing", "(no such line)", "(pas de ligne)"},
     {"page.picture.expected", "what the lab asks: {file}", "ce que demande le TP : {file}"},
     {"page.picture.observed", "what the program shows", "ce que montre le programme"},
+    {"page.picture.region", "what the faces show: their region of the frame, enlarged, contrast raised",
+     "ce que montrent les faces : leur r\xE9gion de l'image, agrandie, contraste renforc\xE9"},
     {"page.same.tests", "The same in {n} more tests.", "De m\xEAme dans {n} autres tests."},
     {"page.passed.list", "{n} passed", "{n} r\xE9ussis"},
     {"page.skipped.list", "{n} skipped", "{n} non lanc\xE9s"},
@@ -81,9 +83,9 @@ const Entry table[] = {
      "{what} : au pixel ({x}, {y}) de l'image {frame}, le TP demande {expected} ; le programme montre {observed}."},
     {"probe.near", "{what}: around pixel ({x}, {y}) of frame {frame}, the lab asks for {expected}; the closest the program shows is {observed}.",
      "{what} : autour du pixel ({x}, {y}) de l'image {frame}, le TP demande {expected} ; le plus proche que montre le programme est {observed}."},
-    {"more", "And {n} more like it.", "Et {n} autres du m\xEAme genre."},
-    {"more.points", "And {n} more points like it.", "Et {n} autres points du m\xEAme genre."},
-    {"more.frames", "And {n} more frames like it.", "Et {n} autres images du m\xEAme genre."},
+    {"more", "(And {n} more like it.)", "(Et {n} de plus du m\xEAme genre.)"},
+    {"more.points", "(And {n} more points like it.)", "(Et {n} points de plus du m\xEAme genre.)"},
+    {"more.frames", "(And {n} more frames like it.)", "(Et {n} images de plus du m\xEAme genre.)"},
     {"frame.blank", "{program} drew nothing: every pixel of frame {frame} is ({colour}).",
      "{program} n'a rien dessin\xE9 : tous les pixels de l'image {frame} valent ({colour})."},
     {"frame.dark", "The frame is dark where it was probed: the enlarged region beside it has its contrast raised.",
@@ -125,12 +127,15 @@ const Entry table[] = {
      "Une image de {program} n'a pas les appels glRotated et glTranslated qui placent l'\x9C" "il et le cube{?variant} : il a appel\xE9 {variant}, le TP demande glRotated et glTranslated{/}."},
 
     // The animation.
-    {"rate", "{cube} turns {lab}\xB0 a frame{?axis} about {axis}{/}; the program turns it {prog}\xB0 a frame: at frame {frame} it has turned {got}\xB0 instead of {want}\xB0.",
-     "{cube} tourne de {lab}\xB0 par image{?axis} autour de {axis}{/} ; le programme le tourne de {prog}\xB0 par image : \xE0 l'image {frame} il a tourn\xE9 de {got}\xB0 au lieu de {want}\xB0."},
+    {"rate", "{Cube} turns {lab}\xB0 a frame{?axis} about {axis}{/}; the program turns it {prog}\xB0 a frame: at frame {frame} it has turned {got}\xB0 instead of {want}\xB0.",
+     "{Cube} tourne de {lab}\xB0 par image{?axis} autour de {axis}{/} ; le programme le tourne de {prog}\xB0 par image : \xE0 l'image {frame} il a tourn\xE9 de {got}\xB0 au lieu de {want}\xB0."},
     {"cube.a", "cube A", "le cube A"},
     {"cube.b", "cube B", "le cube B"},
     {"cube.c.orbit", "cube C's orbit", "l'orbite du cube C"},
     {"cube.c", "cube C", "le cube C"},
+    {"axis.x", "its own X axis", "son propre axe X"},
+    {"axis.y", "its own Y axis", "son propre axe Y"},
+    {"axis.z", "its own Z axis", "son propre axe Z"},
 
     // Keys.
     {"key.eye", "After one press of the {key} key, the eye should be at {lab}; the program put it at {prog}.",
@@ -139,8 +144,8 @@ const Entry table[] = {
      "Apr\xE8s un appui sur la touche {key}, le cube doit \xEAtre en {lab}, tourn\xE9 de {labrot}\xB0 ; le programme l'a mis en {prog}, tourn\xE9 de {progrot}\xB0."},
 
     // The console.
-    {"help", "The help text of {program} differs from the lab's at line {line}: the lab's reads \"{lab_bytes}\", the program's \"{prog_bytes}\".",
-     "Le texte d'aide de {program} diff\xE8re de celui du TP \xE0 la ligne {line} : celui du TP dit \"{lab_bytes}\", celui du programme \"{prog_bytes}\"."},
+    {"help", "The help text of {program} differs from the lab's at line {line}: {?lab_bytes}the lab's reads \"{lab_bytes}\"{/}{?nolab}the lab's text has no such line{/}, the program's {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}has none{/}.",
+     "Le texte d'aide de {program} diff\xE8re de celui du TP \xE0 la ligne {line} : {?lab_bytes}celui du TP dit \"{lab_bytes}\"{/}{?nolab}celui du TP n'a pas cette ligne{/}, celui du programme {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}n'en a pas{/}."},
     {"exit", "With {case}, {program} should {?message_bytes}print \"{message_bytes}\" and {/}end with status {lab}; it ended with status {prog}{?printed_bytes}, after printing \"{printed_bytes}\"{/}.",
      "Avec {case}, {program} doit {?message_bytes}afficher \"{message_bytes}\" et {/}finir avec le statut {lab} ; il a fini avec le statut {prog}{?printed_bytes}, apr\xE8s avoir affich\xE9 \"{printed_bytes}\"{/}."},
 
@@ -162,6 +167,8 @@ const Entry table[] = {
     // Any other check.
     {"check.values", "{behaviour}{?where} ({where}){/}: the program gives {prog_bytes}, the lab asks for {lab_bytes}{?note} ({note_bytes}){/}.",
      "{behaviour}{?where} ({where}){/} : le programme donne {prog_bytes}, le TP demande {lab_bytes}{?note} ({note_bytes}){/}."},
+    {"check.text", "{behaviour}{?where} ({where}){/}: the program's text differs from the lab's at line {line}: {?lab_bytes}the lab's reads \"{lab_bytes}\"{/}{?nolab}the lab's text has no such line{/}, the program's {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}has none{/}.",
+     "{behaviour}{?where} ({where}){/} : le texte du programme diff\xE8re de celui du TP \xE0 la ligne {line} : {?lab_bytes}celui du TP dit \"{lab_bytes}\"{/}{?nolab}celui du TP n'a pas cette ligne{/}, celui du programme {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}n'en a pas{/}."},
     {"check.note", "{behaviour}{?where} ({where}){/}: {note_bytes}", "{behaviour}{?where} ({where}){/} : {note_bytes}"},
     {"check.plain", "{behaviour}{?where} ({where}){/}: a check failed; the details are folded below.",
      "{behaviour}{?where} ({where}){/} : une v\xE9rification a \xE9" "chou\xE9 ; le d\xE9tail est repli\xE9 plus bas."},
@@ -282,8 +289,18 @@ std::string Say(const std::string& id, const Values& values, Lang lang)
         } else if (!key.empty() && key[0] == '?') {
             shown.push_back(Showing() && !Find(values, key.substr(1)).empty());
         } else if (Showing()) {
-            const std::string v = Find(values, key);
-            r += EndsWithBytes(key) ? Readable(v) : v;
+            // {Name}: the value of `name`, its first letter a capital, to begin a sentence.
+            const bool capital = key[0] >= 'A' && key[0] <= 'Z';
+            const std::string name = capital ? static_cast<char>(key[0] - 'A' + 'a') + key.substr(1) : key;
+            const std::string v = Find(values, name);
+            std::string said;
+            if (v.size() > 1 && v[0] == '@' && Known(v.substr(1)))
+                said = Word(v.substr(1), lang);  // a word of the table, e.g. "@cube.b"
+            else
+                said = EndsWithBytes(name) ? Readable(v) : v;
+            if (capital && !said.empty() && said[0] >= 'a' && said[0] <= 'z')
+                said[0] = static_cast<char>(said[0] - 'a' + 'A');
+            r += said;
         }
     }
     return r;

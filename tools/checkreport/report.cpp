@@ -330,7 +330,8 @@ void Pictures(std::ostream& h, const Test& t, const Finding& f, Lang lang)
         h << "<img src=\"" << Html(t.record + "/" + o) << "\" width=\"256\" height=\"256\" alt=\"\">";
     else
         h << "<div class=\"noimg\"></div>";
-    h << "<figcaption>" << Html(Word("page.picture.observed", lang)) << "</figcaption></figure></div>\n";
+    h << "<figcaption>" << Html(Word(f.Get("observed_note") == "region" ? "page.picture.region" : "page.picture.observed", lang))
+      << "</figcaption></figure></div>\n";
 }
 
 void Runs(std::ostream& h, const Test& t, Lang lang)
@@ -370,10 +371,14 @@ void FailedTest(std::ostream& h, const Test& t, Lang lang, const std::vector<con
           << Html(Say("page.same.tests", {{"n", std::to_string(same.size())}}, lang))
           << "</summary><p class=\"names\">" << Html(names) << "</p></details>\n";
     }
-    for (const Finding& f : t.findings) {
+    const std::vector<Finding> shown = t.Causes();
+    std::set<std::string> texts;
+    for (const Finding& f : shown) {
+        if (!texts.insert(f.Get("lab_text") + '\0' + f.Get("prog_text") + '\0' + f.Get("expected_image")).second)
+            continue;  // the same texts or pictures, from another check of the same test
         if (f.id == "picture")
             Pictures(h, t, f, lang);
-        if (f.id == "help" && !f.Get("lab_text").empty())
+        if ((f.id == "help" || f.id == "check.text") && !(f.Get("lab_text").empty() && f.Get("prog_text").empty()))
             TextDiff(h, f.Get("lab_text"), f.Get("prog_text"), lang);
     }
     ProbeFigures(h, t, lang);
@@ -612,7 +617,8 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
 std::string ForTerminal(const std::string& utf8)
 {
     const char* cs = nl_langinfo(CODESET);
-    if (cs != nullptr && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0))
+    // Latin-1 only where the locale says so; a C locale's terminal is most often UTF-8.
+    if (cs == nullptr || std::strncmp(cs, "ISO-8859-1", 10) != 0 || std::strcmp(cs, "ISO-8859-1") != 0)
         return utf8;
     std::string r;
     for (size_t i = 0; i < utf8.size(); i++) {
@@ -666,7 +672,7 @@ void PrintSummary(const Options& o, const std::vector<Test>& tests)
         for (const Test& t : tests)
             if (Listed(t) && t.exercise == e && t.result == "failed") {
                 const std::vector<std::string> said = t.Sentences(lang);
-                const std::string line = e + ", " + t.behaviour + ": " + OneLine(said.empty() ? "" : said.front(), 400);
+                const std::string line = e + ": " + OneLine(said.empty() ? "" : said.front(), 400);
                 auto c = std::find_if(causes.begin(), causes.end(), [&](const auto& x) { return x.first == line; });
                 if (c != causes.end())
                     c->second++;

@@ -299,7 +299,8 @@ TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
             {"lab", "(" + Num(c.x) + ", " + Num(c.y) + ", " + Num(c.z) + ")"},
             {"labrot", Num(c.rot)},
             {"prog", "(" + Num(e.cubepx) + ", " + Num(e.cubepy) + ", " + Num(e.cubepz) + ")"},
-            {"progrot", Num(e.cuberot)}};
+            {"progrot", Num(e.cuberot)},
+            {"variant", OtherCalls(s.Trace())}};
         EXPECT_EQ(e.cubepx, Stored(exo, c.x)) << Say("key.cube", cube);
         EXPECT_EQ(e.cubepy, Stored(exo, c.y)) << Say("key.cube", cube);
         EXPECT_EQ(e.cubepz, Stored(exo, c.z)) << Say("key.cube", cube);

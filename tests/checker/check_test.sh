@@ -60,7 +60,8 @@ ExpectHeader() {
 # has $3; each further argument is a text that every row with result $3 holds in its message.
 # The tests that run a program with no display at all ($noDisplay) see no window either way:
 # their own message is what tells.
-noDisplay=WhenGlutCannotOpenADisplay
+# The console tests say what was printed instead of the help text.
+noDisplay='WhenGlutCannotOpenADisplay|ConsoleTest[.]ExactBytes'
 ExpectExercise() {
   local tsv=$1 exo=$2 result=$3
   shift 3
@@ -75,7 +76,7 @@ ExpectExercise() {
   for text in "$@"; do
     # Through the environment: awk -v would read the backslashes of the text as escapes.
     without=$(TEXT=$text awk -F'\t' -v r="$result" -v x="$noDisplay" \
-      '$5 == r && index($6, ENVIRON["TEXT"]) == 0 && index($4, x) == 0' <<<"$rows")
+      '$5 == r && index($6, ENVIRON["TEXT"]) == 0 && $4 !~ x' <<<"$rows")
     [ -z "$without" ] || Fail "$exo: $result without '$text': $(head -n 3 <<<"$without")"
   done
 }
@@ -168,7 +169,7 @@ faults)
   # The program that draws nothing: its frame checks say so.
   picture='Programs/TextureKeyTest.TSwitchesTexturingAndCapitalTDoesNothing/exo7'
   grep -F "$picture" "$tsv" >"$work/row"
-  grep -q 'exo7 drew nothing: every pixel of frame [0-9]* is' "$work/row" ||
+  grep -q 'exo7 drew nothing: every pixel of frame request [0-9]* is (0, 0, 0)' "$work/row" ||
     Fail "$picture: $(grep -F "$picture" "$tsv")"
   # The report shows the frame of the failed probe with its points, by a relative path.
   html=$work/report/index.html

@@ -102,9 +102,15 @@ std::string LevelTitle(const std::string& level, messages::Lang lang)
 
 std::string FrameOf(const std::string& file)
 {
-    static const std::regex frame(R"((^|-)frame-([0-9]+)\.png$)");
+    // "frame-3.png", as copied into the record "1-frame-3.png"; a session's grab is named
+    // after its request, "request-2.png".
+    static const std::regex frame(R"(^([0-9]+-)?frame-([0-9]+)\.png$)"), request(R"(^([0-9]+-)?request-([0-9]+)\.png$)");
     std::smatch m;
-    return std::regex_search(file, m, frame) ? std::string(m[2]) : file;
+    if (std::regex_search(file, m, frame))
+        return m[2];
+    if (std::regex_search(file, m, request))
+        return "request " + std::string(m[2]);
+    return file;
 }
 
 std::string Colours(const std::string& field, messages::Lang lang)
@@ -495,7 +501,7 @@ Finding FromGtest(const Test& t, const std::string& raw)
         body = body.substr(0, trace);
     }
     const std::vector<std::string> lines = Split(body, '\n');
-    std::string prog, lab, note;
+    std::string prog, lab, note, name;
     auto Rest = [&](size_t from) {
         std::string r;
         bool diff = false;
@@ -532,6 +538,10 @@ Finding FromGtest(const Test& t, const std::string& raw)
             prog = values[0];
             lab = values[1];
         }
+        // The program's own name of the value, when the check reads one of its globals.
+        static const std::regex global(R"(^  [a-z]\.(px|py|pz|phi|theta|cubepx|cubepy|cubepz|cuberot|status)$)");
+        if (lines.size() > 1 && std::regex_match(lines[1], m, global))
+            name = m[1] == "status" ? "@name.status" : "`" + std::string(m[1]) + "`";
         note = Rest(i);
     } else if (lines.size() >= 2 && lines[0].rfind("Value of: ", 0) == 0 && std::regex_match(lines[1], m, actual)) {
         note = m[2];
@@ -570,7 +580,7 @@ Finding FromGtest(const Test& t, const std::string& raw)
     }
     if (!prog.empty() && prog.size() + lab.size() < 400) {
         f.id = "check.values";
-        f.values.insert(f.values.end(), {{"prog_bytes", Head(prog, 160)}, {"lab_bytes", Head(lab, 160)}, {"note", note}, {"note_bytes", note}});
+        f.values.insert(f.values.end(), {{"name", name}, {"prog_bytes", Head(prog, 160)}, {"lab_bytes", Head(lab, 160)}, {"note", note}, {"note_bytes", note}});
     } else if (!note.empty()) {
         f.id = "check.note";
         f.values.push_back({"note_bytes", Head(note, 300)});
@@ -688,7 +698,10 @@ std::vector<std::string> Test::Sentences(messages::Lang lang) const
     std::vector<std::pair<std::string, int>> kinds;  // kind, count
     std::vector<size_t> first;
     for (const Finding& f : all) {
-        std::string kind = f.id + "|" + f.Get("what") + "|" + f.Get("cube") + "|" + f.Get("key") + "|" + f.Get("file") + "|" + f.Get("behaviour") + "|" + f.Get("note");
+        // A key's checks that fail because of a call of the wrong name are one cause.
+        const std::string variant = f.Get("variant");
+        std::string kind = f.id + "|" + f.Get("what") + "|" + f.Get("cube") + "|" + (variant.empty() ? f.Get("key") : variant) +
+                           "|" + f.Get("file") + "|" + f.Get("behaviour") + "|" + f.Get("note") + "|" + f.Get("name");
         if (f.id == "probe" || f.id == "probe.near")
             kind = "probe|" + f.Get("what").substr(0, f.Get("what").find(' '));
         auto k = std::find_if(kinds.begin(), kinds.end(), [&](const auto& x) { return x.first == kind; });

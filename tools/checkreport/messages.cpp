@@ -130,6 +130,7 @@ const Entry table[] = {
     {"rate", "{Cube} turns {lab}\xB0 a frame{?axis} about {axis}{/}; the program turns it {prog}\xB0 a frame: at frame {frame} it has turned {got}\xB0 instead of {want}\xB0.",
      "{Cube} tourne de {lab}\xB0 par image{?axis} autour de {axis}{/} ; le programme le tourne de {prog}\xB0 par image : \xE0 l'image {frame} il a tourn\xE9 de {got}\xB0 au lieu de {want}\xB0."},
     {"cube.a", "cube A", "le cube A"},
+    {"name.status", "exit status", "statut de sortie"},
     {"cube.b", "cube B", "le cube B"},
     {"cube.c.orbit", "cube C's orbit", "l'orbite du cube C"},
     {"cube.c", "cube C", "le cube C"},
@@ -140,8 +141,8 @@ const Entry table[] = {
     // Keys.
     {"key.eye", "After one press of the {key} key, the eye should be at {lab}; the program put it at {prog}.",
      "Apr\xE8s un appui sur la touche {key}, l'\x9C" "il doit \xEAtre en {lab} ; le programme l'a mis en {prog}."},
-    {"key.cube", "After one press of the {key} key, the user cube should be at {lab}, turned {labrot}\xB0; the program put it at {prog}, turned {progrot}\xB0.",
-     "Apr\xE8s un appui sur la touche {key}, le cube doit \xEAtre en {lab}, tourn\xE9 de {labrot}\xB0 ; le programme l'a mis en {prog}, tourn\xE9 de {progrot}\xB0."},
+    {"key.cube", "After one press of the {key} key, the user cube should be at {lab}, turned {labrot}\xB0; the program put it at {prog}, turned {progrot}\xB0.{?variant} It called {variant}, where the lab asks for glRotated and glTranslated.{/}",
+     "Apr\xE8s un appui sur la touche {key}, le cube doit \xEAtre en {lab}, tourn\xE9 de {labrot}\xB0 ; le programme l'a mis en {prog}, tourn\xE9 de {progrot}\xB0.{?variant} Il a appel\xE9 {variant}, l\xE0 o\xF9 le TP demande glRotated et glTranslated.{/}"},
 
     // The console.
     {"help", "The help text of {program} differs from the lab's at line {line}: {?lab_bytes}the lab's reads \"{lab_bytes}\"{/}{?nolab}the lab's text has no such line{/}, the program's {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}has none{/}.",
@@ -165,8 +166,8 @@ const Entry table[] = {
      "diff\xE8re de ce que d\xE9" "code libjpeg en {n} de ses 65536 texels."},
 
     // Any other check.
-    {"check.values", "{behaviour}{?where} ({where}){/}: the program gives {prog_bytes}, the lab asks for {lab_bytes}{?note} ({note_bytes}){/}.",
-     "{behaviour}{?where} ({where}){/} : le programme donne {prog_bytes}, le TP demande {lab_bytes}{?note} ({note_bytes}){/}."},
+    {"check.values", "{behaviour}{?where} ({where}){/}: {?name}{name}: {/}the program gives {prog_bytes}, the lab asks for {lab_bytes}{?note} ({note_bytes}){/}.",
+     "{behaviour}{?where} ({where}){/} : {?name}{name} : {/}le programme donne {prog_bytes}, le TP demande {lab_bytes}{?note} ({note_bytes}){/}."},
     {"check.text", "{behaviour}{?where} ({where}){/}: the program's text differs from the lab's at line {line}: {?lab_bytes}the lab's reads \"{lab_bytes}\"{/}{?nolab}the lab's text has no such line{/}, the program's {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}has none{/}.",
      "{behaviour}{?where} ({where}){/} : le texte du programme diff\xE8re de celui du TP \xE0 la ligne {line} : {?lab_bytes}celui du TP dit \"{lab_bytes}\"{/}{?nolab}celui du TP n'a pas cette ligne{/}, celui du programme {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}n'en a pas{/}."},
     {"check.note", "{behaviour}{?where} ({where}){/}: {note_bytes}", "{behaviour}{?where} ({where}){/} : {note_bytes}"},

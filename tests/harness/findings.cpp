@@ -34,6 +34,7 @@ struct FaceTally {
     std::map<std::string, int> explained;  // by mistake
     std::string frame;                     // a frame with failed points, and their box
     int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+    int firstX = 0, firstY = 0;
 };
 std::map<int, FaceTally> tallies;
 
@@ -272,10 +273,13 @@ std::string ExitDiffers(const std::string& program, const std::string& situation
 
 namespace harness {
 
-std::string TexelSeen(const std::string& program, int face, const std::vector<unsigned char>& picture, int row,
+std::string TexelSeen(const std::string& program, int face, const std::vector<Decoded>& pictures, int row,
                       int column, const Image& frame, Pixel at)
 {
-    if (picture.size() != 196608 || row < 0 || row > 255 || column < 0 || column > 255)
+    if (face < 0 || face >= static_cast<int>(pictures.size()) || row < 0 || row > 255 || column < 0 || column > 255)
+        return "";
+    const std::vector<unsigned char>& picture = pictures[face].pixels;
+    if (picture.size() != 196608)
         return "";
     FaceTally& f = tallies[program == "exo8" ? 0 : face];  // exo8 shows one picture on every face
     f.program = program;
@@ -291,9 +295,17 @@ std::string TexelSeen(const std::string& program, int face, const std::vector<un
             t[c] = picture[(y * 256 + x) * 3 + (m.swapRedBlue ? 2 - c : c)];
         f.explained[m.id] += Shows(p, t);
     }
-    if (f.frame.empty())
+    // Another face's picture, where the faces have pictures of their own.
+    for (size_t k = 0; k < pictures.size(); k++)
+        if (static_cast<int>(k) != face && pictures[k].pixels.size() == 196608 && pictures[k].pixels != picture)
+            f.explained["picture.other-face:" + std::to_string(k)] += Shows(p, &pictures[k].pixels[(row * 256 + column) * 3]);
+    if (f.frame.empty()) {
         f.frame = frame.path;
-    if (frame.path == f.frame) {
+        f.firstX = at.x;
+        f.firstY = at.y;
+    }
+    // The region of one face of one cube: the points near the first one.
+    if (frame.path == f.frame && std::abs(at.x - f.firstX) < 80 && std::abs(at.y - f.firstY) < 80) {
         f.x0 = std::min(f.x0, at.x);
         f.y0 = std::min(f.y0, at.y);
         f.x1 = std::max(f.x1, at.x);
@@ -321,8 +333,15 @@ void SayFaces()
         messages::Values v{{"program", f.program}, {"file", FileOf(f.program == "exo8" ? 0 : face + 1)}};
         if (f.program != "exo8")
             v.push_back({"face", faceNames[face % 6]});
+        messages::Values dv;
+        if (best.rfind("picture.other-face:", 0) == 0) {
+            const int k = std::stoi(best.substr(19));
+            best = "picture.other-face";
+            dv.push_back({"other", FileOf(k + 1) + " (" + faceNames[k] + ")"});
+            v.push_back({"d_other", dv.back().second});
+        }
         v.push_back({"diagnosis_id", best});
-        v.push_back({"diagnosis", messages::Say(best, {}, messages::Lang::En)});
+        v.push_back({"diagnosis", messages::Say(best, dv, messages::Lang::En)});
         const std::string rec = RecordFolder();
         if (!rec.empty()) {
             std::error_code e;

@@ -314,12 +314,15 @@ std::string HelpDiffers(const std::string& program, const std::string& lab, cons
 // of 255 x 256 pixels"): `message` is what it should have printed (Latin-1 bytes).
 std::string ExitDiffers(const std::string& program, const std::string& situation, int labStatus,
                         const std::string& message, const Result& r);
-// A frame's point on a face failed its check: it should show texel (row, column) of `picture`
-// (256 x 256 RGB) times the light. Gathered over the test, so that a face whose failed points
-// show the picture upside down, mirrored, turned or with its channels swapped is said so
+// A frame's point on a face failed its check: it should show texel (row, column) of its
+// picture (256 x 256 RGB) times the light. Gathered over the test, so that a face whose failed points
+// show the picture upside down, mirrored, turned, with its channels swapped, or another
+// face's picture is said so
 // once, at the test's end, with the picture beside the region of the frame. Returns "", for
 // use in the check's message.
-std::string TexelSeen(const std::string& program, int face, const std::vector<unsigned char>& picture, int row,
+// `pictures` holds the six faces' pictures (decoded JPEG files), `face` the one probed.
+struct Decoded;
+std::string TexelSeen(const std::string& program, int face, const std::vector<Decoded>& pictures, int row,
                       int column, const Image& frame, Pixel at);
 // The running test's record folder for scripts/check, or "" when no report is asked for.
 std::string RecordFolder();

@@ -66,6 +66,8 @@ const Entry table[] = {
      "ce que montrent les faces : leur r\xE9gion de l'image, agrandie, contraste renforc\xE9"},
     {"page.same.tests", "The same in {n} more tests.", "De m\xEAme dans {n} autres tests."},
     {"page.passed.list", "{n} passed", "{n} r\xE9ussis"},
+    {"page.own.list", "{n} of the project's own tests, which do not apply to a folder of programs",
+     "{n} tests propres au projet, qui ne s'appliquent pas \xE0 un dossier de programmes"},
     {"page.skipped.list", "{n} skipped", "{n} non lanc\xE9s"},
     {"term.progress", "{done} of {all} tests", "{done} tests sur {all}"},
     {"term.failed", "{n} failed; the first {shown}:", "{n} \xE9" "chou\xE9s ; les {shown} premiers :"},

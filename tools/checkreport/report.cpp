@@ -25,6 +25,13 @@ bool Listed(const Test& t)
     return t.result != "unselected";
 }
 
+// A test of the project's own sources or builds, which cannot run on a folder of programs:
+// not counted as skipped, only listed.
+bool OwnOnly(const Test& t)
+{
+    return t.result == "skipped" && t.message.rfind("needs the project", 0) == 0;
+}
+
 // The exercises in their order, then any others the tests named ("?" for unclassified ones).
 std::vector<std::string> Exercises(const Options& o, const std::vector<Test>& tests)
 {
@@ -48,7 +55,7 @@ Counts Count(const std::vector<Test>& tests, const std::string& exo, const std::
 {
     Counts c;
     for (const Test& t : tests) {
-        if (!Listed(t) || t.exercise != exo || (!level.empty() && t.level != level))
+        if (!Listed(t) || OwnOnly(t) || t.exercise != exo || (!level.empty() && t.level != level))
             continue;
         if (t.result == "passed")
             c.passed++;
@@ -473,7 +480,7 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
     // The header counts the tests of the exercises checked, no others.
     int passed = 0, failed = 0, skipped = 0;
     for (const Test& t : tests) {
-        if (!Listed(t) || t.result == "missing" || !Present(o, t.exercise))
+        if (!Listed(t) || OwnOnly(t) || t.result == "missing" || !Present(o, t.exercise))
             continue;
         passed += t.result == "passed";
         failed += t.result == "failed";
@@ -563,10 +570,10 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
                     behaviours.push_back(t->behaviour);
             std::sort(behaviours.begin(), behaviours.end());
             for (const std::string& b : behaviours) {
-                std::vector<const Test*> ok, bad, skip;
+                std::vector<const Test*> ok, bad, skip, own;
                 for (const Test* t : here)
                     if (t->behaviour == b)
-                        (t->result == "passed" ? ok : t->result == "failed" ? bad : skip).push_back(t);
+                        (t->result == "passed" ? ok : t->result == "failed" ? bad : OwnOnly(*t) ? own : skip).push_back(t);
                 h << "<h4>" << Html(b) << " <span class=\"" << (bad.empty() ? "ok" : "bad") << "\">"
                   << (bad.empty() ? "&#x2713;" : "&#x2717;") << "</span></h4>\n";
                 // Tests that fail for one cause, said in the same first sentence, are shown once.
@@ -597,6 +604,13 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
                       << Html(Say("page.skipped.list", {{"n", std::to_string(skip.size())}}, lang)) << "</summary><ul>";
                     for (const Test* t : skip)
                         h << "<li>" << Html(t->ctestName) << ": " << Html(t->message) << "</li>";
+                    h << "</ul></details>\n";
+                }
+                if (!own.empty()) {
+                    h << "<details><summary class=\"skip\">"
+                      << Html(Say("page.own.list", {{"n", std::to_string(own.size())}}, lang)) << "</summary><ul>";
+                    for (const Test* t : own)
+                        h << "<li>" << Html(t->ctestName) << "</li>";
                     h << "</ul></details>\n";
                 }
                 if (!ok.empty()) {

@@ -501,7 +501,7 @@ Finding FromGtest(const Test& t, const std::string& raw)
         body = body.substr(0, trace);
     }
     const std::vector<std::string> lines = Split(body, '\n');
-    std::string prog, lab, note, name;
+    std::string prog, lab, note, name, relation;
     auto Rest = [&](size_t from) {
         std::string r;
         bool diff = false;
@@ -552,8 +552,19 @@ Finding FromGtest(const Test& t, const std::string& raw)
     } else if (!lines.empty() && lines[0].rfind("C++ exception with description \"", 0) == 0) {
         note = lines[0].substr(32);
         note = note.substr(0, note.rfind("\" thrown"));
-    } else if (!lines.empty() && (lines[0].rfind("Expected: (", 0) == 0 || lines[0].rfind("The difference between", 0) == 0)) {
-        note = Rest(lines[0].rfind("The difference", 0) == 0 ? 4 : 1);
+    } else if (!lines.empty() && lines[0].rfind("Expected: (", 0) == 0) {
+        // "Expected: (a) > (b), actual: 0 vs 20000": the program's value, and what the lab allows.
+        static const std::regex compare(R"(^Expected: \(.*\) (==|!=|<|<=|>|>=) \(.*\), actual: (.*) vs (.*)$)");
+        static const std::map<std::string, std::string> words = {
+            {"!=", "@cmp.ne"}, {"<", "@cmp.lt"}, {"<=", "@cmp.le"}, {">", "@cmp.gt"}, {">=", "@cmp.ge"}, {"==", "@cmp.eq"}};
+        if (std::regex_match(lines[0], m, compare)) {
+            prog = m[2];
+            lab = m[3];
+            relation = words.at(m[1]);
+        }
+        note = Rest(1);
+    } else if (!lines.empty() && lines[0].rfind("The difference between", 0) == 0) {
+        note = Rest(4);
     } else {
         note = Rest(0);
     }
@@ -578,8 +589,13 @@ Finding FromGtest(const Test& t, const std::string& raw)
                                          {"lab_text", b}, {"prog_text", a}});
         return f;
     }
+    if (Unquote(prog, a) && Unquote(lab, b)) {
+        prog = "\"" + a + "\"";
+        lab = "\"" + b + "\"";
+    }
     if (!prog.empty() && prog.size() + lab.size() < 400) {
         f.id = "check.values";
+        f.values.push_back({"relation", relation});
         f.values.insert(f.values.end(), {{"name", name}, {"prog_bytes", Head(prog, 160)}, {"lab_bytes", Head(lab, 160)}, {"note", note}, {"note_bytes", note}});
     } else if (!note.empty()) {
         f.id = "check.note";
@@ -632,8 +648,12 @@ std::vector<Finding> Test::Causes() const
     const bool said = !findings.empty();
     if (!d.id.empty() && (!said || d.id != "run.nowindow"))
         all.push_back(d);
+    // A frame without the viewpoint's calls makes every value read from it wrong: the
+    // values are not said beside it.
+    const bool noView = std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.id == "frame.noview"; });
     for (const Finding& f : findings)
-        all.push_back(f);
+        if (!noView || f.id.rfind("key.", 0) != 0)
+            all.push_back(f);
     if (!said && d.id.empty()) {
         for (const CallDiff& c : calls)
             all.push_back(FromCalls(c));
@@ -654,43 +674,55 @@ std::vector<Finding> Test::Causes() const
     return all;
 }
 
+namespace {
+
+// A finding in words: its nested sentences (a diagnosis, what was printed) and colours in
+// the reader's language.
+std::string Render(const Finding& f, messages::Lang lang)
+{
+    messages::Values v = f.values;
+    messages::Values nested;
+    std::string nestedId;
+    for (auto& [k, x] : v) {
+        if (k == "expected_colour" || k == "observed_colour")
+            x = Colours(x, lang);
+        if (k == "printed_id" || k == "diagnosis_id")
+            nestedId = x;
+        if (k.rfind("p_", 0) == 0 || k.rfind("d_", 0) == 0)
+            nested.push_back({k.substr(2), x});
+    }
+    messages::Values more;
+    for (const auto& [k, x] : v) {
+        if (k == "expected_colour")
+            more.push_back({"expected", x});
+        if (k == "observed_colour")
+            more.push_back({"observed", x});
+    }
+    v.insert(v.end(), more.begin(), more.end());
+    if (f.id == "help" || f.id == "check.text") {
+        v.push_back({"nolab", f.Get("lab_bytes").empty() ? "1" : ""});
+        v.push_back({"noprog", f.Get("prog_bytes").empty() ? "1" : ""});
+    }
+    if (!nestedId.empty()) {
+        const std::string said = messages::Say(nestedId, nested, lang);
+        v.push_back({f.id == "picture" ? "diagnosis" : "printed", said});
+        for (auto& [k, x] : v)
+            if (k == "diagnosis" && f.id == "picture")
+                x = said;
+    }
+    return messages::Say(f.id, v, lang);
+}
+
+}  // namespace
+
+std::string Test::Headline(messages::Lang lang) const
+{
+    const std::vector<Finding> all = Causes();
+    return all.empty() ? "" : Render(all.front(), lang);
+}
+
 std::vector<std::string> Test::Sentences(messages::Lang lang) const
 {
-    // The values of a finding rendered: nested sentences (a diagnosis, what was printed) and
-    // colours in the reader's words.
-    auto Render = [lang](const Finding& f) {
-        messages::Values v = f.values;
-        messages::Values nested;
-        std::string nestedId;
-        for (auto& [k, x] : v) {
-            if (k == "expected_colour" || k == "observed_colour")
-                x = Colours(x, lang);
-            if (k == "printed_id" || k == "diagnosis_id")
-                nestedId = x;
-            if (k.rfind("p_", 0) == 0 || k.rfind("d_", 0) == 0)
-                nested.push_back({k.substr(2), x});
-        }
-        messages::Values more;
-        for (const auto& [k, x] : v) {
-            if (k == "expected_colour")
-                more.push_back({"expected", x});
-            if (k == "observed_colour")
-                more.push_back({"observed", x});
-        }
-        v.insert(v.end(), more.begin(), more.end());
-        if (f.id == "help" || f.id == "check.text") {
-            v.push_back({"nolab", f.Get("lab_bytes").empty() ? "1" : ""});
-            v.push_back({"noprog", f.Get("prog_bytes").empty() ? "1" : ""});
-        }
-        if (!nestedId.empty()) {
-            const std::string said = messages::Say(nestedId, nested, lang);
-            v.push_back({f.id == "picture" ? "diagnosis" : "printed", said});
-            for (auto& [k, x] : v)
-                if (k == "diagnosis" && f.id == "picture")
-                    x = said;
-        }
-        return messages::Say(f.id, v, lang);
-    };
     const std::vector<Finding> all = Causes();
     // One cause, one sentence: findings of the same message and the same "what" are merged,
     // the first kept with its values.
@@ -710,7 +742,7 @@ std::vector<std::string> Test::Sentences(messages::Lang lang) const
             continue;
         }
         kinds.push_back({kind, 1});
-        out.push_back(Render(f));
+        out.push_back(Render(f, lang));
     }
     for (size_t i = 0; i < kinds.size(); i++)
         if (kinds[i].second > 1) {

@@ -57,6 +57,7 @@ const Entry table[] = {
     {"page.calls.unlogged",
      "Only the calls the check watches are listed: a call of another name (glRotatef, glVertex3d...) the program made does not show here.",
      "Seuls les appels que la v\xE9rification observe sont list\xE9s : un appel d'un autre nom (glRotatef, glVertex3d...) n'appara\xEEt pas ici."},
+    {"page.text.above", "The texts differ as shown above.", "Les textes diff\xE8rent comme montr\xE9 plus haut."},
     {"page.help.lab", "the lab's text", "texte du TP"},
     {"page.help.program", "the program's text", "texte du programme"},
     {"page.help.missing", "(no such line)", "(pas de ligne)"},
@@ -70,7 +71,8 @@ const Entry table[] = {
      "{n} tests propres au projet, qui ne s'appliquent pas \xE0 un dossier de programmes"},
     {"page.skipped.list", "{n} skipped", "{n} non lanc\xE9s"},
     {"term.progress", "{done} of {all} tests", "{done} tests sur {all}"},
-    {"term.failed", "{n} failed; the first {shown}:", "{n} \xE9" "chou\xE9s ; les {shown} premiers :"},
+    {"term.failed", "{n} tests failed, for {causes} causes; the first {shown}:",
+     "{n} tests \xE9" "chou\xE9s, pour {causes} causes ; les {shown} premi\xE8res :"},
     {"term.report", "Report: {path}", "Rapport : {path}"},
 
     // Colours.
@@ -104,6 +106,8 @@ const Entry table[] = {
      "{program} s'est termin\xE9 avec le statut {code} sans ouvrir sa fen\xEAtre ; {printed}"},
     {"run.never", "{program} never showed its window: {n} tests failed for that reason alone.",
      "{program} n'a jamais montr\xE9 sa fen\xEAtre : {n} tests ont \xE9" "chou\xE9 pour cette seule raison."},
+    {"run.never.here", "{n} failed because the program never showed its window (said above).",
+     "{n} \xE9" "chou\xE9s parce que le programme n'a jamais montr\xE9 sa fen\xEAtre (voir plus haut)."},
     {"printed.nothing", "it printed nothing.", "il n'a rien affich\xE9."},
     {"printed.out", "it printed on standard output ({n} bytes): \"{text_bytes}\"{?err}, and on standard error ({errn} bytes): \"{err_bytes}\"{/}.",
      "il a affich\xE9 sur la sortie standard ({n} octets) : \"{text_bytes}\"{?err}, et sur la sortie d'erreur ({errn} octets) : \"{err_bytes}\"{/}."},
@@ -168,8 +172,14 @@ const Entry table[] = {
      "diff\xE8re de ce que d\xE9" "code libjpeg en {n} de ses 65536 texels."},
 
     // Any other check.
-    {"check.values", "{behaviour}{?where} ({where}){/}: {?name}{name}: {/}the program gives {prog_bytes}, the lab asks for {lab_bytes}{?note} ({note_bytes}){/}.",
-     "{behaviour}{?where} ({where}){/} : {?name}{name} : {/}le programme donne {prog_bytes}, le TP demande {lab_bytes}{?note} ({note_bytes}){/}."},
+    {"check.values", "{behaviour}{?where} ({where}){/}: {?name}{name}: {/}the program gives {prog_bytes}, the lab asks for {?relation}{relation} {/}{lab_bytes}{?note} ({note_bytes}){/}.",
+     "{behaviour}{?where} ({where}){/} : {?name}{name} : {/}le programme donne {prog_bytes}, le TP demande {?relation}{relation} {/}{lab_bytes}{?note} ({note_bytes}){/}."},
+    {"cmp.eq", "", ""},
+    {"cmp.ne", "anything but", "autre chose que"},
+    {"cmp.lt", "less than", "moins de"},
+    {"cmp.le", "at most", "au plus"},
+    {"cmp.gt", "more than", "plus de"},
+    {"cmp.ge", "at least", "au moins"},
     {"check.text", "{behaviour}{?where} ({where}){/}: the program's text differs from the lab's at line {line}: {?lab_bytes}the lab's reads \"{lab_bytes}\"{/}{?nolab}the lab's text has no such line{/}, the program's {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}has none{/}.",
      "{behaviour}{?where} ({where}){/} : le texte du programme diff\xE8re de celui du TP \xE0 la ligne {line} : {?lab_bytes}celui du TP dit \"{lab_bytes}\"{/}{?nolab}celui du TP n'a pas cette ligne{/}, celui du programme {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}n'en a pas{/}."},
     {"check.note", "{behaviour}{?where} ({where}){/}: {note_bytes}", "{behaviour}{?where} ({where}){/} : {note_bytes}"},

@@ -363,6 +363,9 @@ void Runs(std::ostream& h, const Test& t, Lang lang)
 
 // What a reader must see of a failed test: its sentences, then the pictures that show them;
 // GoogleTest's own output folded for the suite's developers.
+// Texts and pictures already shown for the exercise: shown once, then named.
+std::set<std::string> shownOnPage;
+
 void FailedTest(std::ostream& h, const Test& t, Lang lang, const std::vector<const Test*>& same = {})
 {
     h << "<div class=\"test failed\">\n";
@@ -383,6 +386,11 @@ void FailedTest(std::ostream& h, const Test& t, Lang lang, const std::vector<con
     for (const Finding& f : shown) {
         if (!texts.insert(f.Get("lab_text") + '\0' + f.Get("prog_text") + '\0' + f.Get("expected_image")).second)
             continue;  // the same texts or pictures, from another check of the same test
+        if ((f.id == "help" || f.id == "check.text") &&
+            !shownOnPage.insert(t.exercise + '\0' + f.Get("lab_text") + '\0' + f.Get("prog_text")).second) {
+            h << "<p class=\"note\">" << Html(Word("page.text.above", lang)) << "</p>\n";
+            continue;
+        }
         if (f.id == "picture")
             Pictures(h, t, f, lang);
         if ((f.id == "help" || f.id == "check.text") && !(f.Get("lab_text").empty() && f.Get("prog_text").empty()))
@@ -546,7 +554,14 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
             h << "<div class=\"never\"><p class=\"say first\">&#x2717; "
               << Html(Say("run.never", {{"program", noStart.front()->runs.empty() ? e : noStart.front()->runs.front().program},
                                         {"n", std::to_string(noStart.size())}}, lang))
-              << "</p><p class=\"say\">" << Html(said.empty() ? "" : said.front()) << "</p></div>\n";
+              << "</p><p class=\"say\">" << Html(said.empty() ? "" : said.front()) << "</p>\n";
+            std::string names;
+            for (const Test* t : noStart)
+                names += (names.empty() ? "" : ", ") + t->ctestName;
+            h << "<details class=\"dev\"><summary>" << Html(Word("page.developers", lang)) << "</summary><p class=\"names\">"
+              << Html(names) << "</p>\n";
+            Runs(h, *noStart.front(), lang);
+            h << "</details></div>\n";
         }
         std::vector<std::string> lv = {"seen", "drawn"};
         for (const Test& t : tests)
@@ -578,25 +593,23 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
                   << (bad.empty() ? "&#x2713;" : "&#x2717;") << "</span></h4>\n";
                 // Tests that fail for one cause, said in the same first sentence, are shown once.
                 std::vector<std::pair<const Test*, std::vector<const Test*>>> groups;
+                int stopped = 0;
                 for (const Test* t : bad) {
                     if (never && NoStart(*t)) {
-                        if (groups.empty() || !NoStart(*groups.front().first))
-                            groups.insert(groups.begin(), {t, {}});
-                        else
-                            groups.front().second.push_back(t);
+                        stopped++;  // said once, above
                         continue;
                     }
-                    const std::vector<std::string> said = t->Sentences(lang);
-                    const std::string first = said.empty() ? "" : said.front();
-                    auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) {
-                        const auto s = x.first->Sentences(lang);
-                        return !s.empty() && s.front() == first && !(never && NoStart(*x.first));
-                    });
+                    const std::string first = t->Headline(lang);
+                    auto g = std::find_if(groups.begin(), groups.end(),
+                                          [&](const auto& x) { return !first.empty() && x.first->Headline(lang) == first; });
                     if (g != groups.end())
                         g->second.push_back(t);
                     else
                         groups.push_back({t, {}});
                 }
+                if (stopped)
+                    h << "<p class=\"say stopped\">&#x2717; "
+                      << Html(Say("run.never.here", {{"n", std::to_string(stopped)}}, lang)) << "</p>\n";
                 for (const auto& [t, same] : groups)
                     FailedTest(h, *t, lang, same);
                 if (!skip.empty()) {
@@ -685,8 +698,7 @@ void PrintSummary(const Options& o, const std::vector<Test>& tests)
     for (const std::string& e : exos)
         for (const Test& t : tests)
             if (Listed(t) && t.exercise == e && t.result == "failed") {
-                const std::vector<std::string> said = t.Sentences(lang);
-                const std::string line = e + ": " + OneLine(said.empty() ? "" : said.front(), 400);
+                const std::string line = e + ": " + OneLine(t.Headline(lang), 400);
                 auto c = std::find_if(causes.begin(), causes.end(), [&](const auto& x) { return x.first == line; });
                 if (c != causes.end())
                     c->second++;
@@ -694,7 +706,8 @@ void PrintSummary(const Options& o, const std::vector<Test>& tests)
                     causes.push_back({line, 1});
             }
     const int shown = std::min<int>(o.shown, causes.size());
-    std::printf("\n%s\n", ForTerminal(Say("term.failed", {{"n", std::to_string(failed)}, {"shown", std::to_string(shown)}}, lang)).c_str());
+    std::printf("\n%s\n", ForTerminal(Say("term.failed", {{"n", std::to_string(failed)}, {"causes", std::to_string(causes.size())},
+                                                          {"shown", std::to_string(shown)}}, lang)).c_str());
     for (int i = 0; i < shown; i++) {
         std::printf("  %s\n", ForTerminal(causes[i].first).c_str());
         if (causes[i].second > 1)

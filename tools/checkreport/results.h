@@ -43,6 +43,8 @@ struct Test {
     // The sentences that say why the test failed, in the report's language, merged: the
     // first of each kind with "and N more like it".
     std::vector<std::string> Sentences(messages::Lang lang) const;
+    // The first of them, without "and N more like it": what tests failing for one cause share.
+    std::string Headline(messages::Lang lang) const;
     // The failures as findings: those the test said, else those its records give.
     std::vector<Finding> Causes() const;
 };

@@ -13,7 +13,7 @@
 #               status 77, when Chromium is not installed)
 #   current     docs/images/check-report.png was made from the sources as they are
 #   kinds       planted faults of several kinds (a rate, a help-text line, a picture upside
-#               down, two faces swapped) checked at once, the report opened in headless
+#               down, a missing window, a wrong exit status) checked at once, the report opened in headless
 #               Chromium in English and in French: what a reader must see is on the page
 #               (skipped, status 77, when Chromium is not installed)
 set -euo pipefail
@@ -236,11 +236,11 @@ kinds)
   command -v chromium >/dev/null || command -v chromium-browser >/dev/null ||
     { echo "chromium is not installed (scripts/setup --report): skipped"; exit 77; }
   browser=$(command -v chromium || command -v chromium-browser)
-  mkdir -p "$work/programs"
-  for fault in exo4-cube-a-rate exo5-help-with-light exo8-picture-upside-down exo9-faces-one-and-two-swapped; do
+  bash "$src/tests/checker/plant.sh" "$work/programs" "$build" exo6=nowindow exo9=exitzero
+  for fault in exo4-cube-a-rate exo5-help-with-light exo8-picture-upside-down; do
     cp "$build/tests/mutants/$fault/programs/${fault%%-*}" "$work/programs/"
   done
-  Check --only exo4,exo5,exo8,exo9 --lang en --report "$work/report" "$work/programs"
+  Check --only exo4,exo5,exo6,exo8,exo9 --lang en --report "$work/report" "$work/programs"
   [ "$status" -eq 1 ] || Fail "status $status, not 1: $(tail -n 5 "$work/err")"
   grep -q '^  [0-9]* of [0-9]* tests | exo4: [0-9]*' "$work/out" || Fail "no progress by exercise: $(head -n 5 "$work/out")"
   sandbox=()
@@ -266,6 +266,11 @@ kinds)
   Seen en 'Lumières : l'
   Seen en 'The picture texture.jpg of exo8 is upside down.'
   Seen en 'glMatrixMode GL_MODELVIEW'
+  Seen en "With no face4.jpg, exo9 should print \"Erreur : impossible d'ouvrir le fichier face4.jpg\" and end with status 1; it ended with status 0"
+  # A program that never opens its window: said once, its tests not one by one.
+  Seen en 'exo6 never showed its window: '
+  [ "$(grep -o 'exo6 ended with status 0 without opening its window' "$work/seen-en.html" | wc -l)" -eq 1 ] ||
+    Fail "exo6's missing window is not said once"
   # The picture asked for and what the faces show, side by side, both in the folder.
   for kind in expected observed; do
     img=$(grep -o "<img src=\"records/[^\"]*PictureTest[^\"]*exo8/face-0-$kind.png\"" "$work/seen-en.html" | head -n 1)
@@ -280,7 +285,7 @@ kinds)
   if grep -q -E '(src|href)="(https?:)?//' "$work/dom-en.html"; then Fail "the page refers to the network"; fi
   # The same report in French, from the same records.
   "$build/tools/checkreport/checkreport" --report "$work/report" --programs "$work/programs" \
-    --selected exo4,exo5,exo8,exo9 --lang fr >"$work/out-fr" || true
+    --selected exo4,exo5,exo6,exo8,exo9 --lang fr >"$work/out-fr" || true
   grep -q -F 'Le cube A tourne de 0.05° par image autour de Y' "$work/out-fr" ||
     Fail "the French summary: $(tail -n 4 "$work/out-fr")"
   Page fr

@@ -686,6 +686,8 @@ std::string Render(const Finding& f, messages::Lang lang)
     for (auto& [k, x] : v) {
         if (k == "expected_colour" || k == "observed_colour")
             x = Colours(x, lang);
+        if (k == "behaviour")
+            x = messages::Behaviour(x, lang);
         if (k == "printed_id" || k == "diagnosis_id")
             nestedId = x;
         if (k.rfind("p_", 0) == 0 || k.rfind("d_", 0) == 0)

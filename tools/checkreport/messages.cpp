@@ -75,6 +75,29 @@ const Entry table[] = {
      "{n} tests \xE9" "chou\xE9s, pour {causes} causes ; les {shown} premi\xE8res :"},
     {"term.report", "Report: {path}", "Rapport : {path}"},
 
+    // The behaviours the tests check, as they name them.
+    {"behaviour.JPEG loader", "JPEG loader", "lecture des JPEG"},
+    {"behaviour.animation", "animation", "animation"},
+    {"behaviour.checker texture", "checker texture", "texture en damier"},
+    {"behaviour.coloured cube", "coloured cube", "cube color\xE9"},
+    {"behaviour.cube keys", "cube keys", "touches du cube"},
+    {"behaviour.depth test", "depth test", "test de profondeur"},
+    {"behaviour.display lists", "display lists", "listes d'affichage"},
+    {"behaviour.frame, call by call", "frame, call by call", "l'image, appel par appel"},
+    {"behaviour.help text", "help text", "texte d'aide"},
+    {"behaviour.input in the frame", "input in the frame", "les entr\xE9" "es dans l'image"},
+    {"behaviour.input storm", "input storm", "temp\xEAte d'entr\xE9" "es"},
+    {"behaviour.light", "light", "lumi\xE8re"},
+    {"behaviour.pictures on the faces", "pictures on the faces", "images sur les faces"},
+    {"behaviour.pointer", "pointer", "souris"},
+    {"behaviour.projection and reshape", "projection and reshape", "projection et redimensionnement"},
+    {"behaviour.quad and axes", "quad and axes", "quadrilat\xE8re et axes"},
+    {"behaviour.start-up", "start-up", "d\xE9marrage"},
+    {"behaviour.t key", "t key", "touche t"},
+    {"behaviour.textured cube", "textured cube", "cube textur\xE9"},
+    {"behaviour.walking eye", "walking eye", "d\xE9placement de l'\x9Cil"},
+    {"behaviour.window", "window", "fen\xEAtre"},
+
     // Colours.
     {"colour.one", "({c})", "({c})"},
     {"colour.one-of", "one of {c}", "l'une de {c}"},
@@ -322,6 +345,11 @@ std::string Say(const std::string& id, const Values& values, Lang lang)
 std::string Word(const std::string& id, Lang lang)
 {
     return Say(id, {}, lang);
+}
+
+std::string Behaviour(const std::string& name, Lang lang)
+{
+    return Known("behaviour." + name) ? Word("behaviour." + name, lang) : name;
 }
 
 }  // namespace messages

@@ -26,6 +26,8 @@ std::string Say(const std::string& id, const Values& values, Lang lang);
 // A message without values (the words of the page).
 std::string Word(const std::string& id, Lang lang);
 bool Known(const std::string& id);
+// A behaviour's name as a test gives it ("help text"), in the reader's language.
+std::string Behaviour(const std::string& name, Lang lang);
 
 // Bytes a program wrote, made readable: Latin-1 to UTF-8, control bytes as \xNN.
 std::string Readable(const std::string& bytes);

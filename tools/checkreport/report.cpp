@@ -589,7 +589,7 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
                 for (const Test* t : here)
                     if (t->behaviour == b)
                         (t->result == "passed" ? ok : t->result == "failed" ? bad : OwnOnly(*t) ? own : skip).push_back(t);
-                h << "<h4>" << Html(b) << " <span class=\"" << (bad.empty() ? "ok" : "bad") << "\">"
+                h << "<h4>" << Html(messages::Behaviour(b, lang)) << " <span class=\"" << (bad.empty() ? "ok" : "bad") << "\">"
                   << (bad.empty() ? "&#x2713;" : "&#x2717;") << "</span></h4>\n";
                 // Tests that fail for one cause, said in the same first sentence, are shown once.
                 std::vector<std::pair<const Test*, std::vector<const Test*>>> groups;

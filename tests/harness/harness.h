@@ -293,8 +293,9 @@ private:
 // Says a failure with message `id` of the checker's table (tools/checkreport/messages.cpp):
 // records it, with its values, for the report, which renders it in the reader's language, and
 // returns the English sentence for GoogleTest's message. GoogleTest streams a message only
-// when its check fails, so EXPECT_EQ(a, b) << Say("rate", {{"cube", "cube B"}, ...}) records
-// only failures.
+// when its check fails, so EXPECT_EQ(a, b) << Say("rate", {{"cube", "@cube.b"}, ...}) records
+// only failures. A value "@id" is a word of the table, said in the reader's language; a value
+// named "key" is an X keysym ("Prior"), said as a user names the key ("Page Up").
 std::string Say(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values);
 // A number as the sentences write it: up to six significant digits.
 std::string Num(double v);

@@ -815,11 +815,8 @@ std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings)
                 t.findings.push_back({"test.after", {}});
                 t.failures.push_back("the test process failed after its checks passed");
             }
-            const Finding d = Diagnose(t);
-            const std::vector<std::string> said = t.Sentences(messages::Lang::En);
-            t.cause = d.id;
-            t.diagnosis = d.id.empty() ? "" : said.front();
-            t.message = OneLine(said.empty() ? "" : said.front());
+            t.cause = Diagnose(t).id;
+            t.message = OneLine(t.Headline(messages::Lang::En));
         } else if (status == "notrun" || (g != gtest.end() && g->second.result == "skipped")) {
             const std::string s = OneLine(skip);
             if (s.rfind("not selected", 0) == 0)

@@ -129,6 +129,8 @@ const Entry table[] = {
      "{program} s'est termin\xE9 avec le statut {code} sans ouvrir sa fen\xEAtre ; {printed}"},
     {"run.never", "{program} never showed its window: {n} tests failed for that reason alone.",
      "{program} n'a jamais montr\xE9 sa fen\xEAtre : {n} tests ont \xE9" "chou\xE9 pour cette seule raison."},
+    {"run.variant", "{program} calls {variant} where the lab asks for {expected}: {n} tests say so, and other checks may fail only because the values they read from its frames are then misplaced.",
+     "{program} appelle {variant} l\xE0 o\xF9 le TP demande {expected} : {n} tests le disent, et d'autres v\xE9rifications peuvent \xE9" "chouer pour la seule raison que les valeurs lues dans ses images sont alors d\xE9" "cal\xE9" "es."},
     {"run.never.here", "{n} failed because the program never showed its window (said above).",
      "{n} \xE9" "chou\xE9s parce que le programme n'a jamais montr\xE9 sa fen\xEAtre (voir plus haut)."},
     {"printed.nothing", "it printed nothing.", "il n'a rien affich\xE9."},

@@ -563,6 +563,47 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
             Runs(h, *noStart.front(), lang);
             h << "</details></div>\n";
         }
+        // A call of another name than the lab's (glRotatef for glRotated) makes many checks
+        // fail, some only because what they read from the frame is then misplaced: said once.
+        std::set<std::string> variants, asked;
+        int byVariant = 0;
+        for (const Test* t : failedHere) {
+            bool here = false;
+            for (const Finding& f : t->Causes()) {
+                if (f.id == "calls.variant") {
+                    variants.insert(f.Get("observed"));
+                    asked.insert(f.Get("expected"));
+                    here = true;
+                } else if (!f.Get("variant").empty()) {
+                    // "glRotatef and glTranslatef": each with the lab's call of that name.
+                    static const std::map<std::string, std::string> lab = {
+                        {"glRotatef", "glRotated"}, {"glTranslatef", "glTranslated"}, {"glVertex3d", "glVertex3f"},
+                        {"glColor3f", "glColor3d"}};
+                    std::string v = f.Get("variant");
+                    for (size_t a; (a = v.find(" and ")) != std::string::npos || !v.empty();) {
+                        const std::string one = v.substr(0, a);
+                        v = a == std::string::npos ? "" : v.substr(a + 5);
+                        variants.insert(one);
+                        if (lab.count(one))
+                            asked.insert(lab.at(one));
+                    }
+                    here = true;
+                }
+            }
+            byVariant += here;
+        }
+        if (!variants.empty()) {
+            auto Join = [](const std::set<std::string>& v) {
+                std::string r;
+                for (const std::string& x : v)
+                    r += (r.empty() ? "" : ", ") + x;
+                return r;
+            };
+            h << "<div class=\"never\"><p class=\"say first\">&#x2717; "
+              << Html(Say("run.variant", {{"program", e}, {"variant", Join(variants)}, {"expected", Join(asked)},
+                                          {"n", std::to_string(byVariant)}}, lang))
+              << "</p></div>\n";
+        }
         std::vector<std::string> lv = {"seen", "drawn"};
         for (const Test& t : tests)
             if (Listed(t) && t.exercise == e && std::find(lv.begin(), lv.end(), t.level) == lv.end())

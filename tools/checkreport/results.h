@@ -28,11 +28,10 @@ struct Test {
     std::string ctestName, gtestName;
     std::string exercise = "?", level = "?", behaviour = "?";
     std::string result;   // passed, failed, skipped, missing, unselected
-    std::string message;  // one line
+    std::string message;  // one line, in English: the first sentence of a failure, a skip's reason
     std::vector<std::string> failures;  // full failure messages, as GoogleTest gives them
     std::vector<Finding> findings;      // the failures in the lab's words, in order
-    std::string diagnosis;              // what the program did, when it explains a failure
-    std::string cause;                  // its message: run.crash, run.hang, run.nowindow...
+    std::string cause;  // what the program did, when it explains a failure: run.crash, run.nowindow...
     double seconds = 0;
     std::string output;  // the test's console output, for failures without a GoogleTest file
     std::string record;  // record folder, relative to the report folder ("" if none)

@@ -97,7 +97,8 @@ usage)
   cp /bin/true "$work/some/exo1"
   echo 'not a program' >"$work/plain/exo3"  # not executable
   cases=("--bogus" "-x" "--only" "--only exo10" "--only exo4,foo" "--only exo4 $work/some"
-         "$work/none" "$work/empty" "$work/plain" "$work/some $work/empty" "--report")
+         "$work/none" "$work/empty" "$work/plain" "$work/some $work/empty" "--report" "--lang"
+         "--lang de $work/some")
   for args in "${cases[@]}"; do
     read -r -a argv <<<"$args"
     status=0

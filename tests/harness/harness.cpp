@@ -244,14 +244,6 @@ std::string RecordDir(const ::testing::TestInfo& t)
 
 using record::Escape;
 
-std::string OneField(std::string s)
-{
-    for (char& c : s)
-        if (c == '\t' || c == '\n' || c == '\r')
-            c = ' ';
-    return s;
-}
-
 std::string Rgbs(const std::vector<Rgb>& colours)
 {
     std::string r;
@@ -796,9 +788,7 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
         std::string needs;
         for (const std::string& p : programs)
             needs += (needs.empty() ? "" : " ") + p;
-        std::ofstream(dir + "/test.tsv") << "exercise\t" << exercise << "\nlevel\t" << levelName
-                                         << "\nbehaviour\t" << OneField(behaviour) << "\nprograms\t" << needs
-                                         << "\nown\t" << (ownCode ? 1 : 0) << "\n";
+        std::ofstream(dir + "/" + record::testFile) << record::TestRow{exercise, levelName, behaviour, needs, ownCode}.Write();
     }
 
     const char* dir = std::getenv("GX42_PROGRAMS");

@@ -237,17 +237,6 @@ std::string WithoutPlace(const std::string& m)
     return m;
 }
 
-std::map<std::string, std::string> KeyValues(const std::string& path)
-{
-    std::map<std::string, std::string> r;
-    for (const std::string& l : Split(ReadFile(path), '\n')) {
-        const size_t t = l.find('\t');
-        if (t != std::string::npos)
-            r[l.substr(0, t)] = l.substr(t + 1);
-    }
-    return r;
-}
-
 std::vector<std::vector<std::string>> Rows(const std::string& path)
 {
     std::vector<std::vector<std::string>> r;
@@ -264,13 +253,14 @@ void ReadRecord(const Options& o, Test& t)
     if (!fs::is_directory(dir))
         return;
     t.record = rel;
-    const auto kv = KeyValues(dir + "/" + record::testFile);
-    if (kv.count("exercise"))
-        t.exercise = kv.at("exercise");
-    if (kv.count("level"))
-        t.level = kv.at("level");
-    if (kv.count("behaviour"))
-        t.behaviour = kv.at("behaviour");
+    record::TestRow about;
+    about.exercise = t.exercise;
+    about.level = t.level;
+    about.behaviour = t.behaviour;
+    about.Read(ReadFile(dir + "/" + record::testFile));
+    t.exercise = about.exercise;
+    t.level = about.level;
+    t.behaviour = about.behaviour;
     for (const auto& r : Rows(dir + "/" + record::probeFile))
         if (Probe p; Probe::Read(r, p))
             t.probes.push_back(p);

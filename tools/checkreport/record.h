@@ -88,6 +88,46 @@ inline std::string Join(const std::vector<std::string>& fields)
 inline int Int(const std::string& s) { return std::atoi(s.c_str()); }
 inline long Long(const std::string& s) { return std::atol(s.c_str()); }
 
+// What a test checks, one "key TAB value" line each; written as the test starts, so that a
+// test stopped by its time limit is still known (scripts/check reads `exercise` too, for its
+// progress).
+struct TestRow {
+    std::string exercise, level, behaviour;
+    std::string programs;  // the programs it runs, separated by spaces
+    bool own = false;      // it tests the project's own sources or builds
+
+    std::string Write() const
+    {
+        return "exercise\t" + Escape(exercise) + "\nlevel\t" + Escape(level) + "\nbehaviour\t" + Escape(behaviour) +
+               "\nprograms\t" + Escape(programs) + "\nown\t" + (own ? "1" : "0") + "\n";
+    }
+    // Reads the lines of a test file; keys it does not hold keep their value.
+    void Read(const std::string& text)
+    {
+        size_t b = 0;
+        while (b < text.size()) {
+            size_t e = text.find('\n', b);
+            if (e == std::string::npos)
+                e = text.size();
+            const std::vector<std::string> f = Fields(text.substr(b, e - b));
+            b = e + 1;
+            if (f.size() < 2)
+                continue;
+            const std::string v = Unescape(f[1]);
+            if (f[0] == "exercise")
+                exercise = v;
+            else if (f[0] == "level")
+                level = v;
+            else if (f[0] == "behaviour")
+                behaviour = v;
+            else if (f[0] == "programs")
+                programs = v;
+            else if (f[0] == "own")
+                own = v == "1";
+        }
+    }
+};
+
 // One pixel probe: `expected` is a colour "r,g,b", or "one of C C", or "none of C C".
 struct ProbeRow {
     std::string image;  // file name inside the record folder (or of the frame, when not copied)

@@ -476,6 +476,68 @@ bool NoStart(const Test& t)
            (t.cause == "run.crash" && !t.runs.empty() && t.runs.front().frames == "0");
 }
 
+// The causes said once for a whole exercise: a program that never shows its window (the
+// tests that fail for that alone), a call of another name than the lab's (glRotatef for
+// glRotated), which makes checks fail only because what they read from a frame is misplaced.
+struct ExerciseCauses {
+    std::vector<const Test*> noStart;  // empty unless said once
+    std::string never, variant;        // the sentences, "" when not
+};
+
+ExerciseCauses CausesOf(const std::vector<Test>& tests, const std::string& e, Lang lang)
+{
+    ExerciseCauses c;
+    std::vector<const Test*> failed, noStart;
+    for (const Test& t : tests)
+        if (Listed(t) && t.exercise == e && t.result == "failed") {
+            failed.push_back(&t);
+            if (NoStart(t))
+                noStart.push_back(&t);
+        }
+    if (noStart.size() >= 2 && noStart.size() * 4 >= failed.size() * 3) {
+        c.noStart = noStart;
+        c.never = Say("run.never", {{"program", noStart.front()->runs.empty() ? e : noStart.front()->runs.front().program},
+                                    {"n", std::to_string(noStart.size())}}, lang);
+    }
+    static const std::map<std::string, std::string> lab = {
+        {"glRotatef", "glRotated"}, {"glTranslatef", "glTranslated"}, {"glVertex3d", "glVertex3f"}, {"glColor3f", "glColor3d"}};
+    std::set<std::string> variants, asked;
+    int byVariant = 0;
+    for (const Test* t : failed) {
+        bool here = false;
+        for (const Finding& f : t->Causes()) {
+            if (f.id == "calls.variant") {
+                variants.insert(f.Get("observed"));
+                asked.insert(f.Get("expected"));
+                here = true;
+            } else if (!f.Get("variant").empty()) {
+                // "glRotatef and glTranslatef": each with the lab's call of that name.
+                std::string v = f.Get("variant");
+                while (!v.empty()) {
+                    const size_t a = v.find(" and ");
+                    const std::string one = v.substr(0, a);
+                    v = a == std::string::npos ? "" : v.substr(a + 5);
+                    variants.insert(one);
+                    if (lab.count(one))
+                        asked.insert(lab.at(one));
+                }
+                here = true;
+            }
+        }
+        byVariant += here;
+    }
+    auto Join = [](const std::set<std::string>& v) {
+        std::string r;
+        for (const std::string& x : v)
+            r += (r.empty() ? "" : ", ") + x;
+        return r;
+    };
+    if (!variants.empty())
+        c.variant = Say("run.variant", {{"program", e}, {"variant", Join(variants)}, {"expected", Join(asked)},
+                                        {"n", std::to_string(byVariant)}}, lang);
+    return c;
+}
+
 }  // namespace
 
 void WriteHtml(const std::string& path, const Options& o, const std::vector<Test>& tests)
@@ -540,70 +602,22 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
             h << "<p class=\"skip\">" << Html(Say("page.missing.text", {{"exercise", e}}, lang)) << "</p>\n";
             continue;
         }
-        // A program that never shows its window fails every test that runs it: said once.
-        std::vector<const Test*> failedHere, noStart;
-        for (const Test& t : tests)
-            if (Listed(t) && t.exercise == e && t.result == "failed") {
-                failedHere.push_back(&t);
-                if (NoStart(t))
-                    noStart.push_back(&t);
-            }
-        const bool never = noStart.size() >= 2 && noStart.size() * 4 >= failedHere.size() * 3;
+        const ExerciseCauses ec = CausesOf(tests, e, lang);
+        const bool never = !ec.noStart.empty();
         if (never) {
-            const std::vector<std::string> said = noStart.front()->Sentences(lang);
-            h << "<div class=\"never\"><p class=\"say first\">&#x2717; "
-              << Html(Say("run.never", {{"program", noStart.front()->runs.empty() ? e : noStart.front()->runs.front().program},
-                                        {"n", std::to_string(noStart.size())}}, lang))
-              << "</p><p class=\"say\">" << Html(said.empty() ? "" : said.front()) << "</p>\n";
+            const std::vector<std::string> said = ec.noStart.front()->Sentences(lang);
+            h << "<div class=\"never\"><p class=\"say first\">&#x2717; " << Html(ec.never) << "</p><p class=\"say\">"
+              << Html(said.empty() ? "" : said.front()) << "</p>\n";
             std::string names;
-            for (const Test* t : noStart)
+            for (const Test* t : ec.noStart)
                 names += (names.empty() ? "" : ", ") + t->ctestName;
             h << "<details class=\"dev\"><summary>" << Html(Word("page.developers", lang)) << "</summary><p class=\"names\">"
               << Html(names) << "</p>\n";
-            Runs(h, *noStart.front(), lang);
+            Runs(h, *ec.noStart.front(), lang);
             h << "</details></div>\n";
         }
-        // A call of another name than the lab's (glRotatef for glRotated) makes many checks
-        // fail, some only because what they read from the frame is then misplaced: said once.
-        std::set<std::string> variants, asked;
-        int byVariant = 0;
-        for (const Test* t : failedHere) {
-            bool here = false;
-            for (const Finding& f : t->Causes()) {
-                if (f.id == "calls.variant") {
-                    variants.insert(f.Get("observed"));
-                    asked.insert(f.Get("expected"));
-                    here = true;
-                } else if (!f.Get("variant").empty()) {
-                    // "glRotatef and glTranslatef": each with the lab's call of that name.
-                    static const std::map<std::string, std::string> lab = {
-                        {"glRotatef", "glRotated"}, {"glTranslatef", "glTranslated"}, {"glVertex3d", "glVertex3f"},
-                        {"glColor3f", "glColor3d"}};
-                    std::string v = f.Get("variant");
-                    for (size_t a; (a = v.find(" and ")) != std::string::npos || !v.empty();) {
-                        const std::string one = v.substr(0, a);
-                        v = a == std::string::npos ? "" : v.substr(a + 5);
-                        variants.insert(one);
-                        if (lab.count(one))
-                            asked.insert(lab.at(one));
-                    }
-                    here = true;
-                }
-            }
-            byVariant += here;
-        }
-        if (!variants.empty()) {
-            auto Join = [](const std::set<std::string>& v) {
-                std::string r;
-                for (const std::string& x : v)
-                    r += (r.empty() ? "" : ", ") + x;
-                return r;
-            };
-            h << "<div class=\"never\"><p class=\"say first\">&#x2717; "
-              << Html(Say("run.variant", {{"program", e}, {"variant", Join(variants)}, {"expected", Join(asked)},
-                                          {"n", std::to_string(byVariant)}}, lang))
-              << "</p></div>\n";
-        }
+        if (!ec.variant.empty())
+            h << "<div class=\"never\"><p class=\"say first\">&#x2717; " << Html(ec.variant) << "</p></div>\n";
         std::vector<std::string> lv = {"seen", "drawn"};
         for (const Test& t : tests)
             if (Listed(t) && t.exercise == e && std::find(lv.begin(), lv.end(), t.level) == lv.end())
@@ -736,9 +750,15 @@ void PrintSummary(const Options& o, const std::vector<Test>& tests)
     if (!failed)
         return;
     std::vector<std::pair<std::string, int>> causes;  // "exoN: sentence", how many tests
-    for (const std::string& e : exos)
+    for (const std::string& e : exos) {
+        const ExerciseCauses ec = CausesOf(tests, e, lang);
+        if (!ec.never.empty())
+            causes.push_back({e + ": " + OneLine(ec.never + " " + ec.noStart.front()->Headline(lang), 500), 1});
+        if (!ec.variant.empty())
+            causes.push_back({e + ": " + OneLine(ec.variant, 400), 1});
         for (const Test& t : tests)
-            if (Listed(t) && t.exercise == e && t.result == "failed") {
+            if (Listed(t) && t.exercise == e && t.result == "failed" &&
+                std::find(ec.noStart.begin(), ec.noStart.end(), &t) == ec.noStart.end()) {
                 const std::string line = e + ": " + OneLine(t.Headline(lang), 400);
                 auto c = std::find_if(causes.begin(), causes.end(), [&](const auto& x) { return x.first == line; });
                 if (c != causes.end())
@@ -746,6 +766,7 @@ void PrintSummary(const Options& o, const std::vector<Test>& tests)
                 else
                     causes.push_back({line, 1});
             }
+    }
     const int shown = std::min<int>(o.shown, causes.size());
     std::printf("\n%s\n", ForTerminal(Say("term.failed", {{"n", std::to_string(failed)}, {"causes", std::to_string(causes.size())},
                                                           {"shown", std::to_string(shown)}}, lang)).c_str());

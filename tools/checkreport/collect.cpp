@@ -604,26 +604,50 @@ Finding FromProbe(const Probe& p)
              {"frame", FrameOf(p.image)}, {"expected_colour", p.expected}, {"observed_colour", p.observed}}};
 }
 
-// The first difference of two call lists, as a sentence.
+// The first difference of two call lists, as a sentence: calls the program added, calls it
+// left out, or a call made otherwise (aligned on the longest common run of the two windows).
 Finding FromCalls(const CallDiff& d)
 {
-    std::string e, o;
-    for (const auto& [i, c] : d.expected)
-        if (i == d.first)
-            e = c;
-    for (const auto& [i, c] : d.observed)
-        if (i == d.first)
-            o = c;
+    const auto& a = d.expected;
+    const auto& b = d.observed;
+    std::vector<std::vector<int>> lcs(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+    for (size_t i = a.size(); i-- > 0;)
+        for (size_t j = b.size(); j-- > 0;)
+            lcs[i][j] = a[i].second == b[j].second ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size() && a[i].second == b[j].second) {
+        i++;
+        j++;
+    }
+    const std::string e = i < a.size() ? a[i].second : "", o = j < b.size() ? b[j].second : "";
+    const std::string index = std::to_string(i < a.size() ? a[i].first : d.first);
     const std::string en = e.substr(0, e.find(' ')), on = o.substr(0, o.find(' '));
-    Finding f{"calls", {{"what", d.what}, {"index", std::to_string(d.first)}, {"expected", CallInWords(e)}, {"observed", CallInWords(o)}}};
+    if (!e.empty() && !o.empty() && en != on && en.size() == on.size() &&
+        en.substr(0, en.size() - 1) == on.substr(0, on.size() - 1))  // glRotatef for glRotated
+        return {"calls.variant", {{"what", d.what}, {"expected", en}, {"observed", on}}};
+    // Calls only the program made, before the lab's list goes on.
+    std::string added;
+    size_t k = j;
+    while (k < b.size() && i < a.size() && lcs[i][k + 1] == lcs[i][j] && lcs[i][j] > 0 && b[k].second != a[i].second) {
+        added += (added.empty() ? "" : ", ") + CallInWords(b[k].second);
+        k++;
+    }
+    if (!added.empty() && k < b.size() && b[k].second == a[i].second)
+        return {"calls.added", {{"what", d.what}, {"index", index}, {"expected", CallInWords(e)}, {"observed", added}}};
+    // Calls of the lab's list the program left out.
+    std::string missing;
+    k = i;
+    while (k < a.size() && j < b.size() && lcs[k + 1][j] == lcs[i][j] && lcs[i][j] > 0 && a[k].second != b[j].second) {
+        missing += (missing.empty() ? "" : ", ") + CallInWords(a[k].second);
+        k++;
+    }
+    if (!missing.empty() && k < a.size() && a[k].second == b[j].second)
+        return {"calls.missing", {{"what", d.what}, {"index", index}, {"expected", missing}}};
+    Finding f{"calls", {{"what", d.what}, {"index", index}, {"expected", CallInWords(e)}, {"observed", CallInWords(o)}}};
     if (o.empty())
         f.id = "calls.end";
     else if (e.empty())
         f.id = "calls.extra";
-    else if (en != on && en.size() == on.size() && en.substr(0, en.size() - 1) == on.substr(0, on.size() - 1)) {
-        f.id = "calls.variant";  // glRotatef for glRotated, glVertex3d for glVertex3f
-        f.values = {{"what", d.what}, {"expected", en}, {"observed", on}};
-    }
     return f;
 }
 

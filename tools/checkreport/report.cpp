@@ -268,22 +268,43 @@ void CallTables(std::ostream& h, const Test& t, Lang lang)
                                           {"expected", std::to_string(d.expectedCount)},
                                           {"observed", std::to_string(d.observedCount)}}, lang))
           << "</p><table>" << Head("page.calls.head", lang);
-        std::map<long, std::pair<std::string, std::string>> rows;
-        std::set<long> e, o;
-        for (const auto& [i, c] : d.expected) {
-            rows[i].first = c;
-            e.insert(i);
-        }
-        for (const auto& [i, c] : d.observed) {
-            rows[i].second = c;
-            o.insert(i);
-        }
+        // The two windows aligned on their longest common run of calls, so that a call the
+        // program added or left out shows as one row, not as every row after it differing.
+        const auto& a = d.expected;
+        const auto& b = d.observed;
+        std::vector<std::vector<int>> lcs(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+        for (size_t i = a.size(); i-- > 0;)
+            for (size_t j = b.size(); j-- > 0;)
+                lcs[i][j] = a[i].second == b[j].second ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
         const std::string none = "<i>" + Html(Word("page.calls.none", lang)) + "</i>";
-        for (const auto& [i, p] : rows) {
-            const bool same = e.count(i) && o.count(i) && p.first == p.second;
-            h << "<tr class=\"" << (same ? "same" : i == d.first ? "first" : "diff") << "\"><td>" << i
-              << "</td><td>" << (e.count(i) ? Html(CallInWords(p.first)) : none) << "</td><td>"
-              << (o.count(i) ? Html(CallInWords(p.second)) : none) << "</td></tr>\n";
+        auto Row = [&](const char* cls, const std::string& n, const std::string& x, const std::string& y) {
+            h << "<tr class=\"" << cls << "\"><td>" << n << "</td><td>" << x << "</td><td>" << y << "</td></tr>\n";
+        };
+        const std::string notAsked = "<i>" + Html(Word("page.calls.not-asked", lang)) + "</i>",
+                          notCalled = "<i>" + Html(Word("page.calls.not-called", lang)) + "</i>";
+        // A window that ends before its list does is cut there, not ended: the rows stop.
+        const bool aCut = !a.empty() && a.back().first + 1 < d.expectedCount;
+        const bool bCut = !b.empty() && b.back().first + 1 < d.observedCount;
+        size_t i = 0, j = 0;
+        while (i < a.size() || j < b.size()) {
+            if ((i == a.size() && aCut) || (j == b.size() && bCut))
+                break;
+            if (i < a.size() && j < b.size() && a[i].second == b[j].second) {
+                Row("same", std::to_string(a[i].first), Html(CallInWords(a[i].second)), Html(CallInWords(b[j].second)));
+                i++;
+                j++;
+            } else if (i < a.size() && j < b.size() && lcs[i + 1][j + 1] == lcs[i][j]) {
+                Row(a[i].first == d.first ? "first" : "diff", std::to_string(a[i].first), Html(CallInWords(a[i].second)),
+                    Html(CallInWords(b[j].second)));
+                i++;
+                j++;
+            } else if (j < b.size() && (i == a.size() || lcs[i][j + 1] >= lcs[i + 1][j])) {
+                Row("diff", "+", i == a.size() && !aCut ? none : notAsked, Html(CallInWords(b[j].second)));
+                j++;
+            } else {
+                Row("diff", std::to_string(a[i].first), Html(CallInWords(a[i].second)), j == b.size() && !bCut ? none : notCalled);
+                i++;
+            }
         }
         h << "</table><p class=\"note\">" << Html(Word("page.calls.unlogged", lang)) << "</p></div>\n";
     }
@@ -396,7 +417,15 @@ void FailedTest(std::ostream& h, const Test& t, Lang lang, const std::vector<con
         if ((f.id == "help" || f.id == "check.text") && !(f.Get("lab_text").empty() && f.Get("prog_text").empty()))
             TextDiff(h, f.Get("lab_text"), f.Get("prog_text"), lang);
     }
-    ProbeFigures(h, t, lang);
+    // When the pictures are named and shown, the probed points only confirm it: folded.
+    const bool pictured = std::any_of(shown.begin(), shown.end(), [](const Finding& f) { return f.id == "picture"; });
+    if (pictured && std::any_of(t.probes.begin(), t.probes.end(), [](const Probe& p) { return !p.passed; })) {
+        h << "<details class=\"points\"><summary>" << Html(Word("page.points.folded", lang)) << "</summary>\n";
+        ProbeFigures(h, t, lang);
+        h << "</details>\n";
+    } else {
+        ProbeFigures(h, t, lang);
+    }
     CallTables(h, t, lang);
     h << "<details class=\"dev\"><summary>" << Html(Word("page.developers", lang)) << "</summary>\n<p class=\"name\">"
       << Html(t.ctestName) << "</p>\n";

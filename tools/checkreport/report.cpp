@@ -177,7 +177,7 @@ void ProbeFigures(std::ostream& h, const Test& t, Lang lang)
             const std::string src = t.record + "/" + pic->file;
             // The frame, then, when it is dark where it was probed, the region of the failed
             // points enlarged with its contrast raised.
-            const bool enlarge = dark * 2 > failed;
+            const bool enlarge = dark * 2 > failed || failed > 20;
             const int pad = 24;
             const int cx = std::max(0, x0 - pad), cy = std::max(0, y0 - pad);
             const int cw = std::min(pic->w - cx, x1 - x0 + 2 * pad), ch = std::min(pic->h - cy, y1 - y0 + 2 * pad);

@@ -98,7 +98,7 @@ const Entry table[] = {
     {"behaviour.start-up", "start-up", "d\xE9marrage"},
     {"behaviour.t key", "t key", "touche t"},
     {"behaviour.textured cube", "textured cube", "cube textur\xE9"},
-    {"behaviour.walking eye", "walking eye", "d\xE9placement de l'\x9Cil"},
+    {"behaviour.walking eye", "walking eye", "d\xE9placement de l'oeil"},
     {"behaviour.window", "window", "fen\xEAtre"},
 
     // Colours.
@@ -162,7 +162,7 @@ const Entry table[] = {
     {"calls.variant", "{what}: the program called {observed}, the lab asks for {expected}.",
      "{what} : le programme a appel\xE9 {observed}, le TP demande {expected}."},
     {"frame.noview", "A frame of {program} lacks the glRotated and glTranslated calls that place the eye and the user cube{?variant}: it called {variant}, the lab asks for glRotated and glTranslated{/}.",
-     "Une image de {program} n'a pas les appels glRotated et glTranslated qui placent l'\x9C" "il et le cube{?variant} : il a appel\xE9 {variant}, le TP demande glRotated et glTranslated{/}."},
+     "Une image de {program} n'a pas les appels glRotated et glTranslated qui placent l'oeil et le cube{?variant} : il a appel\xE9 {variant}, le TP demande glRotated et glTranslated{/}."},
 
     // The animation.
     {"rate", "{Cube} turns {lab}\xB0 a frame{?axis} about {axis}{/}; the program turns it {prog}\xB0 a frame: at frame {frame} it has turned {got}\xB0 instead of {want}\xB0.",
@@ -178,7 +178,7 @@ const Entry table[] = {
 
     // Keys.
     {"key.eye", "After one press of the {key} key, the eye should be at {lab}; the program put it at {prog}.",
-     "Apr\xE8s un appui sur la touche {key}, l'\x9C" "il doit \xEAtre en {lab} ; le programme l'a mis en {prog}."},
+     "Apr\xE8s un appui sur la touche {key}, l'oeil doit \xEAtre en {lab} ; le programme l'a mis en {prog}."},
     {"key.cube", "After one press of the {key} key, the user cube should be at {lab}, turned {labrot}\xB0; the program put it at {prog}, turned {progrot}\xB0.{?variant} It called {variant}, where the lab asks for glRotated and glTranslated.{/}",
      "Apr\xE8s un appui sur la touche {key}, le cube doit \xEAtre en {lab}, tourn\xE9 de {labrot}\xB0 ; le programme l'a mis en {prog}, tourn\xE9 de {progrot}\xB0.{?variant} Il a appel\xE9 {variant}, l\xE0 o\xF9 le TP demande glRotated et glTranslated.{/}"},
 
@@ -237,8 +237,6 @@ std::string Latin1(const char* s)
         const unsigned char c = *s;
         if (c < 0x80) {
             r += static_cast<char>(c);
-        } else if (c == 0x9C) {  // the "oe" ligature, as Windows-1252 places it
-            r += "\xC5\x93";
         } else {
             r += static_cast<char>(0xC0 | (c >> 6));
             r += static_cast<char>(0x80 | (c & 0x3F));

@@ -421,7 +421,7 @@ TEST_P(UploadTest, WhatLoadsIsWhatLibjpegDecodes)
     ASSERT_EQ(d.pixels.size(), 196608u) << "set-up: libjpeg's decode must be 256 x 256 x 3";
     EXPECT_TRUE(std::equal(uploaded.begin(), uploaded.end(), d.pixels.begin(),
                            [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }))
-        << PictureDiffers("exo8", o.dir, 0, uploaded);
+        << PictureDiffers("exo8", "texture.jpg", 0, d.pixels, uploaded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, UploadTest, ::testing::ValuesIn(PlainVariants()), Name);

@@ -125,7 +125,7 @@ TEST_P(StartupTest, SlotsRunInOrderWithTheirArguments)
             const Decoded d = DecodeJpeg(ReadFile(o.dir + "/" + name));
             const std::string uploaded = ReadFile(o.dir + "/texture-" + std::to_string(k) + ".raw");
             EXPECT_EQ(uploaded, std::string(d.pixels.begin(), d.pixels.end()))
-                << PictureDiffers(ExoName(n), o.dir, n == 8 ? 0 : k + 1, uploaded);
+                << PictureDiffers(ExoName(n), name, n == 8 ? 0 : k + 1, d.pixels, uploaded, o.dir);
         }
     }
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 namespace harness {
@@ -169,28 +170,38 @@ std::string Num(double v)
     return b;
 }
 
-std::string PictureDiffers(const std::string& program, const std::string& dir, int face, const std::string& uploaded)
+// libjpeg's decode of a file, or nothing when it cannot be read.
+std::vector<unsigned char> Decode(const std::string& path)
 {
-    const std::string file = FileOf(face);
+    try {
+        return DecodeJpeg(ReadFile(path)).pixels;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::string PictureDiffers(const std::string& program, const std::string& file, int face,
+                           const std::vector<unsigned char>& expected, const std::string& uploaded,
+                           const std::string& dir)
+{
     messages::Values v{{"program", program}, {"file", file}};
     if (face > 0)
         v.push_back({"face", faceNames[(face - 1) % 6]});
-    const Decoded want = DecodeJpeg(ReadFile(dir + "/" + file));
     std::string diagnosis;
     messages::Values dv;
-    if (want.pixels.size() != 196608) {
+    if (expected.size() != 196608) {
         diagnosis = "picture.other-file";
     } else if (uploaded.size() != 196608) {
         diagnosis = "picture.none";
     } else {
         for (const Mistake& m : mistakes)
-            if (diagnosis.empty() && Difference(uploaded, want.pixels, &m) < 1.0)
+            if (diagnosis.empty() && Difference(uploaded, expected, &m) < 1.0)
                 diagnosis = m.id;
-        for (int k = 1; diagnosis.empty() && face > 0 && k <= 6; k++) {
+        for (int k = 1; diagnosis.empty() && face > 0 && !dir.empty() && k <= 6; k++) {
             if (k == face)
                 continue;
-            const Decoded other = DecodeJpeg(ReadFile(dir + "/" + FileOf(k)));
-            if (other.pixels.size() == 196608 && Difference(uploaded, other.pixels, nullptr) < 1.0) {
+            const std::vector<unsigned char> other = Decode(dir + "/" + FileOf(k));
+            if (other.size() == 196608 && other != expected && Difference(uploaded, other, nullptr) < 1.0) {
                 diagnosis = "picture.other-face";
                 dv.push_back({"other", FileOf(k) + " (" + faceNames[k - 1] + ")"});
             }
@@ -198,8 +209,8 @@ std::string PictureDiffers(const std::string& program, const std::string& dir, i
         if (diagnosis.empty()) {
             int n = 0;
             for (size_t i = 0; i < 196608; i += 3)
-                n += std::memcmp(&uploaded[i], &want.pixels[i], 3) != 0;
-            if (Difference(uploaded, want.pixels, nullptr) > 24) {
+                n += std::memcmp(&uploaded[i], &expected[i], 3) != 0;
+            if (Difference(uploaded, expected, nullptr) > 24) {
                 diagnosis = "picture.other-file";
             } else {
                 diagnosis = "picture.differs";
@@ -218,8 +229,8 @@ std::string PictureDiffers(const std::string& program, const std::string& dir, i
         std::error_code e;
         std::filesystem::create_directories(rec, e);
         const std::string base = "picture-" + std::to_string(face) + "-" + std::to_string(findings.size());
-        if (want.pixels.size() == 196608) {
-            SavePicture(rec + "/" + base + "-expected.png", want.pixels.data());
+        if (expected.size() == 196608) {
+            SavePicture(rec + "/" + base + "-expected.png", expected.data());
             v.push_back({"expected_image", base + "-expected.png"});
         }
         if (uploaded.size() == 196608) {
@@ -293,7 +304,7 @@ std::string TexelSeen(const std::string& program, int face, const std::vector<De
         unsigned char t[3];
         for (int c = 0; c < 3; c++)
             t[c] = picture[(y * 256 + x) * 3 + (m.swapRedBlue ? 2 - c : c)];
-        f.explained[m.id] += Shows(p, t);
+        f.explained["mistake:" + std::to_string(&m - mistakes)] += Shows(p, t);  // both quarter turns apart
     }
     // Another face's picture, where the faces have pictures of their own.
     for (size_t k = 0; k < pictures.size(); k++)
@@ -321,15 +332,27 @@ namespace {
 void SayFaces()
 {
     for (auto& [face, f] : tallies) {
+        // The mistake that explains the most points; on a tie (a symmetric picture) the first
+        // in the table's order, the commoner mistake.
+        std::vector<std::string> order;
+        for (size_t k = 0; k < std::size(mistakes); k++)
+            order.push_back("mistake:" + std::to_string(k));
+        for (const auto& [id, n] : f.explained)
+            if (id.rfind("picture.other-face:", 0) == 0)
+                order.push_back(id);
         std::string best;
         int most = 0;
-        for (const auto& [id, n] : f.explained)
-            if (n > most) {
-                most = n;
+        for (const std::string& id : order) {
+            const auto n = f.explained.find(id);
+            if (n != f.explained.end() && n->second > most) {
+                most = n->second;
                 best = id;
             }
+        }
         if (f.failed < 4 || most * 10 < f.failed * 8 || f.plain * 2 > f.failed)
             continue;
+        if (best.rfind("mistake:", 0) == 0)
+            best = mistakes[std::stoul(best.substr(8))].id;
         messages::Values v{{"program", f.program}, {"file", FileOf(f.program == "exo8" ? 0 : face + 1)}};
         if (f.program != "exo8")
             v.push_back({"face", faceNames[face % 6]});

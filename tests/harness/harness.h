@@ -300,11 +300,13 @@ std::string Say(const std::string& id, const std::vector<std::pair<std::string, 
 // A number as the sentences write it: up to six significant digits.
 std::string Num(double v);
 // The failure of a picture uploaded as a texture: `uploaded` (256 x 256 RGB texels) is not
-// what libjpeg decodes from dir/texture.jpg (face 0) or dir/faceN.jpg (face N). Names the
-// usual mistake when it is one (upside down, mirrored, turned, transposed, channels swapped,
-// another face's picture, another file, no texture) and keeps both pictures for the report.
-std::string PictureDiffers(const std::string& program, const std::string& dir, int face,
-                           const std::string& uploaded);
+// `expected`, what libjpeg decodes from `file`, the picture of face `face` (1 to 6, or 0 for
+// exo8's one picture). Names the usual mistake when it is one (upside down, mirrored, turned,
+// transposed, channels swapped, another face's picture among those in `dir`, another file, no
+// texture) and keeps both pictures for the report.
+std::string PictureDiffers(const std::string& program, const std::string& file, int face,
+                           const std::vector<unsigned char>& expected, const std::string& uploaded,
+                           const std::string& dir = "");
 // The single-precision twins (glRotatef, glTranslatef...) among `calls`, by name, "" if none:
 // a program that called them instead of the lab's calls is told so.
 std::string OtherCalls(const std::vector<Call>& calls);

@@ -752,6 +752,8 @@ std::vector<std::string> Test::Sentences(messages::Lang lang) const
                            "|" + f.Get("file") + "|" + f.Get("behaviour") + "|" + f.Get("note") + "|" + f.Get("name");
         if (f.id == "probe" || f.id == "probe.near")
             kind = "probe|" + f.Get("what").substr(0, f.Get("what").find(' '));
+        if (f.id == "picture")  // several faces with one mistake: one cause
+            kind = "picture|" + f.Get("diagnosis_id") + "|" + f.Get("d_other");
         auto k = std::find_if(kinds.begin(), kinds.end(), [&](const auto& x) { return x.first == kind; });
         if (k != kinds.end()) {
             k->second++;
@@ -763,7 +765,8 @@ std::vector<std::string> Test::Sentences(messages::Lang lang) const
     for (size_t i = 0; i < kinds.size(); i++)
         if (kinds[i].second > 1) {
             const bool point = kinds[i].first.rfind("probe|", 0) == 0;
-            out[i] += " " + messages::Say(point ? "more.points" : "more", {{"n", std::to_string(kinds[i].second - 1)}}, lang);
+            const int n = kinds[i].second - 1;
+            out[i] += " " + messages::Say(point ? (n == 1 ? "more.point" : "more.points") : "more", {{"n", std::to_string(n)}}, lang);
         }
     return out;
 }

@@ -399,11 +399,12 @@ void FailedTest(std::ostream& h, const Test& t, Lang lang, const std::vector<con
         for (const Test* o : same)
             names += (names.empty() ? "" : ", ") + o->ctestName;
         h << "<details class=\"same\"><summary>"
-          << Html(Say("page.same.tests", {{"n", std::to_string(same.size())}}, lang))
+          << Html(Say(same.size() == 1 ? "page.same.test" : "page.same.tests", {{"n", std::to_string(same.size())}}, lang))
           << "</summary><p class=\"names\">" << Html(names) << "</p></details>\n";
     }
     const std::vector<Finding> shown = t.Causes();
     std::set<std::string> texts;
+    int pairs = 0;
     for (const Finding& f : shown) {
         if (!texts.insert(f.Get("lab_text") + '\0' + f.Get("prog_text") + '\0' + f.Get("expected_image")).second)
             continue;  // the same texts or pictures, from another check of the same test
@@ -412,7 +413,7 @@ void FailedTest(std::ostream& h, const Test& t, Lang lang, const std::vector<con
             h << "<p class=\"note\">" << Html(Word("page.text.above", lang)) << "</p>\n";
             continue;
         }
-        if (f.id == "picture")
+        if (f.id == "picture" && ++pairs <= 3)  // the others say the same
             Pictures(h, t, f, lang);
         if ((f.id == "help" || f.id == "check.text") && !(f.Get("lab_text").empty() && f.Get("prog_text").empty()))
             TextDiff(h, f.Get("lab_text"), f.Get("prog_text"), lang);
@@ -802,7 +803,7 @@ void PrintSummary(const Options& o, const std::vector<Test>& tests)
     for (int i = 0; i < shown; i++) {
         std::printf("  %s\n", ForTerminal(causes[i].first).c_str());
         if (causes[i].second > 1)
-            std::printf("    %s\n", ForTerminal(Say("page.same.tests", {{"n", std::to_string(causes[i].second - 1)}}, lang)).c_str());
+            std::printf("    %s\n", ForTerminal(Say(causes[i].second == 2 ? "page.same.test" : "page.same.tests", {{"n", std::to_string(causes[i].second - 1)}}, lang)).c_str());
     }
 }
 

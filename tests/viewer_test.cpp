@@ -28,7 +28,7 @@ ViewState ReadState(const std::vector<Call>& frame)
     e.light = !Select(frame, "glLightfv").empty();
     const size_t l = e.light ? 1 : 0;  // the light's own rotation and translation come first
     if (rot.size() < 3 + l || tr.size() < 2 + l) {
-        ADD_FAILURE() << Say("frame.noview", {{"program", "the program"}, {"variant", OtherCalls(frame)}});
+        ADD_FAILURE() << Say("frame.noview", {{"program", "@program.any"}, {"variant", OtherCalls(frame)}});
         return e;
     }
     e.phi = rot[0].Arg(0);

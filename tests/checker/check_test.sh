@@ -170,7 +170,7 @@ faults)
   # The program that draws nothing: its frame checks say so.
   picture='Programs/TextureKeyTest.TSwitchesTexturingAndCapitalTDoesNothing/exo7'
   grep -F "$picture" "$tsv" >"$work/row"
-  grep -q 'exo7 drew nothing: every pixel of frame request [0-9]* is (0, 0, 0)' "$work/row" ||
+  grep -q 'exo7 drew nothing: every pixel of frame [0-9]* of the session is (0, 0, 0)' "$work/row" ||
     Fail "$picture: $(grep -F "$picture" "$tsv")"
   # The report shows the frame of the failed probe with its points, by a relative path.
   html=$work/report/index.html

@@ -113,6 +113,12 @@ std::string FrameOf(const std::string& file)
     return file;
 }
 
+std::string FrameInWords(const std::string& file, messages::Lang lang)
+{
+    const std::string f = FrameOf(file);
+    return f.rfind("request ", 0) == 0 ? messages::Say("frame.request", {{"n", f.substr(8)}}, lang) : f;
+}
+
 std::string Colours(const std::string& field, messages::Lang lang)
 {
     if (field == "outside")
@@ -424,7 +430,7 @@ Finding Diagnose(const Test& t)
                 std::string c = p.uniform;
                 for (size_t i = 0; (i = c.find(',', i)) != std::string::npos; i += 2)
                     c.replace(i, 1, ", ");
-                return {"frame.blank", {{"program", t.runs.empty() ? std::string("the program") : t.runs.front().program},
+                return {"frame.blank", {{"program", t.runs.empty() ? std::string("@program.any") : t.runs.front().program},
                                         {"frame", FrameOf(p.file)},
                                         {"colour", c}}};
             }
@@ -702,6 +708,8 @@ std::string Render(const Finding& f, messages::Lang lang)
             x = Colours(x, lang);
         if (k == "behaviour")
             x = messages::Behaviour(x, lang);
+        if (k == "frame" && x.rfind("request ", 0) == 0)  // a session's grab, by its number
+            x = messages::Say("frame.request", {{"n", x.substr(8)}}, lang);
         if (k == "printed_id" || k == "diagnosis_id")
             nestedId = x;
         if (k.rfind("p_", 0) == 0 || k.rfind("d_", 0) == 0)

@@ -118,8 +118,9 @@ const Entry table[] = {
     {"more.points", "(And {n} more points like it.)", "(Et {n} points de plus du m\xEAme genre.)"},
     {"more.point", "(And 1 more point like it.)", "(Et un point de plus du m\xEAme genre.)"},
     {"more.frames", "(And {n} more frames like it.)", "(Et {n} images de plus du m\xEAme genre.)"},
-    {"frame.blank", "{program} drew nothing: every pixel of frame {frame} is ({colour}).",
-     "{program} n'a rien dessin\xE9 : tous les pixels de l'image {frame} valent ({colour})."},
+    {"frame.request", "{n} of the session", "{n} de la session"},
+    {"frame.blank", "{Program} drew nothing: every pixel of frame {frame} is ({colour}).",
+     "{Program} n'a rien dessin\xE9 : tous les pixels de l'image {frame} valent ({colour})."},
     {"frame.dark", "The frame is dark where it was probed: the enlarged region beside it has its contrast raised.",
      "L'image est sombre l\xE0 o\xF9 elle a \xE9t\xE9 sond\xE9" "e : la r\xE9gion agrandie \xE0 c\xF4t\xE9 a son contraste renforc\xE9."},
 
@@ -169,6 +170,7 @@ const Entry table[] = {
     // The animation.
     {"rate", "{Cube} turns {lab}\xB0 a frame{?axis} about {axis}{/}; the program turns it {prog}\xB0 a frame: at frame {frame} it has turned {got}\xB0 instead of {want}\xB0.",
      "{Cube} tourne de {lab}\xB0 par image{?axis} autour de {axis}{/} ; le programme le tourne de {prog}\xB0 par image : \xE0 l'image {frame} il a tourn\xE9 de {got}\xB0 au lieu de {want}\xB0."},
+    {"program.any", "the program", "le programme"},
     {"cube.a", "cube A", "le cube A"},
     {"name.status", "exit status", "statut de sortie"},
     {"cube.b", "cube B", "le cube B"},
@@ -339,11 +341,13 @@ std::string Say(const std::string& id, const Values& values, Lang lang)
             const std::string name = capital ? static_cast<char>(key[0] - 'A' + 'a') + key.substr(1) : key;
             const std::string v = Find(values, name);
             std::string said;
-            if (v.size() > 1 && v[0] == '@' && Known(v.substr(1)))
+            const bool word = v.size() > 1 && v[0] == '@' && Known(v.substr(1));
+            if (word)
                 said = Word(v.substr(1), lang);  // a word of the table, e.g. "@cube.b"
             else
                 said = EndsWithBytes(name) ? Readable(v) : v;
-            if (capital && !said.empty() && said[0] >= 'a' && said[0] <= 'z')
+            // Only the table's words: a program's name ("exo7") keeps its letters.
+            if (capital && word && !said.empty() && said[0] >= 'a' && said[0] <= 'z')
                 said[0] = static_cast<char>(said[0] - 'a' + 'A');
             r += said;
         }

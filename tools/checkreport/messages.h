@@ -1,7 +1,8 @@
 // The sentences of the checker, in English and in French: one table (messages.cpp) read by the
 // tests, which say their failures with it, and by the report, which renders what the tests
 // recorded in the reader's language. A message is a template whose {name} marks take values;
-// "{?name}...{/}" is kept only when the value `name` is not empty.
+// "{?name}...{/}" is kept only when the value `name` is not empty. A value "@id" is the word
+// `id` of the table; {Name} puts it with a capital, to begin a sentence.
 #pragma once
 
 #include <string>

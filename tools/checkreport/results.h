@@ -73,6 +73,8 @@ std::vector<std::string> Split(const std::string& s, char sep);
 std::string LevelTitle(const std::string& level, messages::Lang lang);
 // A frame's number from its file name ("3" for "1-frame-3.png"), or the name itself.
 std::string FrameOf(const std::string& file);
+// The same in the reader's words: "3", or "2 of the session" for a session's second grab.
+std::string FrameInWords(const std::string& file, messages::Lang lang);
 // A probe's colour field in words: "(255, 0, 0)", "one of (..) or (..)", "anything but (..)".
 std::string Colours(const std::string& field, messages::Lang lang);
 // A GL call as a reader knows it: enums by name ("glMatrixMode GL_PROJECTION").

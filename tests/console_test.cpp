@@ -85,7 +85,7 @@ TEST_P(ConsoleTest, EachLineIsWrittenAtItsNewline)
     std::vector<std::string> lengths;
     while (std::getline(expected, line))
         lengths.push_back(std::to_string(line.size() + 1));
-    EXPECT_EQ(written, lengths) << "one write per line, of the line's length";
+    EXPECT_EQ(written, lengths) << WritesDiffer(ExoName(c.exo), HelpText(c.exo), written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ConsoleTest,

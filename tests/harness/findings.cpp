@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 
 namespace harness {
 
@@ -406,5 +407,25 @@ void SayFaces()
 }
 
 }  // namespace
+
+}  // namespace harness
+
+namespace harness {
+
+std::string WritesDiffer(const std::string& program, const std::string& lab, const std::vector<std::string>& written)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(lab);
+    while (std::getline(in, line))
+        lines.push_back(line);
+    size_t i = 0;
+    while (i < lines.size() && i < written.size() && written[i] == std::to_string(lines[i].size() + 1))
+        i++;
+    const std::string text = i < lines.size() ? lines[i] : "";
+    return Say("help.writes", {{"program", program}, {"line", std::to_string(i + 1)}, {"text_bytes", text},
+                               {"lab", i < lines.size() ? std::to_string(text.size() + 1) : ""},
+                               {"prog", i < written.size() ? written[i] : ""}});
+}
 
 }  // namespace harness

@@ -327,6 +327,9 @@ std::string ExitDiffers(const std::string& program, const std::string& situation
 struct Decoded;
 std::string TexelSeen(const std::string& program, int face, const std::vector<Decoded>& pictures, int row,
                       int column, const Image& frame, Pixel at);
+// The help text was not written one line at a time: `written` holds the byte counts of the
+// program's writes, `lab` the text it should write, one write per line with its newline.
+std::string WritesDiffer(const std::string& program, const std::string& lab, const std::vector<std::string>& written);
 // The running test's record folder for scripts/check, or "" when no report is asked for.
 std::string RecordFolder();
 

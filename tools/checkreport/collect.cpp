@@ -723,6 +723,10 @@ std::string Render(const Finding& f, messages::Lang lang)
             more.push_back({"observed", x});
     }
     v.insert(v.end(), more.begin(), more.end());
+    if (f.id == "help.writes") {
+        v.push_back({"noprog", f.Get("prog").empty() ? "1" : ""});
+        v.push_back({"nolab", f.Get("lab").empty() ? "1" : ""});
+    }
     if (f.id == "help" || f.id == "check.text") {
         v.push_back({"nolab", f.Get("lab_bytes").empty() ? "1" : ""});
         v.push_back({"noprog", f.Get("prog_bytes").empty() ? "1" : ""});

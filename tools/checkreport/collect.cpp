@@ -482,6 +482,17 @@ bool Unquote(const std::string& v, std::string& out)
     return any;
 }
 
+// The program's own name of a value, when the check's expression reads one of its globals
+// ("e.pz") or its exit status ("r.status"); "" otherwise.
+std::string GlobalName(const std::string& expression)
+{
+    static const std::regex global(R"(^ *[a-z]\.(px|py|pz|phi|theta|cubepx|cubepy|cubepz|cuberot|status)$)");
+    std::smatch m;
+    if (!std::regex_match(expression, m, global))
+        return "";
+    return m[1] == "status" ? "@name.status" : "`" + std::string(m[1]) + "`";
+}
+
 // GoogleTest's message of a check that did not say its failure in words, made into the
 // values of a sentence: where (the scoped traces), the program's value and the lab's (the
 // first and the second of EXPECT_EQ, as the suite writes them), and the test's own note.
@@ -534,10 +545,8 @@ Finding FromGtest(const Test& t, const std::string& raw)
             prog = values[0];
             lab = values[1];
         }
-        // The program's own name of the value, when the check reads one of its globals.
-        static const std::regex global(R"(^  [a-z]\.(px|py|pz|phi|theta|cubepx|cubepy|cubepz|cuberot|status)$)");
-        if (lines.size() > 1 && std::regex_match(lines[1], m, global))
-            name = m[1] == "status" ? "@name.status" : "`" + std::string(m[1]) + "`";
+        if (lines.size() > 1)
+            name = GlobalName(lines[1]);
         note = Rest(i);
     } else if (lines.size() >= 2 && lines[0].rfind("Value of: ", 0) == 0 && std::regex_match(lines[1], m, actual)) {
         note = m[2];
@@ -550,13 +559,14 @@ Finding FromGtest(const Test& t, const std::string& raw)
         note = note.substr(0, note.rfind("\" thrown"));
     } else if (!lines.empty() && lines[0].rfind("Expected: (", 0) == 0) {
         // "Expected: (a) > (b), actual: 0 vs 20000": the program's value, and what the lab allows.
-        static const std::regex compare(R"(^Expected: \(.*\) (==|!=|<|<=|>|>=) \(.*\), actual: (.*) vs (.*)$)");
+        static const std::regex compare(R"(^Expected: \((.*)\) (==|!=|<|<=|>|>=) \(.*\), actual: (.*) vs (.*)$)");
         static const std::map<std::string, std::string> words = {
             {"!=", "@cmp.ne"}, {"<", "@cmp.lt"}, {"<=", "@cmp.le"}, {">", "@cmp.gt"}, {">=", "@cmp.ge"}, {"==", "@cmp.eq"}};
         if (std::regex_match(lines[0], m, compare)) {
-            prog = m[2];
-            lab = m[3];
-            relation = words.at(m[1]);
+            prog = m[3];
+            lab = m[4];
+            relation = words.at(m[2]);
+            name = GlobalName(m[1]);
         }
         note = Rest(1);
     } else if (!lines.empty() && lines[0].rfind("The difference between", 0) == 0) {

@@ -623,8 +623,9 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
         }
         h << "</tr>\n";
     }
-    h << "</table>\n<p class=\"sub\">" << Html(LevelTitle("seen", lang)) << ": " << Html(Word("page.seen.about", lang))
-      << " " << Html(LevelTitle("drawn", lang)) << ": " << Html(Word("page.drawn.about", lang)) << "</p>\n";
+    const char* colon = lang == Lang::Fr ? " : " : ": ";
+    h << "</table>\n<p class=\"sub\">" << Html(LevelTitle("seen", lang)) << colon << Html(Word("page.seen.about", lang))
+      << " " << Html(LevelTitle("drawn", lang)) << colon << Html(Word("page.drawn.about", lang)) << "</p>\n";
 
     for (const std::string& e : exos) {
         h << "<h2 id=\"" << Html(e) << "\">" << Html(e) << "</h2>\n";
@@ -780,16 +781,21 @@ void PrintSummary(const Options& o, const std::vector<Test>& tests)
     if (!failed)
         return;
     std::vector<std::pair<std::string, int>> causes;  // "exoN: sentence", how many tests
+    // The exercise before its sentence, unless the sentence begins with it.
+    auto Line = [](const std::string& e, const std::string& said) {
+        const std::string one = OneLine(said, 500);
+        return one.rfind(e + " ", 0) == 0 ? one : e + ": " + one;
+    };
     for (const std::string& e : exos) {
         const ExerciseCauses ec = CausesOf(tests, e, lang);
         if (!ec.never.empty())
-            causes.push_back({e + ": " + OneLine(ec.never + " " + ec.noStart.front()->Headline(lang), 500), 1});
+            causes.push_back({Line(e, ec.never + " " + ec.noStart.front()->Headline(lang)), 1});
         if (!ec.variant.empty())
-            causes.push_back({e + ": " + OneLine(ec.variant, 400), 1});
+            causes.push_back({Line(e, ec.variant), 1});
         for (const Test& t : tests)
             if (Listed(t) && t.exercise == e && t.result == "failed" &&
                 std::find(ec.noStart.begin(), ec.noStart.end(), &t) == ec.noStart.end()) {
-                const std::string line = e + ": " + OneLine(t.Headline(lang), 400);
+                const std::string line = Line(e, t.Headline(lang));
                 auto c = std::find_if(causes.begin(), causes.end(), [&](const auto& x) { return x.first == line; });
                 if (c != causes.end())
                     c->second++;

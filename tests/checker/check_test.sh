@@ -61,7 +61,7 @@ ExpectHeader() {
 # The tests that run a program with no display at all ($noDisplay) see no window either way:
 # their own message is what tells.
 # The console tests say what was printed instead of the help text.
-noDisplay='WhenGlutCannotOpenADisplay|ConsoleTest[.]ExactBytes'
+noDisplay='WhenGlutCannotOpenADisplay|ConsoleTest[.]'
 ExpectExercise() {
   local tsv=$1 exo=$2 result=$3
   shift 3

@@ -39,7 +39,7 @@ TEST_P(ConsoleTest, ExactBytesToAFileAndToAPipe)
         const Result r = RunProgram(ExoName(c.exo), Quick(pipe));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.size(), c.bytes);
-        EXPECT_EQ(r.out, HelpText(c.exo));
+        EXPECT_EQ(r.out, HelpText(c.exo)) << HelpDiffers(ExoName(c.exo), HelpText(c.exo), r.out);
         EXPECT_EQ(r.err.find("Erreur"), std::string::npos);
     }
 }
@@ -85,7 +85,7 @@ TEST_P(ConsoleTest, EachLineIsWrittenAtItsNewline)
     std::vector<std::string> lengths;
     while (std::getline(expected, line))
         lengths.push_back(std::to_string(line.size() + 1));
-    EXPECT_EQ(written, lengths) << "one write per line, of the line's length";
+    EXPECT_EQ(written, lengths) << WritesDiffer(ExoName(c.exo), HelpText(c.exo), written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ConsoleTest,

@@ -239,11 +239,19 @@ TEST(Exo4, AnglesStartAtZeroAndGrowWithTheFrameCounter)
     // Cube A, cube B, then cube C's orbit and its three tumbles.
     const double rates[6] = {lab::cubeARate, lab::cubeBRate, lab::orbitRate,
                              lab::tumbleRates[0], lab::tumbleRates[1], lab::tumbleRates[2]};
+    const struct {
+        const char* cube;
+        const char* axis;
+    } turns[6] = {{"@cube.a", "Y"}, {"@cube.b", "Y"}, {"@cube.c.orbit", "(-0.5, 0, 0.5)"},
+                  {"@cube.c", "@axis.x"}, {"@cube.c", "@axis.y"}, {"@cube.c", "@axis.z"}};
     for (long n : {1L, 1800L}) {
         const auto r = Select(Frame(f.trace, n), "glRotated");
         ASSERT_EQ(r.size(), 6u);
         for (int i = 0; i < 6; i++)
-            EXPECT_EQ(r[i].Arg(0), static_cast<double>(n) * rates[i]) << "frame " << n << " rotation " << i;
+            EXPECT_EQ(r[i].Arg(0), static_cast<double>(n) * rates[i])
+                << Say("rate", {{"cube", turns[i].cube}, {"axis", turns[i].axis}, {"lab", Num(rates[i])},
+                                {"prog", Num(r[i].Arg(0) / static_cast<double>(n))}, {"frame", std::to_string(n)},
+                                {"got", Num(r[i].Arg(0))}, {"want", Num(static_cast<double>(n) * rates[i])}});
         EXPECT_EQ(r[2].args[1], "-0.5");
         EXPECT_EQ(r[2].args[3], "0.5");
     }

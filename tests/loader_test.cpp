@@ -301,6 +301,12 @@ const long largestKiB = 512 * 1024;
 
 }  // namespace
 
+// The case in a sentence's words.
+static std::string Situation(const Case& c)
+{
+    return std::string("the test picture \"") + c.name + "\" as texture.jpg";
+}
+
 TEST_P(LoaderTest, MessageStreamAndStatus)
 {
     const Case& c = *GetParam().c;
@@ -344,18 +350,18 @@ TEST_P(LoaderTest, MessageStreamAndStatus)
     EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
     switch (c.outcome) {
     case CannotOpen:
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, 1) << ExitDiffers(program, Situation(c), 1, cannotOpen + "texture.jpg", r);
         EXPECT_EQ(r.out, help) << "the loader writes nothing to standard output";
         EXPECT_EQ(r.err, cannotOpen + "texture.jpg\n");
         break;
     case WrongSize:
     case WrongType:
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, 1) << ExitDiffers(program, Situation(c), 1, c.outcome == WrongSize ? wrongSize : wrongType, r);
         EXPECT_EQ(r.out, help + (c.outcome == WrongSize ? wrongSize : wrongType));
         EXPECT_EQ(r.err, "");
         break;
     case Libjpeg:
-        EXPECT_EQ(r.status, 1) << "libjpeg's failure status";
+        EXPECT_EQ(r.status, 1) << ExitDiffers(program, Situation(c), 1, c.message, r);
         EXPECT_EQ(r.out, help);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("Erreur"), std::string::npos);
@@ -363,7 +369,7 @@ TEST_P(LoaderTest, MessageStreamAndStatus)
         EXPECT_EQ(r.err.back(), '\n');
         break;
     case Loads: {
-        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.status, 0) << ExitDiffers(program, Situation(c), 0, "", r);
         EXPECT_EQ(r.out, help);
         if (*c.message)
             EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -415,7 +421,7 @@ TEST_P(UploadTest, WhatLoadsIsWhatLibjpegDecodes)
     ASSERT_EQ(d.pixels.size(), 196608u) << "set-up: libjpeg's decode must be 256 x 256 x 3";
     EXPECT_TRUE(std::equal(uploaded.begin(), uploaded.end(), d.pixels.begin(),
                            [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }))
-        << "uploaded texels differ from libjpeg's decode";
+        << PictureDiffers("exo8", "texture.jpg", 0, d.pixels, uploaded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, UploadTest, ::testing::ValuesIn(PlainVariants()), Name);
@@ -486,7 +492,9 @@ TEST_P(BadFaceTest, ExoNineStopsAtTheFirstBadFace)
         SCOPED_TRACE(program + " face" + std::to_string(c.face));
         Options o;
         const Result r = RunWithBadFace(program, c, o);
-        EXPECT_EQ(r.status, 1);
+        const std::string face = "face" + std::to_string(c.face) + ".jpg";
+        EXPECT_EQ(r.status, 1) << ExitDiffers(program, c.missing ? "no " + face : "a " + face + " of 255 x 256 pixels", 1,
+                                              c.missing ? cannotOpen + face : wrongSize, r);
         if (c.missing) {
             EXPECT_EQ(r.err, cannotOpen + "face4.jpg\n");
             EXPECT_EQ(r.out, HelpText(9));

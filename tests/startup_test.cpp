@@ -124,7 +124,8 @@ TEST_P(StartupTest, SlotsRunInOrderWithTheirArguments)
             const std::string name = n == 8 ? "texture.jpg" : "face" + std::to_string(k + 1) + ".jpg";
             const Decoded d = DecodeJpeg(ReadFile(o.dir + "/" + name));
             const std::string uploaded = ReadFile(o.dir + "/texture-" + std::to_string(k) + ".raw");
-            EXPECT_EQ(uploaded, std::string(d.pixels.begin(), d.pixels.end())) << name;
+            EXPECT_EQ(uploaded, std::string(d.pixels.begin(), d.pixels.end()))
+                << PictureDiffers(ExoName(n), name, n == 8 ? 0 : k + 1, d.pixels, uploaded, o.dir);
         }
     }
 }

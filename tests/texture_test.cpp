@@ -319,7 +319,8 @@ TEST_P(PictureTest, EachFaceShowsItsPictureTheRightWayRound)
     for (const FacePoint& q : points) {
         const Image& im = frames[q.frame];
         const int row = static_cast<int>(q.t * 256), column = static_cast<int>(q.s * 256);
-        EXPECT_TRUE(ProbeModulated(im, q.p, &pictures[q.face].pixels[(row * 256 + column) * 3], Describe(q)));
+        EXPECT_TRUE(ProbeModulated(im, q.p, &pictures[q.face].pixels[(row * 256 + column) * 3], Describe(q)))
+            << TexelSeen(ExoName(exo), q.face, pictures, row, column, im, q.p);
     }
 }
 

@@ -28,7 +28,7 @@ ViewState ReadState(const std::vector<Call>& frame)
     e.light = !Select(frame, "glLightfv").empty();
     const size_t l = e.light ? 1 : 0;  // the light's own rotation and translation come first
     if (rot.size() < 3 + l || tr.size() < 2 + l) {
-        ADD_FAILURE() << "frame without its viewpoint and user cube";
+        ADD_FAILURE() << Say("frame.noview", {{"program", "@program.any"}, {"variant", OtherCalls(frame)}});
         return e;
     }
     e.phi = rot[0].Arg(0);
@@ -138,9 +138,13 @@ TEST_P(EyeTest, MovementKeysFollowTheKeyTable)
         Session s(ExoName(exo), Traced());
         s.Key(c.key);
         const ViewState e = Now(s);
-        EXPECT_EQ(e.px, Stored(exo, c.px));
-        EXPECT_EQ(e.py, Stored(exo, c.py));
-        EXPECT_EQ(e.pz, Stored(exo, c.pz));
+        const std::vector<std::pair<std::string, std::string>> eye = {
+            {"key", c.key},
+            {"lab", "(" + Num(c.px) + ", " + Num(c.py) + ", " + Num(c.pz) + ")"},
+            {"prog", "(" + Num(e.px) + ", " + Num(e.py) + ", " + Num(e.pz) + ")"}};
+        EXPECT_EQ(e.px, Stored(exo, c.px)) << Say("key.eye", eye);
+        EXPECT_EQ(e.py, Stored(exo, c.py)) << Say("key.eye", eye);
+        EXPECT_EQ(e.pz, Stored(exo, c.pz)) << Say("key.eye", eye);
         EXPECT_EQ(e.phi, 0);
         EXPECT_EQ(e.theta, 0);
         ExpectCallbacksDrawNothing(s.Trace());
@@ -290,10 +294,17 @@ TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
         Session s(ExoName(exo), Traced());
         s.Key(c.key);
         const ViewState e = Now(s);
-        EXPECT_EQ(e.cubepx, Stored(exo, c.x));
-        EXPECT_EQ(e.cubepy, Stored(exo, c.y));
-        EXPECT_EQ(e.cubepz, Stored(exo, c.z));
-        EXPECT_EQ(e.cuberot, c.rot);
+        const std::vector<std::pair<std::string, std::string>> cube = {
+            {"key", c.key},
+            {"lab", "(" + Num(c.x) + ", " + Num(c.y) + ", " + Num(c.z) + ")"},
+            {"labrot", Num(c.rot)},
+            {"prog", "(" + Num(e.cubepx) + ", " + Num(e.cubepy) + ", " + Num(e.cubepz) + ")"},
+            {"progrot", Num(e.cuberot)},
+            {"variant", OtherCalls(s.Trace())}};
+        EXPECT_EQ(e.cubepx, Stored(exo, c.x)) << Say("key.cube", cube);
+        EXPECT_EQ(e.cubepy, Stored(exo, c.y)) << Say("key.cube", cube);
+        EXPECT_EQ(e.cubepz, Stored(exo, c.z)) << Say("key.cube", cube);
+        EXPECT_EQ(e.cuberot, c.rot) << Say("key.cube", cube);
         EXPECT_EQ(e.pz, 5);
         ExpectCallbacksDrawNothing(s.Trace());
     }

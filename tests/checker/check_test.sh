@@ -13,6 +13,10 @@
 #   screenshot  the report of a planted frame fault, opened in headless Chromium (skipped,
 #               status 77, when Chromium is not installed)
 #   current     docs/images/check-report.png was made from the sources as they are
+#   kinds       planted faults of several kinds (a rate, a help-text line, a picture upside
+#               down, a missing window, a wrong exit status) checked at once, the report opened in headless
+#               Chromium in English and in French: what a reader must see is on the page
+#               (skipped, status 77, when Chromium is not installed)
 set -euo pipefail
 case=$1
 src=$2
@@ -58,7 +62,8 @@ ExpectHeader() {
 # has $3; each further argument is a text that every row with result $3 holds in its message.
 # The tests that run a program with no display at all ($noDisplay) see no window either way:
 # their own message is what tells.
-noDisplay=WhenGlutCannotOpenADisplay
+# The console tests say what was printed instead of the help text.
+noDisplay='WhenGlutCannotOpenADisplay|ConsoleTest[.]'
 ExpectExercise() {
   local tsv=$1 exo=$2 result=$3
   shift 3
@@ -73,7 +78,7 @@ ExpectExercise() {
   for text in "$@"; do
     # Through the environment: awk -v would read the backslashes of the text as escapes.
     without=$(TEXT=$text awk -F'\t' -v r="$result" -v x="$noDisplay" \
-      '$5 == r && index($6, ENVIRON["TEXT"]) == 0 && index($4, x) == 0' <<<"$rows")
+      '$5 == r && index($6, ENVIRON["TEXT"]) == 0 && $4 !~ x' <<<"$rows")
     [ -z "$without" ] || Fail "$exo: $result without '$text': $(head -n 3 <<<"$without")"
   done
 }
@@ -94,7 +99,8 @@ usage)
   cp /bin/true "$work/some/exo1"
   echo 'not a program' >"$work/plain/exo3"  # not executable
   cases=("--bogus" "-x" "--only" "--only exo10" "--only exo4,foo" "--only exo4 $work/some"
-         "$work/none" "$work/empty" "$work/plain" "$work/some $work/empty" "--report")
+         "$work/none" "$work/empty" "$work/plain" "$work/some $work/empty" "--report" "--lang"
+         "--lang de $work/some")
   for args in "${cases[@]}"; do
     read -r -a argv <<<"$args"
     status=0
@@ -153,9 +159,9 @@ faults)
   ExpectHeader "$tsv"
   ExpectExercise "$tsv" exo1 passed
   ExpectExercise "$tsv" exo3 failed 'exo3 crashed (SIGSEGV) before its first frame; it printed on standard output (19 bytes): "Segmentation ahead"'
-  ExpectExercise "$tsv" exo4 failed 'exo4 hung: no window and no frame within ' \
-    ' s, so it was killed; it printed on standard output (17 bytes): "waiting for ever"'
-  ExpectExercise "$tsv" exo5 failed 'exo5 ended with status 0 without opening its window; it printed on standard output (18 bytes): "\x01\xFF gar bage \x1B[31m"'
+  ExpectExercise "$tsv" exo4 failed 'exo4 hung: it opened no window and drew no frame within ' \
+    ' s, so it was stopped; it printed on standard output (17 bytes): "waiting for ever"'
+  ExpectExercise "$tsv" exo5 failed 'exo5 ended with status 0 without opening its window; it printed on standard output (18 bytes): "\x01ÿ gar bage \x1B[31m"'
   ExpectExercise "$tsv" exo6 failed 'exo6 ended with status 0 without opening its window; it printed nothing'
   ExpectExercise "$tsv" exo8 missing
   ExpectExercise "$tsv" exo9 missing
@@ -164,14 +170,14 @@ faults)
   cube='ImmediateAndLists/CubeTest.ThreeFacesShowAndAxesReachTheirLength/exo2'
   row=$(Rows "$tsv" 4 "^${cube}\$")
   [ "$(cut -f5 <<<"$row")" = failed ] || Fail "$cube: '$row'"
-  grep -q "cube's +X face at (1, 0.5, -0.5): pixel (230, 218) of frame-3.png expected (255, 0, 0) +/- 10, seen (255, 153, 0)" <<<"$row" ||
+  grep -q "cube's +X face at (1, 0.5, -0.5): at pixel (230, 218) of frame 3, the lab asks for (255, 0, 0); the program shows (255, 153, 0)." <<<"$row" ||
     Fail "$cube: message '$row'"
   others=$(Rows "$tsv" 1 '^exo2$' | awk -F'\t' '$5 != "passed"' | grep -v -F "$cube" || true)
   [ -z "$others" ] || Fail "exo2: other tests than the cube's failed: $others"
   # The program that draws nothing: its frame checks say so.
   picture='Programs/TextureKeyTest.TSwitchesTexturingAndCapitalTDoesNothing/exo7'
   grep -F "$picture" "$tsv" >"$work/row"
-  grep -q 'exo7 drew nothing: every pixel of its frame' "$work/row" ||
+  grep -q 'exo7 drew nothing: every pixel of frame [0-9]* of the session is (0, 0, 0)' "$work/row" ||
     Fail "$picture: $(grep -F "$picture" "$tsv")"
   # The report shows the frame of the failed probe with its points, by a relative path.
   html=$work/report/index.html
@@ -232,6 +238,69 @@ screenshot)
   [ "${orange:-0}" -gt 4000 ] && [ "${yellow:-0}" -gt 20000 ] ||
     Fail "the program's frame is not shown: ${orange:-?} orange and ${yellow:-?} yellow pixels"
   [ "${circles:-0}" -gt 100 ] || Fail "the failed points are not circled: ${circles:-?} pixels"
+  ;;
+
+kinds)
+  command -v chromium >/dev/null || command -v chromium-browser >/dev/null ||
+    { echo "chromium is not installed (scripts/setup --report): skipped"; exit 77; }
+  browser=$(command -v chromium || command -v chromium-browser)
+  bash "$src/tests/checker/plant.sh" "$work/programs" "$build" exo6=nowindow exo9=exitzero
+  for fault in exo4-cube-a-rate exo5-help-with-light exo8-picture-upside-down; do
+    cp "$build/tests/mutants/$fault/programs/${fault%%-*}" "$work/programs/"
+  done
+  Check --only exo4,exo5,exo6,exo8,exo9 --lang en --report "$work/report" "$work/programs"
+  [ "$status" -eq 1 ] || Fail "status $status, not 1: $(tail -n 5 "$work/err")"
+  grep -q '^  [0-9]* of [0-9]* tests | exo4: [0-9]*' "$work/out" || Fail "no progress by exercise: $(head -n 5 "$work/out")"
+  sandbox=()
+  [ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)
+  # One page load per language: the DOM as Chromium built it, then its text outside the
+  # folded details for developers.
+  Page() {
+    timeout 120 "$browser" --headless --disable-gpu --no-first-run --disable-background-networking \
+      --disable-component-update --disable-sync --user-data-dir="$work/profile-$1" "${sandbox[@]}" \
+      --dump-dom "file://$work/report/index.html" >"$work/dom-$1.html" 2>"$work/chromium-$1.log" ||
+      Fail "chromium could not open the report ($1): $(tail -n 3 "$work/chromium-$1.log")"
+    perl -0pe 's/<details class="dev">.*?<\/details>//gs' "$work/dom-$1.html" >"$work/seen-$1.html"
+  }
+  Seen() {
+    grep -q -F -- "$2" "$work/seen-$1.html" || Fail "the $1 page does not say: $2"
+  }
+  Page en
+  Seen en 'Cube A turns 0.05° a frame about Y; the program turns it 0.5° a frame: at frame 1 it has turned 0.5° instead of 0.05°.'
+  Seen en "The help text of exo5 differs from the lab's at line 15"
+  Seen en "<th>the lab's text</th>"
+  Seen en "<th>the program's text</th>"
+  Seen en '<mark>VRAC</mark>'
+  Seen en 'Lumières : l'
+  Seen en 'The picture texture.jpg of exo8 is upside down.'
+  Seen en 'glMatrixMode GL_MODELVIEW'
+  Seen en "With no face4.jpg, exo9 should print \"Erreur : impossible d'ouvrir le fichier face4.jpg\" and end with status 1; it ended with status 0"
+  # A program that never opens its window: said once, its tests not one by one.
+  Seen en 'exo6 never showed its window: '
+  [ "$(grep -o 'exo6 ended with status 0 without opening its window' "$work/seen-en.html" | wc -l)" -eq 1 ] ||
+    Fail "exo6's missing window is not said once"
+  # The picture asked for and what the faces show, side by side, both in the folder.
+  for kind in expected observed; do
+    img=$(grep -o "<img src=\"records/[^\"]*PictureTest[^\"]*exo8/face-0-$kind.png\"" "$work/seen-en.html" | head -n 1)
+    [ -n "$img" ] || Fail "no $kind picture of exo8's faces on the page"
+    file=${img#<img src=\"}
+    [ -f "$work/report/${file%\"}" ] || Fail "the $kind picture is not in the report folder"
+  done
+  for raw in 'Expected equality of these values' 'Which is:' '_test.cpp' 'Google Test trace'; do
+    if grep -q -F -- "$raw" "$work/seen-en.html"; then Fail "GoogleTest's output shows unfolded: $raw"; fi
+  done
+  grep -q -F 'Expected equality of these values' "$work/dom-en.html" || Fail "GoogleTest's output is not kept, folded"
+  if grep -q -E '(src|href)="(https?:)?//' "$work/dom-en.html"; then Fail "the page refers to the network"; fi
+  # The same report in French, from the same records.
+  "$build/tools/checkreport/checkreport" --report "$work/report" --programs "$work/programs" \
+    --selected exo4,exo5,exo6,exo8,exo9 --lang fr >"$work/out-fr" || true
+  grep -q -F 'Le cube A tourne de 0.05° par image autour de Y' "$work/out-fr" ||
+    Fail "the French summary: $(tail -n 4 "$work/out-fr")"
+  Page fr
+  Seen fr 'Le cube A tourne de 0.05° par image autour de Y ; le programme le tourne de 0.5° par image'
+  Seen fr "L'image texture.jpg de exo8 est à l'envers"
+  Seen fr '<th>texte du TP</th>'
+  Seen fr 'lang="fr"'
   ;;
 
 current)

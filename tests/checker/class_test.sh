@@ -244,7 +244,7 @@ MK
   grep -q "^Does not build: exo2; " "$report/broken/check.log" || Fail "broken: its check does not say exo2 does not build"
   Expect wrong exo1 seen passed
   Expect wrong exo2 seen failed
-  Message wrong exo2 seen | grep -q "expected (255, 0, 0) +/- 10, seen (255, 153, 0)" ||
+  Message wrong exo2 seen | grep -q "the lab asks for (255, 0, 0); the program shows (255, 153, 0)" ||
     Fail "wrong exo2: $(Message wrong exo2 seen)"
   grep -q 'href="wrong/report/index.html#exo2">failed</a>' "$report/index.html" || Fail "index.html: wrong's exo2 does not link to its report"
 

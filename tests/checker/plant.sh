@@ -10,6 +10,8 @@
 #   garbage   prints control and non-text bytes, then exits with status 0
 #   nowindow  prints nothing and exits with status 0
 #   blank     a GLUT program with the exercise's window that draws nothing but black
+#   exitzero  the project's own program, ending with status 0 where it should end with 1
+#             (after a bad picture), by a small library preloaded after the frame grabber
 set -euo pipefail
 source "$(dirname -- "${BASH_SOURCE[0]}")/../../scripts/lib.sh"  # the list of exercises
 [ $# -ge 3 ] || { echo "usage: plant.sh FOLDER BUILD exoN=KIND ..." >&2; exit 2; }
@@ -47,6 +49,29 @@ C
       cat >"$program" <<SH
 #!/bin/sh
 LD_PRELOAD="\${LD_PRELOAD:+\$LD_PRELOAD:}$dir/liborange.so" exec "$dir/$exo-real" "\$@"
+SH
+      ;;
+    exitzero)
+      cat >"$dir/exitzero.c" <<'C'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+void exit(int status)
+{
+    static void (*real)(int);
+    if (!real)
+        real = (void (*)(int))dlsym(RTLD_NEXT, "exit");
+    fflush(NULL);
+    real(status == 1 ? 0 : status);
+    for (;;)
+        ;
+}
+C
+      cc -shared -fPIC -O2 -o "$dir/libexitzero.so" "$dir/exitzero.c" -ldl
+      cp "$build/$exo/$exo" "$dir/$exo-real"
+      cat >"$program" <<SH
+#!/bin/sh
+LD_PRELOAD="\${LD_PRELOAD:+\$LD_PRELOAD:}$dir/libexitzero.so" exec "$dir/$exo-real" "\$@"
 SH
       ;;
     crash)

@@ -305,4 +305,49 @@ private:
     int requests_ = 0;
 };
 
+// ---- Failures in the lab's words ---------------------------------------------------------
+
+// Says a failure with message `id` of the checker's table (tools/checkreport/messages.cpp):
+// records it, with its values, for the report, which renders it in the reader's language, and
+// returns the English sentence for GoogleTest's message. GoogleTest streams a message only
+// when its check fails, so EXPECT_EQ(a, b) << Say("rate", {{"cube", "@cube.b"}, ...}) records
+// only failures. A value "@id" is a word of the table, said in the reader's language; a value
+// named "key" is an X keysym ("Prior"), said as a user names the key ("Page Up").
+std::string Say(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values);
+// A number as the sentences write it: up to six significant digits.
+std::string Num(double v);
+// The failure of a picture uploaded as a texture: `uploaded` (256 x 256 RGB texels) is not
+// `expected`, what libjpeg decodes from `file`, the picture of face `face` (1 to 6, or 0 for
+// exo8's one picture). Names the usual mistake when it is one (upside down, mirrored, turned,
+// transposed, channels swapped, another face's picture among those in `dir`, another file, no
+// texture) and keeps both pictures for the report.
+std::string PictureDiffers(const std::string& program, const std::string& file, int face,
+                           const std::vector<unsigned char>& expected, const std::string& uploaded,
+                           const std::string& dir = "");
+// The single-precision twins (glRotatef, glTranslatef...) among `calls`, by name, "" if none:
+// a program that called them instead of the lab's calls is told so.
+std::string OtherCalls(const std::vector<Call>& calls);
+// The help text a program printed differs from the lab's: the first line that differs, and
+// both texts, for the report to show line by line.
+std::string HelpDiffers(const std::string& program, const std::string& lab, const std::string& printed);
+// A program's exit status or output is not what the lab asks after `situation` ("a face4.jpg
+// of 255 x 256 pixels"): `message` is what it should have printed (Latin-1 bytes).
+std::string ExitDiffers(const std::string& program, const std::string& situation, int labStatus,
+                        const std::string& message, const Result& r);
+// A frame's point on a face failed its check: it should show texel (row, column) of its
+// picture (256 x 256 RGB) times the light. Gathered over the test, so that a face whose failed points
+// show the picture upside down, mirrored, turned, with its channels swapped, or another
+// face's picture is said so
+// once, at the test's end, with the picture beside the region of the frame. Returns "", for
+// use in the check's message.
+// `pictures` holds the six faces' pictures (decoded JPEG files), `face` the one probed.
+struct Decoded;
+std::string TexelSeen(const std::string& program, int face, const std::vector<Decoded>& pictures, int row,
+                      int column, const Image& frame, Pixel at);
+// The help text was not written one line at a time: `written` holds the byte counts of the
+// program's writes, `lab` the text it should write, one write per line with its newline.
+std::string WritesDiffer(const std::string& program, const std::string& lab, const std::vector<std::string>& written);
+// The running test's record folder for scripts/check, or "" when no report is asked for.
+std::string RecordFolder();
+
 }  // namespace harness

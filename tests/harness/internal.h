@@ -3,6 +3,7 @@
 #pragma once
 
 #include "harness.h"
+#include "record.h"
 
 #include <X11/Xlib.h>
 #include <sys/types.h>
@@ -86,7 +87,6 @@ extern bool classified;
 std::string ReportDir();
 std::string RecordDir(const ::testing::TestInfo& t);
 // What a program printed, on one line of a TSV file: \n, \t, \\ and \xNN for other bytes.
-std::string Escape(const std::string& s, size_t limit);
-std::string OneField(std::string s);
+using record::Escape;
 
 }  // namespace harness::detail

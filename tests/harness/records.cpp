@@ -2,6 +2,7 @@
 // each test (its runs, probes and call differences) in the folder GX42_REPORT_DIR names.
 
 #include "internal.h"
+#include "record.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,36 +37,6 @@ std::string RecordDir(const ::testing::TestInfo& t)
     return ReportDir() + "/records/" + id;
 }
 
-// What a program printed, on one line of a TSV file: \n, \t, \\ and \xNN for other bytes.
-std::string Escape(const std::string& s, size_t limit)
-{
-    std::string r;
-    char b[8];
-    for (size_t i = 0; i < s.size() && i < limit; i++) {
-        const unsigned char c = s[i];
-        if (c == '\n')
-            r += "\\n";
-        else if (c == '\t')
-            r += "\\t";
-        else if (c == '\\')
-            r += "\\\\";
-        else if (c < 0x20 || c >= 0x7F) {
-            std::snprintf(b, sizeof b, "\\x%02X", c);
-            r += b;
-        } else
-            r += static_cast<char>(c);
-    }
-    return r;
-}
-
-std::string OneField(std::string s)
-{
-    for (char& c : s)
-        if (c == '\t' || c == '\n' || c == '\r')
-            c = ' ';
-    return s;
-}
-
 std::string Rgbs(const std::vector<Rgb>& colours)
 {
     std::string r;
@@ -83,7 +54,7 @@ void WriteRecord(const ::testing::TestInfo& t)
     fs::create_directories(dir, e);
     // The frames with a failed probe are copied, for the report to show them.
     std::map<std::string, std::string> copies;
-    std::ofstream images(dir + "/images.tsv", std::ios::app);
+    std::ofstream images(dir + "/" + record::imageFile, std::ios::app);
     for (const ProbeRecord& p : probes) {
         if (p.passed || copies.count(p.image) || copies.size() >= 12)
             continue;
@@ -99,10 +70,10 @@ void WriteRecord(const ::testing::TestInfo& t)
         bool uniform = !im.rgb.empty();
         for (size_t i = 3; uniform && i < im.rgb.size(); i++)
             uniform = im.rgb[i] == im.rgb[i % 3];
-        images << name << '\t' << im.w << '\t' << im.h << '\t'
-               << (uniform ? Rgbs({{im.rgb[0], im.rgb[1], im.rgb[2]}}) : "-") << '\t' << OneField(p.image) << '\n';
+        images << record::ImageRow{name, im.w, im.h, uniform ? Rgbs({{im.rgb[0], im.rgb[1], im.rgb[2]}}) : "", p.image}
+                      .Write();
     }
-    std::ofstream out(dir + "/probes.tsv", std::ios::app);
+    std::ofstream out(dir + "/" + record::probeFile, std::ios::app);
     for (const ProbeRecord& p : probes) {
         const auto c = copies.find(p.image);
         std::string expected = Rgbs(p.expected);
@@ -110,31 +81,57 @@ void WriteRecord(const ::testing::TestInfo& t)
             expected = "none of " + expected;
         else if (p.expected.size() > 1)
             expected = "one of " + expected;
-        out << (c != copies.end() ? c->second : OneField(fs::path(p.image).filename().string())) << '\t'
-            << p.x << '\t' << p.y << '\t' << expected << '\t'
-            << (p.observed.r < 0 ? std::string("outside") : Rgbs({p.observed})) << '\t' << p.tolerance << '\t'
-            << OneField(p.what) << '\t' << (p.passed ? 1 : 0) << '\t' << p.radius << '\n';
+        out << record::ProbeRow{c != copies.end() ? c->second : fs::path(p.image).filename().string(),
+                                p.x,
+                                p.y,
+                                expected,
+                                p.observed.r < 0 ? std::string("outside") : Rgbs({p.observed}),
+                                p.tolerance,
+                                p.what,
+                                p.passed,
+                                p.radius}
+                   .Write();
     }
-    std::ofstream calls(dir + "/calls.tsv", std::ios::app);
+    std::ofstream calls(dir + "/" + record::callFile, std::ios::app);
     for (const CallRecord& c : callRecords) {
-        calls << "diff\t" << OneField(c.what) << '\t' << c.first << '\t' << c.expected.size() << '\t'
-              << c.observed.size() << '\n';
+        calls << record::CallDiffRow{c.what, static_cast<long>(c.first), static_cast<long>(c.expected.size()),
+                                     static_cast<long>(c.observed.size())}
+                     .Write();
         const size_t from = c.first > 5 ? c.first - 5 : 0, to = c.first + 10;
         for (size_t i = from; i < c.expected.size() && i <= to; i++)
-            calls << "e\t" << i << '\t' << Escape(c.expected[i], 400) << '\n';
+            calls << record::CallRow{true, static_cast<long>(i), c.expected[i].substr(0, 400)}.Write();
         for (size_t i = from; i < c.observed.size() && i <= to; i++)
-            calls << "o\t" << i << '\t' << Escape(c.observed[i], 400) << '\n';
+            calls << record::CallRow{false, static_cast<long>(i), c.observed[i].substr(0, 400)}.Write();
     }
-    std::ofstream r(dir + "/runs.tsv", std::ios::app);
+    std::ofstream r(dir + "/" + record::runFile, std::ios::app);
     for (const RunRecord& run : runs) {
         const std::string so = ReadFile(run.dir + "/stdout"), se = ReadFile(run.dir + "/stderr");
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.1f", run.seconds);
-        r << run.program << '\t' << run.ended << '\t' << run.code << '\t' << run.frames << '\t' << seconds
-          << '\t' << so.size() << '\t' << se.size() << '\t' << Escape(so, 400) << '\t' << Escape(se, 400)
-          << '\n';
+        r << record::RunRow{run.program,
+                            run.ended,
+                            run.code,
+                            run.frames,
+                            run.seconds,
+                            static_cast<long>(so.size()),
+                            static_cast<long>(se.size()),
+                            so.substr(0, 400),
+                            se.substr(0, 400)}
+                 .Write();
     }
 }
+
+}  // namespace harness::detail
+
+namespace harness {
+
+std::string RecordFolder()
+{
+    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    return detail::ReportDir().empty() || t == nullptr ? "" : detail::RecordDir(*t);
+}
+
+}  // namespace harness
+
+namespace harness::detail {
 
 class RecordListener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
@@ -189,9 +186,7 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
         std::string needs;
         for (const std::string& p : programs)
             needs += (needs.empty() ? "" : " ") + p;
-        std::ofstream(dir + "/test.tsv") << "exercise\t" << exercise << "\nlevel\t" << levelName
-                                         << "\nbehaviour\t" << OneField(behaviour) << "\nprograms\t" << needs
-                                         << "\nown\t" << (ownCode ? 1 : 0) << "\n";
+        std::ofstream(dir + "/" + record::testFile) << record::TestRow{exercise, levelName, behaviour, needs, ownCode}.Write();
     }
 
     const char* dir = std::getenv("GX42_PROGRAMS");

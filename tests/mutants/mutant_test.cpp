@@ -29,9 +29,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include "faults.h"
-#include "xml.h"
 
 namespace fs = std::filesystem;
 
@@ -167,24 +167,24 @@ struct Outcome {
 std::map<std::string, Outcome> ReadXml(const std::string& path)
 {
     std::map<std::string, Outcome> r;
-    std::string error;
-    const std::unique_ptr<xml::Element> doc = xml::Parse(ReadFile(path), &error);
-    if (!doc)
+    pugi::xml_document doc;
+    if (!doc.load_file(path.c_str()))
         return r;
-    std::vector<const xml::Element*> suites;
-    doc->FindAll("testsuite", suites);
-    for (const xml::Element* suite : suites)
-        for (const xml::Element* c : suite->Children("testcase")) {
+    for (const pugi::xpath_node& s : doc.select_nodes("//testsuite"))
+        for (const pugi::xml_node c : s.node().children("testcase")) {
             Outcome o;
-            o.result = c->Attribute("result") == "skipped" || c->Attribute("status") == "notrun" ? "skipped" : "passed";
-            if (const xml::Element* f = c->Child("failure")) {
+            o.result = std::string(c.attribute("result").value()) == "skipped" ||
+                               std::string(c.attribute("status").value()) == "notrun"
+                           ? "skipped"
+                           : "passed";
+            if (const pugi::xml_node f = c.child("failure")) {
                 o.result = "failed";
-                o.message = FirstLine(f->Attribute("message"));
-            } else if (const xml::Element* k = c->Child("skipped")) {
+                o.message = FirstLine(f.attribute("message").value());
+            } else if (const pugi::xml_node k = c.child("skipped")) {
                 o.result = "skipped";
-                o.message = FirstLine(k->Attribute("message"));
+                o.message = FirstLine(k.attribute("message").value());
             }
-            r[suite->Attribute("name") + "." + c->Attribute("name")] = o;
+            r[std::string(s.node().attribute("name").value()) + "." + c.attribute("name").value()] = o;
         }
     return r;
 }

@@ -4,7 +4,8 @@
 // the programs.
 
 #include "results.h"
-#include "xml.h"
+
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -90,13 +91,135 @@ std::string WithoutTemporaryFolders(const std::string& message)
     return std::regex_replace(message, temporary, "");
 }
 
-std::string LevelTitle(const std::string& level)
+std::string LevelTitle(const std::string& level, messages::Lang lang)
 {
     if (level == "seen")
-        return "What a user sees and does";
+        return messages::Word("page.seen", lang);
     if (level == "drawn")
-        return "How it is drawn";
-    return "Not classified";
+        return messages::Word("page.drawn", lang);
+    return messages::Word("page.other", lang);
+}
+
+std::string FrameOf(const std::string& file)
+{
+    // "frame-3.png", as copied into the record "1-frame-3.png"; a session's grab is named
+    // after its request, "request-2.png".
+    static const std::regex frame(R"(^([0-9]+-)?frame-([0-9]+)\.png$)"), request(R"(^([0-9]+-)?request-([0-9]+)\.png$)");
+    std::smatch m;
+    if (std::regex_search(file, m, frame))
+        return m[2];
+    if (std::regex_search(file, m, request))
+        return "request " + std::string(m[2]);
+    return file;
+}
+
+std::string FrameInWords(const std::string& file, messages::Lang lang)
+{
+    const std::string f = FrameOf(file);
+    return f.rfind("request ", 0) == 0 ? messages::Say("frame.request", {{"n", f.substr(8)}}, lang) : f;
+}
+
+std::string Colours(const std::string& field, messages::Lang lang)
+{
+    if (field == "outside")
+        return messages::Word("colour.outside", lang);
+    std::string list;
+    std::string kind = "colour.one";
+    for (const std::string& w : Split(field, ' ')) {
+        if (w == "one")
+            kind = "colour.one-of";
+        if (w == "none")
+            kind = "colour.none-of";
+        if (w.find(',') == std::string::npos)
+            continue;
+        std::string c = w;
+        for (size_t i = 0; (i = c.find(',', i)) != std::string::npos; i += 2)
+            c.replace(i, 1, ", ");
+        list += (list.empty() ? "" : messages::Word("colour.or", lang)) + "(" + c + ")";
+    }
+    if (kind == "colour.one")
+        return list.empty() ? field : list;
+    return messages::Say(kind, {{"c", list}}, lang);
+}
+
+namespace {
+
+// GL's names for the numbers the calls were logged with, by call and argument.
+const std::map<unsigned, const char*>& Enums()
+{
+    static const std::map<unsigned, const char*> names = {
+        {0x0001, "GL_LINES"}, {0x0004, "GL_TRIANGLES"}, {0x0007, "GL_QUADS"}, {0x0009, "GL_POLYGON"},
+        {0x0404, "GL_FRONT"}, {0x0405, "GL_BACK"}, {0x0408, "GL_FRONT_AND_BACK"},
+        {0x0B44, "GL_CULL_FACE"}, {0x0B50, "GL_LIGHTING"}, {0x0B57, "GL_COLOR_MATERIAL"},
+        {0x0B71, "GL_DEPTH_TEST"}, {0x0BA1, "GL_NORMALIZE"}, {0x0BE2, "GL_BLEND"},
+        {0x0C50, "GL_PERSPECTIVE_CORRECTION_HINT"}, {0x0C51, "GL_POINT_SMOOTH_HINT"},
+        {0x0C52, "GL_LINE_SMOOTH_HINT"}, {0x0C53, "GL_POLYGON_SMOOTH_HINT"}, {0x0C54, "GL_FOG_HINT"},
+        {0x0DE1, "GL_TEXTURE_2D"}, {0x1100, "GL_DONT_CARE"}, {0x1101, "GL_FASTEST"}, {0x1102, "GL_NICEST"},
+        {0x1200, "GL_AMBIENT"}, {0x1201, "GL_DIFFUSE"}, {0x1202, "GL_SPECULAR"}, {0x1203, "GL_POSITION"},
+        {0x1300, "GL_COMPILE"}, {0x1301, "GL_COMPILE_AND_EXECUTE"}, {0x1401, "GL_UNSIGNED_BYTE"},
+        {0x1600, "GL_EMISSION"}, {0x1602, "GL_AMBIENT_AND_DIFFUSE"},
+        {0x1700, "GL_MODELVIEW"}, {0x1701, "GL_PROJECTION"}, {0x1702, "GL_TEXTURE"},
+        {0x1907, "GL_RGB"}, {0x1908, "GL_RGBA"}, {0x1D00, "GL_FLAT"}, {0x1D01, "GL_SMOOTH"},
+        {0x2600, "GL_NEAREST"}, {0x2601, "GL_LINEAR"}, {0x2800, "GL_TEXTURE_MAG_FILTER"},
+        {0x2801, "GL_TEXTURE_MIN_FILTER"}, {0x2802, "GL_TEXTURE_WRAP_S"}, {0x2803, "GL_TEXTURE_WRAP_T"},
+        {0x2900, "GL_CLAMP"}, {0x2901, "GL_REPEAT"}, {0x4000, "GL_LIGHT0"}, {0x4001, "GL_LIGHT1"},
+    };
+    return names;
+}
+
+std::string Bits(unsigned v, const std::vector<std::pair<unsigned, const char*>>& bits, const char* zero)
+{
+    std::string r;
+    for (const auto& [b, n] : bits)
+        if (v & b) {
+            r += (r.empty() ? "" : " | ") + std::string(n);
+            v &= ~b;
+        }
+    if (v)
+        r += (r.empty() ? "" : " | ") + std::to_string(v);
+    return r.empty() ? zero : r;
+}
+
+}  // namespace
+
+std::string CallInWords(const std::string& call)
+{
+    std::vector<std::string> w = Split(call, ' ');
+    if (w.empty())
+        return call;
+    const std::string& name = w[0];
+    for (size_t i = 1; i < w.size(); i++) {
+        const std::string& a = w[i];
+        if (name == "glClear") {
+            const unsigned v = std::strtoul(a.c_str(), nullptr, 0);
+            w[i] = Bits(v, {{0x4000, "GL_COLOR_BUFFER_BIT"}, {0x0100, "GL_DEPTH_BUFFER_BIT"}, {0x0400, "GL_STENCIL_BUFFER_BIT"}, {0x0200, "GL_ACCUM_BUFFER_BIT"}}, "0");
+        } else if (name == "glutInitDisplayMode" && i == 1) {
+            const unsigned v = std::strtoul(a.c_str(), nullptr, 0);
+            w[i] = Bits(v, {{2, "GLUT_DOUBLE"}, {16, "GLUT_DEPTH"}, {32, "GLUT_STENCIL"}, {1, "GLUT_INDEX"}, {8, "GLUT_ALPHA"}}, "GLUT_RGB");
+            if (w[i] != "GLUT_RGB" && !(v & 1))
+                w[i] = "GLUT_RGB | " + w[i];
+        } else if (a.size() > 8 && a.find_first_not_of("0123456789.-e+") == std::string::npos) {
+            // The shortest digits that give the same double: 0.05, not 0.050000000000000003.
+            char* end = nullptr;
+            const double v = std::strtod(a.c_str(), &end);
+            for (int p = 1; p <= 17 && end && *end == 0; p++) {
+                char b[40];
+                std::snprintf(b, sizeof b, "%.*g", p, v);
+                if (std::strtod(b, nullptr) == v) {
+                    w[i] = b;
+                    break;
+                }
+            }
+        } else if (a.rfind("0x", 0) == 0 && name.rfind("gl", 0) == 0) {
+            const auto e = Enums().find(std::strtoul(a.c_str(), nullptr, 16));
+            if (e != Enums().end())
+                w[i] = e->second;
+        }
+    }
+    std::string r;
+    for (const std::string& x : w)
+        r += (r.empty() ? "" : " ") + x;
+    return r;
 }
 
 namespace {
@@ -120,46 +243,12 @@ std::string WithoutPlace(const std::string& m)
     return m;
 }
 
-std::map<std::string, std::string> KeyValues(const std::string& path)
-{
-    std::map<std::string, std::string> r;
-    for (const std::string& l : Split(ReadFile(path), '\n')) {
-        const size_t t = l.find('\t');
-        if (t != std::string::npos)
-            r[l.substr(0, t)] = l.substr(t + 1);
-    }
-    return r;
-}
-
 std::vector<std::vector<std::string>> Rows(const std::string& path)
 {
     std::vector<std::vector<std::string>> r;
     for (const std::string& l : Split(ReadFile(path), '\n'))
         if (!l.empty())
-            r.push_back(Split(l, '\t'));
-    return r;
-}
-
-// The harness escapes what a program printed as C does: \n, \t, \\, \xNN.
-std::string Unescape(const std::string& s)
-{
-    std::string r;
-    for (size_t i = 0; i < s.size(); i++) {
-        if (s[i] != '\\' || i + 1 == s.size()) {
-            r += s[i];
-            continue;
-        }
-        const char c = s[++i];
-        if (c == 'n')
-            r += '\n';
-        else if (c == 't')
-            r += '\t';
-        else if (c == 'x' && i + 2 < s.size()) {
-            r += static_cast<char>(std::strtol(s.substr(i + 1, 2).c_str(), nullptr, 16));
-            i += 2;
-        } else
-            r += c;
-    }
+            r.push_back(record::Fields(l));
     return r;
 }
 
@@ -170,66 +259,39 @@ void ReadRecord(const Options& o, Test& t)
     if (!fs::is_directory(dir))
         return;
     t.record = rel;
-    const auto kv = KeyValues(dir + "/test.tsv");
-    if (kv.count("exercise"))
-        t.exercise = kv.at("exercise");
-    if (kv.count("level"))
-        t.level = kv.at("level");
-    if (kv.count("behaviour"))
-        t.behaviour = kv.at("behaviour");
-    for (const auto& r : Rows(dir + "/probes.tsv")) {
-        if (r.size() < 8)
-            continue;
-        Probe p;
-        p.image = r[0];
-        p.x = std::atoi(r[1].c_str());
-        p.y = std::atoi(r[2].c_str());
-        p.expected = r[3];
-        p.observed = r[4];
-        p.tolerance = std::atoi(r[5].c_str());
-        p.what = r[6];
-        p.passed = r[7] == "1";
-        p.radius = r.size() > 8 ? std::atoi(r[8].c_str()) : 0;
-        t.probes.push_back(p);
-    }
-    for (const auto& r : Rows(dir + "/images.tsv")) {
-        if (r.size() < 4)
-            continue;
-        Picture p;
-        p.file = r[0];
-        p.w = std::atoi(r[1].c_str());
-        p.h = std::atoi(r[2].c_str());
-        p.uniform = r[3] == "-" ? "" : r[3];
-        t.pictures.push_back(p);
-    }
-    for (const auto& r : Rows(dir + "/calls.tsv")) {
+    record::TestRow about;
+    about.exercise = t.exercise;
+    about.level = t.level;
+    about.behaviour = t.behaviour;
+    about.Read(ReadFile(dir + "/" + record::testFile));
+    t.exercise = about.exercise;
+    t.level = about.level;
+    t.behaviour = about.behaviour;
+    for (const auto& r : Rows(dir + "/" + record::probeFile))
+        if (Probe p; Probe::Read(r, p))
+            t.probes.push_back(p);
+    for (const auto& r : Rows(dir + "/" + record::imageFile))
+        if (Picture p; Picture::Read(r, p))
+            t.pictures.push_back(p);
+    for (const auto& r : Rows(dir + "/" + record::callFile)) {
         if (r[0] == "diff" && r.size() >= 5) {
             CallDiff d;
-            d.what = r[1];
-            d.first = std::atol(r[2].c_str());
-            d.expectedCount = std::atol(r[3].c_str());
-            d.observedCount = std::atol(r[4].c_str());
+            d.what = record::Unescape(r[1]);
+            d.first = record::Long(r[2]);
+            d.expectedCount = record::Long(r[3]);
+            d.observedCount = record::Long(r[4]);
             t.calls.push_back(d);
         } else if ((r[0] == "e" || r[0] == "o") && r.size() >= 3 && !t.calls.empty()) {
             auto& list = r[0] == "e" ? t.calls.back().expected : t.calls.back().observed;
-            list.push_back({std::atol(r[1].c_str()), r[2]});
+            list.push_back({record::Long(r[1]), record::Unescape(r[2])});
         }
     }
-    for (const auto& r : Rows(dir + "/runs.tsv")) {
-        if (r.size() < 9)
-            continue;
-        Run run;
-        run.program = r[0];
-        run.ended = r[1];
-        run.code = std::atoi(r[2].c_str());
-        run.frames = r[3];
-        run.seconds = std::atof(r[4].c_str());
-        run.outBytes = std::atol(r[5].c_str());
-        run.errBytes = std::atol(r[6].c_str());
-        run.out = Unescape(r[7]);
-        run.err = Unescape(r[8]);
-        t.runs.push_back(run);
-    }
+    for (const auto& r : Rows(dir + "/" + record::runFile))
+        if (Run run; Run::Read(r, run))
+            t.runs.push_back(run);
+    for (const auto& r : Rows(dir + "/" + record::findingFile))
+        if (Finding f; Finding::Read(r, f))
+            t.findings.push_back(f);
 }
 
 struct GtestCase {
@@ -238,6 +300,12 @@ struct GtestCase {
     std::string skipped;
     std::map<std::string, std::string> properties;
 };
+
+std::string Text(const pugi::xml_node& n)
+{
+    std::string t = n.text().get();
+    return t.empty() ? n.attribute("message").value() : t;
+}
 
 void ReadGtestFiles(const std::string& dir, std::map<std::string, GtestCase>& cases,
                     std::vector<std::string>& warnings)
@@ -248,28 +316,29 @@ void ReadGtestFiles(const std::string& dir, std::map<std::string, GtestCase>& ca
     for (const auto& f : fs::recursive_directory_iterator(dir, e)) {
         if (!f.is_regular_file() || f.path().extension() != ".xml")
             continue;
-        std::string why;
-        auto root = xml::Parse(ReadFile(f.path().string()), &why);
-        if (!root) {
-            warnings.push_back("unreadable GoogleTest file " + f.path().string() + ": " + why);
+        pugi::xml_document doc;
+        const pugi::xml_parse_result ok = doc.load_file(f.path().c_str());
+        if (!ok) {
+            warnings.push_back("unreadable GoogleTest file " + f.path().string() + ": " + ok.description());
             continue;
         }
-        for (const xml::Element* suite : root->Children("testsuite"))
-            for (const xml::Element* c : suite->Children("testcase")) {
+        for (const pugi::xml_node suite : doc.child("testsuites").children("testsuite"))
+            for (const pugi::xml_node c : suite.children("testcase")) {
                 GtestCase g;
-                g.result = c->Attribute("result");
-                for (const xml::Element* x : c->Children("failure"))
-                    g.failures.push_back(WithoutPlace(x->text.empty() ? x->Attribute("message") : x->text));
-                if (const xml::Element* s = c->Child("skipped"))
-                    g.skipped = WithoutPlace(s->text.empty() ? s->Attribute("message") : s->text);
-                if (const xml::Element* ps = c->Child("properties"))
-                    for (const xml::Element* p : ps->Children("property"))
-                        g.properties[p->Attribute("name")] = p->Attribute("value");
-                for (const auto& [k, v] : c->attributes)
-                    if (k != "name" && k != "status" && k != "result" && k != "time" &&
-                        k != "timestamp" && k != "classname" && k != "file" && k != "line")
-                        g.properties[k] = v;  // older GoogleTest writes properties as attributes
-                cases[suite->Attribute("name") + "." + c->Attribute("name")] = g;
+                g.result = c.attribute("result").value();
+                for (const pugi::xml_node x : c.children("failure"))
+                    g.failures.push_back(WithoutPlace(Text(x)));
+                if (const pugi::xml_node s = c.child("skipped"))
+                    g.skipped = WithoutPlace(Text(s));
+                for (const pugi::xml_node p : c.child("properties").children("property"))
+                    g.properties[p.attribute("name").value()] = p.attribute("value").value();
+                for (const pugi::xml_attribute a : c.attributes()) {
+                    const std::string k = a.name();
+                    if (k != "name" && k != "status" && k != "result" && k != "time" && k != "timestamp" &&
+                        k != "classname" && k != "file" && k != "line")
+                        g.properties[k] = a.value();  // older GoogleTest writes properties as attributes
+                }
+                cases[std::string(suite.attribute("name").value()) + "." + c.attribute("name").value()] = g;
             }
     }
 }
@@ -301,32 +370,49 @@ std::string SignalName(int s)
     }
 }
 
-std::string Printed(const Run& r)
+std::string Head(const std::string& s, size_t n)
 {
-    std::string p;
+    std::string r = s.substr(0, n);
+    for (char& c : r)
+        if (c == '\n')
+            c = ' ';
+    while (!r.empty() && r.back() == ' ')
+        r.pop_back();
+    return r + (s.size() > n ? "..." : "");
+}
+
+// What a run printed, as values of the "printed" sentences.
+Finding Printed(const Run& r)
+{
     if (r.outBytes == 0 && r.errBytes == 0)
-        return "it printed nothing";
-    if (r.outBytes)
-        p += "standard output (" + std::to_string(r.outBytes) + " bytes): \"" + OneLine(r.out, 120) + "\"";
+        return {"printed.nothing", {}};
+    if (r.outBytes == 0)
+        return {"printed.err", {{"n", std::to_string(r.errBytes)}, {"text_bytes", Head(r.err, 120)}}};
+    Finding f{"printed.out", {{"n", std::to_string(r.outBytes)}, {"text_bytes", Head(r.out, 120)}}};
     if (r.errBytes)
-        p += std::string(p.empty() ? "" : "; ") + "standard error (" + std::to_string(r.errBytes) +
-             " bytes): \"" + OneLine(r.err, 120) + "\"";
-    return "it printed on " + p;
+        f.values.insert(f.values.end(), {{"err", "1"}, {"errn", std::to_string(r.errBytes)}, {"err_bytes", Head(r.err, 120)}});
+    return f;
 }
 
 // What the programs of a failed test did that explains the failure better than the check's
-// own message: a crash, a hang, no window, a blank frame.
-std::string Diagnose(const Test& t)
+// own message: a crash, a hang, no window, a blank frame. The sentence's values hold the
+// run's printed output as a nested sentence, "printed".
+Finding Diagnose(const Test& t)
 {
+    auto With = [](Finding f, const Run& r) {
+        const Finding p = Printed(r);
+        f.values.push_back({"printed_id", p.id});
+        for (const auto& v : p.values)
+            f.values.push_back({"p_" + v.first, v.second});
+        return f;
+    };
     for (const Run& r : t.runs) {
         if (r.ended == "signal" && r.code != 9 && r.code != 15)
-            return r.program + " crashed (" + SignalName(r.code) + ")" +
-                   (r.frames == "0" ? " before its first frame" : "") + "; " + Printed(r);
+            return With({"run.crash", {{"program", r.program}, {"signal", SignalName(r.code)}, {"before", r.frames == "0" ? "1" : ""}}}, r);
         if (r.ended == "hung")
-            return r.program + " hung: " +
-                   (r.frames == "0" ? "no window and no frame" : "it did not end") + " within " +
-                   std::to_string(static_cast<int>(r.seconds + 0.5)) + " s, so it was killed; " +
-                   Printed(r);
+            return With({r.frames == "0" ? "run.hang.nowindow" : "run.hang",
+                         {{"program", r.program}, {"seconds", std::to_string(static_cast<int>(r.seconds + 0.5))}}},
+                        r);
     }
     bool frameless = false;
     for (const std::string& f : t.failures)
@@ -337,61 +423,401 @@ std::string Diagnose(const Test& t)
     // explains better unless it is about the frames.
     for (const Run& r : t.runs)
         if (r.frames == "0" && r.ended == "exited" && (r.code == 0 || frameless))
-            return r.program + " ended with status " + std::to_string(r.code) +
-                   " without opening its window; " + Printed(r);
+            return With({"run.nowindow", {{"program", r.program}, {"code", std::to_string(r.code)}}}, r);
     for (const Picture& p : t.pictures)
         for (const Probe& pr : t.probes)
-            if (!pr.passed && pr.image == p.file && !p.uniform.empty())
-                return (t.runs.empty() ? std::string("the program") : t.runs.front().program) +
-                       " drew nothing: every pixel of its frame " + p.file + " is (" + p.uniform + ")";
-    return "";
+            if (!pr.passed && pr.image == p.file && !p.uniform.empty()) {
+                std::string c = p.uniform;
+                for (size_t i = 0; (i = c.find(',', i)) != std::string::npos; i += 2)
+                    c.replace(i, 1, ", ");
+                return {"frame.blank", {{"program", t.runs.empty() ? std::string("@program.any") : t.runs.front().program},
+                                        {"frame", FrameOf(p.file)},
+                                        {"colour", c}}};
+            }
+    return {};
 }
 
-// The first failure, shortened for one line: a probe's or a call list's own message rather
-// than GoogleTest's frame around it, and frames named without their temporary folder.
-std::string FirstFailure(const Test& t)
+// A value GoogleTest printed as a C string literal ("a\xE0" "b\n"), as its bytes.
+bool Unquote(const std::string& v, std::string& out)
 {
-    if (t.failures.empty())
-        return "";
-    std::string s = t.failures.front();
-    static const std::regex assertion(R"(^Value of: [^\n]*\n *Actual: false \(([\s\S]*?)\)\nExpected: true)");
+    out.clear();
+    size_t i = 0;
+    bool any = false;
+    while (i < v.size()) {
+        while (i < v.size() && v[i] == ' ')
+            i++;
+        if (i == v.size())
+            break;
+        if (v[i] != '"')
+            return false;
+        any = true;
+        for (i++; i < v.size() && v[i] != '"'; i++) {
+            if (v[i] != '\\' || i + 1 == v.size()) {
+                out += v[i];
+                continue;
+            }
+            const char c = v[++i];
+            if (c == 'n')
+                out += '\n';
+            else if (c == 't')
+                out += '\t';
+            else if (c == 'r')
+                out += '\r';
+            else if (c == 'x') {
+                size_t n = 0;
+                const unsigned long x = std::stoul(v.substr(i + 1, 2), &n, 16);
+                out += static_cast<char>(x);
+                i += n;
+            } else if (c >= '0' && c <= '7') {
+                size_t n = 0;
+                out += static_cast<char>(std::stoul(v.substr(i, 3), &n, 8));
+                i += n - 1;
+            } else
+                out += c;
+        }
+        if (i == v.size())
+            return false;
+        i++;
+    }
+    return any;
+}
+
+// The program's own name of a value, when the check's expression reads one of its globals
+// ("e.pz") or its exit status ("r.status"); "" otherwise.
+std::string GlobalName(const std::string& expression)
+{
+    static const std::regex global(R"(^ *[a-z]\.(px|py|pz|phi|theta|cubepx|cubepy|cubepz|cuberot|status)$)");
     std::smatch m;
-    if (std::regex_search(s, m, assertion))
-        s = m[1];
-    return WithoutTemporaryFolders(s);
+    if (!std::regex_match(expression, m, global))
+        return "";
+    return m[1] == "status" ? "@name.status" : "`" + std::string(m[1]) + "`";
+}
+
+// GoogleTest's message of a check that did not say its failure in words, made into the
+// values of a sentence: where (the scoped traces), the program's value and the lab's (the
+// first and the second of EXPECT_EQ, as the suite writes them), and the test's own note.
+Finding FromGtest(const Test& t, const std::string& raw)
+{
+    std::string body = raw, where;
+    const size_t trace = body.find("Google Test trace:\n");
+    if (trace != std::string::npos) {
+        static const std::regex place(R"(^[^\n]*:[0-9]+: )");
+        for (const std::string& l : Split(body.substr(trace + 19), '\n'))
+            if (!l.empty())
+                where += (where.empty() ? "" : ", ") + std::regex_replace(l, place, "");
+        body = body.substr(0, trace);
+    }
+    const std::vector<std::string> lines = Split(body, '\n');
+    std::string prog, lab, note, name, relation;
+    auto Rest = [&](size_t from) {
+        std::string r;
+        bool diff = false;
+        for (size_t i = from; i < lines.size(); i++) {
+            const std::string& l = lines[i];
+            if (l == "With diff:") {
+                diff = true;
+                continue;
+            }
+            if (diff && (l.rfind("@@", 0) == 0 || l.rfind("-", 0) == 0 || l.rfind("+", 0) == 0 || l.rfind(" ", 0) == 0))
+                continue;
+            diff = false;
+            if (!l.empty())
+                r += (r.empty() ? "" : " ") + l;
+        }
+        return r;
+    };
+    static const std::regex actual(R"(^ *Actual: (true|false)(?: \(([\s\S]*)\))?$)");
+    std::smatch m;
+    if (!lines.empty() && lines[0] == "Expected equality of these values:") {
+        // Two expressions, each followed by "Which is: value" unless it is a literal.
+        std::vector<std::string> values;
+        size_t i = 1;
+        while (i < lines.size() && values.size() < 2 && lines[i].rfind("  ", 0) == 0) {
+            std::string v = lines[i].substr(2);
+            if (i + 1 < lines.size() && lines[i + 1].rfind("    Which is: ", 0) == 0) {
+                v = lines[i + 1].substr(14);
+                i++;
+            }
+            values.push_back(v);
+            i++;
+        }
+        if (values.size() == 2) {
+            prog = values[0];
+            lab = values[1];
+        }
+        if (lines.size() > 1)
+            name = GlobalName(lines[1]);
+        note = Rest(i);
+    } else if (lines.size() >= 2 && lines[0].rfind("Value of: ", 0) == 0 && std::regex_match(lines[1], m, actual)) {
+        note = m[2];
+        const std::string rest = Rest(3);
+        note = note.empty() ? rest : rest.empty() ? note : rest + ": " + note;
+    } else if (!lines.empty() && lines[0] == "Failed") {
+        note = Rest(1);
+    } else if (!lines.empty() && lines[0].rfind("C++ exception with description \"", 0) == 0) {
+        note = lines[0].substr(32);
+        note = note.substr(0, note.rfind("\" thrown"));
+    } else if (!lines.empty() && lines[0].rfind("Expected: (", 0) == 0) {
+        // "Expected: (a) > (b), actual: 0 vs 20000": the program's value, and what the lab allows.
+        static const std::regex compare(R"(^Expected: \((.*)\) (==|!=|<|<=|>|>=) \(.*\), actual: (.*) vs (.*)$)");
+        static const std::map<std::string, std::string> words = {
+            {"!=", "@cmp.ne"}, {"<", "@cmp.lt"}, {"<=", "@cmp.le"}, {">", "@cmp.gt"}, {">=", "@cmp.ge"}, {"==", "@cmp.eq"}};
+        if (std::regex_match(lines[0], m, compare)) {
+            prog = m[3];
+            lab = m[4];
+            relation = words.at(m[2]);
+            name = GlobalName(m[1]);
+        }
+        note = Rest(1);
+    } else if (!lines.empty() && lines[0].rfind("The difference between", 0) == 0) {
+        note = Rest(4);
+    } else {
+        note = Rest(0);
+    }
+    note = WithoutTemporaryFolders(note);
+    Finding f;
+    f.values = {{"behaviour", t.behaviour}, {"where", where}};
+    std::string a, b;
+    if (Unquote(prog, a) && Unquote(lab, b) && (a.find('\n') != std::string::npos || b.find('\n') != std::string::npos)) {
+        // Two texts: the first line that differs, and both texts for the report to show.
+        size_t line = 1, start = 0, i = 0;
+        for (; i < a.size() && i < b.size() && a[i] == b[i]; i++)
+            if (a[i] == '\n') {
+                line++;
+                start = i + 1;
+            }
+        auto LineAt = [start](const std::string& s) {
+            const size_t e = s.find('\n', start);
+            return start >= s.size() ? std::string() : s.substr(start, e == std::string::npos ? std::string::npos : e - start);
+        };
+        f.id = "check.text";
+        f.values.insert(f.values.end(), {{"line", std::to_string(line)}, {"lab_bytes", LineAt(b)}, {"prog_bytes", LineAt(a)},
+                                         {"lab_text", b}, {"prog_text", a}});
+        return f;
+    }
+    if (Unquote(prog, a) && Unquote(lab, b)) {
+        prog = "\"" + a + "\"";
+        lab = "\"" + b + "\"";
+    }
+    if (!prog.empty() && prog.size() + lab.size() < 400) {
+        f.id = "check.values";
+        f.values.push_back({"relation", relation});
+        f.values.insert(f.values.end(), {{"name", name}, {"prog_bytes", Head(prog, 160)}, {"lab_bytes", Head(lab, 160)}, {"note", note}, {"note_bytes", note}});
+    } else if (!note.empty()) {
+        f.id = "check.note";
+        f.values.push_back({"note_bytes", Head(note, 300)});
+    } else {
+        f.id = "check.plain";
+    }
+    return f;
+}
+
+// A probe that failed, as a sentence.
+Finding FromProbe(const Probe& p)
+{
+    return {p.radius > 0 ? "probe.near" : "probe",
+            {{"what", p.what}, {"x", std::to_string(p.x)}, {"y", std::to_string(p.y)},
+             {"frame", FrameOf(p.image)}, {"expected_colour", p.expected}, {"observed_colour", p.observed}}};
+}
+
+// The first difference of two call lists, as a sentence: calls the program added, calls it
+// left out, or a call made otherwise (aligned on the longest common run of the two windows).
+Finding FromCalls(const CallDiff& d)
+{
+    const auto& a = d.expected;
+    const auto& b = d.observed;
+    std::vector<std::vector<int>> lcs(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+    for (size_t i = a.size(); i-- > 0;)
+        for (size_t j = b.size(); j-- > 0;)
+            lcs[i][j] = a[i].second == b[j].second ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size() && a[i].second == b[j].second) {
+        i++;
+        j++;
+    }
+    const std::string e = i < a.size() ? a[i].second : "", o = j < b.size() ? b[j].second : "";
+    const std::string index = std::to_string(i < a.size() ? a[i].first : d.first);
+    const std::string en = e.substr(0, e.find(' ')), on = o.substr(0, o.find(' '));
+    if (!e.empty() && !o.empty() && en != on && en.size() == on.size() &&
+        en.substr(0, en.size() - 1) == on.substr(0, on.size() - 1))  // glRotatef for glRotated
+        return {"calls.variant", {{"what", d.what}, {"expected", en}, {"observed", on}}};
+    // Calls only the program made, before the lab's list goes on.
+    std::string added;
+    size_t k = j;
+    while (k < b.size() && i < a.size() && lcs[i][k + 1] == lcs[i][j] && lcs[i][j] > 0 && b[k].second != a[i].second) {
+        added += (added.empty() ? "" : ", ") + CallInWords(b[k].second);
+        k++;
+    }
+    if (!added.empty() && k < b.size() && b[k].second == a[i].second)
+        return {"calls.added", {{"what", d.what}, {"index", index}, {"expected", CallInWords(e)}, {"observed", added}}};
+    // Calls of the lab's list the program left out.
+    std::string missing;
+    k = i;
+    while (k < a.size() && j < b.size() && lcs[k + 1][j] == lcs[i][j] && lcs[i][j] > 0 && a[k].second != b[j].second) {
+        missing += (missing.empty() ? "" : ", ") + CallInWords(a[k].second);
+        k++;
+    }
+    if (!missing.empty() && k < a.size() && a[k].second == b[j].second)
+        return {"calls.missing", {{"what", d.what}, {"index", index}, {"expected", missing}}};
+    Finding f{"calls", {{"what", d.what}, {"index", index}, {"expected", CallInWords(e)}, {"observed", CallInWords(o)}}};
+    if (o.empty())
+        f.id = "calls.end";
+    else if (e.empty())
+        f.id = "calls.extra";
+    return f;
 }
 
 }  // namespace
 
+std::vector<Finding> Test::Causes() const
+{
+    // Which findings say the test's failures: those the test said in words, else the ones
+    // that the records and GoogleTest's messages give.
+    std::vector<Finding> all;
+    const Finding d = Diagnose(*this);
+    const bool said = !findings.empty();
+    if (!d.id.empty() && (!said || d.id != "run.nowindow"))
+        all.push_back(d);
+    // A frame without the viewpoint's calls makes every value read from it wrong: the
+    // values are not said beside it.
+    const bool noView = std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.id == "frame.noview"; });
+    for (const Finding& f : findings)
+        if (!noView || f.id.rfind("key.", 0) != 0)
+            all.push_back(f);
+    if (!said && d.id.empty()) {
+        for (const CallDiff& c : calls)
+            all.push_back(FromCalls(c));
+        for (const Probe& p : probes)
+            if (!p.passed)
+                all.push_back(FromProbe(p));
+        // GoogleTest's messages of the checks that are not a probe or a call list.
+        for (const std::string& m : failures) {
+            if (m.find(" of frame-") != std::string::npos || m.find("first difference at call") != std::string::npos)
+                continue;
+            if (m.find("pixel (") != std::string::npos && !probes.empty())
+                continue;
+            all.push_back(FromGtest(*this, m));
+        }
+        if (all.empty() && !failures.empty())
+            all.push_back(FromGtest(*this, failures.front()));
+    }
+    return all;
+}
+
+namespace {
+
+// A finding in words: its nested sentences (a diagnosis, what was printed) and colours in
+// the reader's language.
+std::string Render(const Finding& f, messages::Lang lang)
+{
+    messages::Values v = f.values;
+    messages::Values nested;
+    std::string nestedId;
+    for (auto& [k, x] : v) {
+        if (k == "expected_colour" || k == "observed_colour")
+            x = Colours(x, lang);
+        if (k == "behaviour")
+            x = messages::Behaviour(x, lang);
+        if (k == "frame" && x.rfind("request ", 0) == 0)  // a session's grab, by its number
+            x = messages::Say("frame.request", {{"n", x.substr(8)}}, lang);
+        if (k == "printed_id" || k == "diagnosis_id")
+            nestedId = x;
+        if (k.rfind("p_", 0) == 0 || k.rfind("d_", 0) == 0)
+            nested.push_back({k.substr(2), x});
+    }
+    messages::Values more;
+    for (const auto& [k, x] : v) {
+        if (k == "expected_colour")
+            more.push_back({"expected", x});
+        if (k == "observed_colour")
+            more.push_back({"observed", x});
+    }
+    v.insert(v.end(), more.begin(), more.end());
+    if (f.id == "help.writes") {
+        v.push_back({"noprog", f.Get("prog").empty() ? "1" : ""});
+        v.push_back({"nolab", f.Get("lab").empty() ? "1" : ""});
+    }
+    if (f.id == "help" || f.id == "check.text") {
+        v.push_back({"nolab", f.Get("lab_bytes").empty() ? "1" : ""});
+        v.push_back({"noprog", f.Get("prog_bytes").empty() ? "1" : ""});
+    }
+    if (!nestedId.empty()) {
+        const std::string said = messages::Say(nestedId, nested, lang);
+        v.push_back({f.id == "picture" ? "diagnosis" : "printed", said});
+        for (auto& [k, x] : v)
+            if (k == "diagnosis" && f.id == "picture")
+                x = said;
+    }
+    return messages::Say(f.id, v, lang);
+}
+
+}  // namespace
+
+std::string Test::Headline(messages::Lang lang) const
+{
+    const std::vector<Finding> all = Causes();
+    return all.empty() ? "" : Render(all.front(), lang);
+}
+
+std::vector<std::string> Test::Sentences(messages::Lang lang) const
+{
+    const std::vector<Finding> all = Causes();
+    // One cause, one sentence: findings of the same message and the same "what" are merged,
+    // the first kept with its values.
+    std::vector<std::string> out;
+    std::vector<std::pair<std::string, int>> kinds;  // kind, count
+    std::vector<size_t> first;
+    for (const Finding& f : all) {
+        // A key's checks that fail because of a call of the wrong name are one cause.
+        const std::string variant = f.Get("variant");
+        std::string kind = f.id + "|" + f.Get("what") + "|" + f.Get("cube") + "|" + (variant.empty() ? f.Get("key") : variant) +
+                           "|" + f.Get("file") + "|" + f.Get("behaviour") + "|" + f.Get("note") + "|" + f.Get("name");
+        if (f.id == "probe" || f.id == "probe.near")
+            kind = "probe|" + f.Get("what").substr(0, f.Get("what").find(' '));
+        if (f.id == "picture")  // several faces with one mistake: one cause
+            kind = "picture|" + f.Get("diagnosis_id") + "|" + f.Get("d_other");
+        auto k = std::find_if(kinds.begin(), kinds.end(), [&](const auto& x) { return x.first == kind; });
+        if (k != kinds.end()) {
+            k->second++;
+            continue;
+        }
+        kinds.push_back({kind, 1});
+        out.push_back(Render(f, lang));
+    }
+    for (size_t i = 0; i < kinds.size(); i++)
+        if (kinds[i].second > 1) {
+            const bool point = kinds[i].first.rfind("probe|", 0) == 0;
+            const int n = kinds[i].second - 1;
+            out[i] += " " + messages::Say(point ? (n == 1 ? "more.point" : "more.points") : "more", {{"n", std::to_string(n)}}, lang);
+        }
+    return out;
+}
+
 std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings)
 {
     std::vector<Test> tests;
-    std::string why;
-    auto junit = xml::Parse(ReadFile(o.junit), &why);
-    if (!junit) {
-        warnings.push_back("cannot read " + o.junit + ": " + why);
+    pugi::xml_document junit;
+    const pugi::xml_parse_result ok = junit.load_file(o.junit.c_str());
+    if (!ok) {
+        warnings.push_back("cannot read " + o.junit + ": " + ok.description());
         return tests;
     }
     std::map<std::string, GtestCase> gtest;
     ReadGtestFiles(o.gtestDir, gtest, warnings);
 
-    std::vector<const xml::Element*> cases;
-    if (junit->name == "testcase")
-        cases.push_back(junit.get());
-    junit->FindAll("testcase", cases);
     const std::regex filter(R"(Note: Google Test filter = ([^\n]*))");
     const std::regex exo("exo[1-9]");
-    for (const xml::Element* c : cases) {
+    for (const pugi::xpath_node& x : junit.select_nodes("//testcase")) {
+        const pugi::xml_node c = x.node();
         Test t;
-        t.ctestName = c->Attribute("name");
-        t.seconds = std::atof(c->Attribute("time").c_str());
-        if (const xml::Element* out = c->Child("system-out"))
-            t.output = out->text;
+        t.ctestName = c.attribute("name").value();
+        t.seconds = c.attribute("time").as_double();
+        t.output = c.child("system-out").text().get();
         std::smatch m;
         t.gtestName = std::regex_search(t.output, m, filter) ? std::string(m[1]) : t.ctestName;
         ReadRecord(o, t);
 
-        const std::string status = c->Attribute("status");
+        const std::string status = c.attribute("status").value();
         auto g = gtest.find(t.gtestName);
         std::string skip;
         if (g != gtest.end()) {
@@ -419,16 +845,17 @@ std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings)
                 std::string tail = t.output;
                 if (tail.size() > 2000)
                     tail = tail.substr(tail.size() - 2000);
-                t.failures.push_back(
-                    late ? "the test did not finish within " +
-                               std::to_string(static_cast<int>(o.testTimeout)) + " s and was stopped"
-                         : "the test process ended abnormally; its last output:\n" + tail);
+                t.findings.push_back(late ? Finding{"test.timeout", {{"seconds", std::to_string(static_cast<int>(o.testTimeout))}}}
+                                          : Finding{"test.abnormal", {}});
+                t.failures.push_back(late ? "the test did not finish within " +
+                                                std::to_string(static_cast<int>(o.testTimeout)) + " s and was stopped"
+                                          : "the test process ended abnormally; its last output:\n" + tail);
             } else if (t.failures.empty()) {
+                t.findings.push_back({"test.after", {}});
                 t.failures.push_back("the test process failed after its checks passed");
             }
-            t.diagnosis = Diagnose(t);
-            const std::string first = FirstFailure(t);
-            t.message = OneLine(t.diagnosis.empty() ? first : t.diagnosis);
+            t.cause = Diagnose(t).id;
+            t.message = OneLine(t.Headline(messages::Lang::En));
         } else if (status == "notrun" || (g != gtest.end() && g->second.result == "skipped")) {
             const std::string s = OneLine(skip);
             if (s.rfind("not selected", 0) == 0)
@@ -443,8 +870,6 @@ std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings)
         }
         tests.push_back(std::move(t));
     }
-    // A selected program that is not in the folder has no test that ran, only skipped ones;
-    // an exercise with no test at all still gets its row.
     return tests;
 }
 

@@ -4,9 +4,12 @@
 //
 //   checkreport --report DIR [--junit FILE] [--gtest DIR] [--programs DIR]
 //               [--selected exo1,exo2,...] [--missing exo3,...] [--test-timeout S] [--show N]
+//               [--lang en|fr]
+// The report's language is French with --lang fr or, without --lang, in a French locale.
 
 #include "results.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +33,9 @@ std::vector<std::string> List(const char* s)
 
 int main(int argc, char** argv)
 {
+    std::setlocale(LC_ALL, "");
     Options o;
+    o.lang = messages::FromEnvironment();
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
         if (i + 1 >= argc) {
@@ -52,6 +57,8 @@ int main(int argc, char** argv)
             o.missing = List(v);
         else if (a == "--test-timeout")
             o.testTimeout = std::atof(v);
+        else if (a == "--lang")
+            o.lang = messages::Parse(v);
         else if (a == "--show")
             o.shown = std::atoi(v);
         else {

@@ -3,7 +3,10 @@
 
 #include "results.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -20,6 +23,13 @@ const char* const levels[] = {"seen", "drawn"};
 bool Listed(const Test& t)
 {
     return t.result != "unselected";
+}
+
+// A test of the project's own sources or builds, which cannot run on a folder of programs:
+// not counted as skipped, only listed.
+bool OwnOnly(const Test& t)
+{
+    return t.result == "skipped" && t.message.rfind("needs the project", 0) == 0;
 }
 
 // The exercises in their order, then any others the tests named ("?" for unclassified ones).
@@ -45,7 +55,7 @@ Counts Count(const std::vector<Test>& tests, const std::string& exo, const std::
 {
     Counts c;
     for (const Test& t : tests) {
-        if (!Listed(t) || t.exercise != exo || (!level.empty() && t.level != level))
+        if (!Listed(t) || OwnOnly(t) || t.exercise != exo || (!level.empty() && t.level != level))
             continue;
         if (t.result == "passed")
             c.passed++;
@@ -105,7 +115,7 @@ std::string Css(const std::string& s)
     return b;
 }
 
-std::string Swatch(const std::string& colour)
+std::string Swatch(const std::string& colour, const std::string& words)
 {
     std::string r;
     for (const std::string& w : Split(colour, ' ')) {
@@ -113,10 +123,29 @@ std::string Swatch(const std::string& colour)
         if (!css.empty())
             r += "<span class=\"sw\" style=\"background:" + css + "\"></span>";
     }
-    return r + Html(colour);
+    return r + Html(words);
 }
 
-void ProbeFigures(std::ostream& h, const Test& t)
+using messages::Lang;
+using messages::Say;
+using messages::Word;
+
+// A table's header from a "a|b|c" word.
+std::string Head(const std::string& id, Lang lang)
+{
+    std::string r = "<tr>";
+    for (const std::string& c : Split(Word(id, lang), '|'))
+        r += "<th>" + Html(c) + "</th>";
+    return r + "</tr>\n";
+}
+
+int Brightest(const std::string& colour)
+{
+    int c[3];
+    return Colour(colour, c) ? std::max({c[0], c[1], c[2]}) : 255;
+}
+
+void ProbeFigures(std::ostream& h, const Test& t, Lang lang)
 {
     std::vector<std::string> images;
     for (const Probe& p : t.probes)
@@ -127,104 +156,218 @@ void ProbeFigures(std::ostream& h, const Test& t)
         for (const Picture& p : t.pictures)
             if (p.file == im)
                 pic = &p;
-        int failed = 0, all = 0;
+        int failed = 0, all = 0, dark = 0;
+        int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
         for (const Probe& p : t.probes)
             if (p.image == im) {
                 all++;
-                failed += !p.passed;
+                if (!p.passed) {
+                    failed++;
+                    dark += Brightest(p.observed) < 48;
+                    x0 = std::min(x0, p.x);
+                    y0 = std::min(y0, p.y);
+                    x1 = std::max(x1, p.x);
+                    y1 = std::max(y1, p.y);
+                }
             }
-        h << "<div class=\"probe\"><p class=\"cap\">" << Html(im) << ": " << failed << " of " << all
-          << " probed points failed";
-        if (pic && !pic->uniform.empty())
-            h << " &mdash; the whole frame is (" << Html(pic->uniform) << ")";
-        h << "</p>\n";
+        h << "<div class=\"probe\"><p class=\"cap\">"
+          << Html(Say("page.points", {{"frame", FrameInWords(im, lang)}, {"failed", std::to_string(failed)}, {"all", std::to_string(all)}}, lang))
+          << "</p>\n";
         if (pic && pic->w > 0) {
             const std::string src = t.record + "/" + pic->file;
-            h << "<svg class=\"frame\" width=\"" << pic->w << "\" height=\"" << pic->h
-              << "\" viewBox=\"0 0 " << pic->w << " " << pic->h << "\">"
-              << "<image href=\"" << Html(src) << "\" x=\"0\" y=\"0\" width=\"" << pic->w
-              << "\" height=\"" << pic->h << "\"/>\n";
-            int n = 0;
-            for (const Probe& p : t.probes) {
-                if (p.image != im)
-                    continue;
-                const std::string e = Css(p.expected), o = Css(p.observed);
-                // Expected on the left, observed on the right, just above the point.
-                h << "<g><title>" << Html(p.what) << " (" << p.x << ", " << p.y << "): expected "
-                  << Html(p.expected) << ", observed " << Html(p.observed) << "</title>";
-                h << "<rect x=\"" << p.x - 7 << "\" y=\"" << p.y - 9 << "\" width=\"7\" height=\"7\" fill=\""
-                  << (e.empty() ? "none" : e) << "\" stroke=\"#fff\" stroke-width=\"0.8\"/>";
-                if (p.expected.rfind("none of", 0) == 0)  // a colour the point must not show
-                    h << "<line x1=\"" << p.x - 7 << "\" y1=\"" << p.y - 2 << "\" x2=\"" << p.x << "\" y2=\""
-                      << p.y - 9 << "\" stroke=\"#fff\" stroke-width=\"1\"/>";
-                h << "<rect x=\"" << p.x << "\" y=\"" << p.y - 9 << "\" width=\"7\" height=\"7\" fill=\""
-                  << (o.empty() ? "none" : o) << "\" stroke=\"#fff\" stroke-width=\"0.8\"/>";
-                h << "<circle cx=\"" << p.x << "\" cy=\"" << p.y << "\" r=\"1.5\" fill=\"#fff\" stroke=\"#000\" stroke-width=\"0.6\"/>";
-                if (!p.passed) {
+            // The frame, then, when it is dark where it was probed, the region of the failed
+            // points enlarged with its contrast raised.
+            const bool enlarge = dark * 2 > failed || failed > 20;
+            const int pad = 24;
+            const int cx = std::max(0, x0 - pad), cy = std::max(0, y0 - pad);
+            const int cw = std::min(pic->w - cx, x1 - x0 + 2 * pad), ch = std::min(pic->h - cy, y1 - y0 + 2 * pad);
+            const int views = enlarge && cw > 0 && ch > 0 ? 2 : 1;
+            h << "<div class=\"views\">";
+            for (int view = 0; view < views; view++) {
+                const bool big = view == 1;
+                const double scale = big ? std::min(4.0, 480.0 / std::max(cw, ch)) : 1;
+                h << "<figure><svg class=\"frame" << (big ? " bright" : "") << "\" width=\""
+                  << (big ? static_cast<int>(cw * scale) : pic->w) << "\" height=\""
+                  << (big ? static_cast<int>(ch * scale) : pic->h) << "\" viewBox=\""
+                  << (big ? cx : 0) << " " << (big ? cy : 0) << " " << (big ? cw : pic->w) << " "
+                  << (big ? ch : pic->h) << "\">"
+                  << "<image href=\"" << Html(src) << "\" x=\"0\" y=\"0\" width=\"" << pic->w << "\" height=\""
+                  << pic->h << "\"" << (big ? " filter=\"url(#raise)\"" : "") << "/>\n";
+                if (big)
+                    h << "<filter id=\"raise\"><feComponentTransfer><feFuncR type=\"gamma\" amplitude=\"1\" exponent=\"0.35\"/>"
+                         "<feFuncG type=\"gamma\" amplitude=\"1\" exponent=\"0.35\"/><feFuncB type=\"gamma\" amplitude=\"1\" exponent=\"0.35\"/>"
+                         "</feComponentTransfer></filter>";
+                int n = 0;
+                const double k = big ? 1 / scale : 1;  // marks keep their size on screen
+                for (const Probe& p : t.probes) {
+                    if (p.image != im)
+                        continue;
+                    h << "<g><title>" << Html(p.what) << " (" << p.x << ", " << p.y << ")</title>";
+                    if (p.passed) {
+                        h << "<circle cx=\"" << p.x << "\" cy=\"" << p.y << "\" r=\"" << 1.5 * k
+                          << "\" fill=\"#fff\" stroke=\"#000\" stroke-width=\"" << 0.6 * k << "\"/></g>\n";
+                        continue;
+                    }
                     n++;
-                    h << "<circle cx=\"" << p.x << "\" cy=\"" << p.y
-                      << "\" r=\"12\" fill=\"none\" stroke=\"#ff2d2d\" stroke-width=\"2.5\"/>"
-                      << "<text x=\"" << p.x + 13 << "\" y=\"" << p.y + 14
-                      << "\" class=\"num\">" << n << "</text>";
+                    // The lab's colour on the left, the program's on the right, above the point:
+                    // only for the failed points, where they tell something.
+                    const std::string e = Css(p.expected), o = Css(p.observed);
+                    if (n <= 20) {
+                        h << "<rect x=\"" << p.x - 7 * k << "\" y=\"" << p.y - 9 * k << "\" width=\"" << 7 * k
+                          << "\" height=\"" << 7 * k << "\" fill=\"" << (e.empty() ? "none" : e)
+                          << "\" stroke=\"#fff\" stroke-width=\"" << 0.8 * k << "\"/>";
+                        if (p.expected.rfind("none of", 0) == 0)
+                            h << "<line x1=\"" << p.x - 7 * k << "\" y1=\"" << p.y - 2 * k << "\" x2=\"" << p.x
+                              << "\" y2=\"" << p.y - 9 * k << "\" stroke=\"#fff\" stroke-width=\"" << k << "\"/>";
+                        h << "<rect x=\"" << p.x << "\" y=\"" << p.y - 9 * k << "\" width=\"" << 7 * k << "\" height=\""
+                          << 7 * k << "\" fill=\"" << (o.empty() ? "none" : o) << "\" stroke=\"#fff\" stroke-width=\""
+                          << 0.8 * k << "\"/>";
+                        h << "<circle cx=\"" << p.x << "\" cy=\"" << p.y << "\" r=\"" << 12 * k
+                          << "\" fill=\"none\" stroke=\"#ff2d2d\" stroke-width=\"" << 2.5 * k << "\"/>"
+                          << "<text x=\"" << p.x + 13 * k << "\" y=\"" << p.y + 14 * k << "\" class=\"num\" style=\"font-size:"
+                          << 13 * k << "px;stroke-width:" << 3 * k << "px\">" << n << "</text>";
+                    } else {
+                        h << "<circle cx=\"" << p.x << "\" cy=\"" << p.y << "\" r=\"" << 3 * k
+                          << "\" fill=\"#ff2d2d\"/>";
+                    }
+                    h << "</g>\n";
                 }
-                h << "</g>\n";
+                h << "</svg>";
+                if (big)
+                    h << "<figcaption>" << Html(Word("page.enlarged", lang)) << "</figcaption>";
+                h << "</figure>\n";
             }
-            h << "</svg>\n";
+            h << "</div>\n";
+            if (enlarge)
+                h << "<p>" << Html(Word("frame.dark", lang)) << "</p>\n";
         }
-        h << "<table class=\"probes\"><tr><th>#</th><th>point</th><th>at</th><th>expected</th>"
-             "<th>observed</th><th>tolerance</th></tr>\n";
+        h << "<table class=\"probes\">" << Head("page.point.head", lang);
         int n = 0;
         for (const Probe& p : t.probes) {
             if (p.image != im || p.passed)
                 continue;
-            if (++n > 40) {
-                h << "<tr><td colspan=\"6\">&hellip; " << failed - 40 << " more</td></tr>\n";
+            if (++n > 20) {
+                h << "<tr><td colspan=\"6\">" << Html(Say("page.more.rows", {{"n", std::to_string(failed - 20)}}, lang))
+                  << "</td></tr>\n";
                 break;
             }
             h << "<tr><td>" << n << "</td><td>" << Html(p.what) << "</td><td>(" << p.x << ", " << p.y << ")"
-              << (p.radius > 0 ? " &plusmn;" + std::to_string(p.radius) : "") << "</td><td>" << Swatch(p.expected) << "</td><td>" << Swatch(p.observed) << "</td><td>"
-              << p.tolerance << "</td></tr>\n";
+              << (p.radius > 0 ? " &plusmn;" + std::to_string(p.radius) : "") << "</td><td>"
+              << Swatch(p.expected, Colours(p.expected, lang)) << "</td><td>" << Swatch(p.observed, Colours(p.observed, lang))
+              << "</td><td>" << p.tolerance << "</td></tr>\n";
         }
         h << "</table></div>\n";
     }
 }
 
-void CallTables(std::ostream& h, const Test& t)
+void CallTables(std::ostream& h, const Test& t, Lang lang)
 {
     for (const CallDiff& d : t.calls) {
-        h << "<div class=\"calls\"><p class=\"cap\">" << Html(d.what) << ": first difference at call "
-          << d.first << " (" << d.expectedCount << " expected, " << d.observedCount << " observed)</p>"
-          << "<table><tr><th>#</th><th>expected</th><th>observed</th></tr>\n";
-        std::map<long, std::pair<std::string, std::string>> rows;
-        std::set<long> e, o;
-        for (const auto& [i, c] : d.expected) {
-            rows[i].first = c;
-            e.insert(i);
+        h << "<div class=\"calls\"><p class=\"cap\">"
+          << Html(Say("page.calls.cap", {{"what", d.what}, {"first", std::to_string(d.first)},
+                                          {"expected", std::to_string(d.expectedCount)},
+                                          {"observed", std::to_string(d.observedCount)}}, lang))
+          << "</p><table>" << Head("page.calls.head", lang);
+        // The two windows aligned on their longest common run of calls, so that a call the
+        // program added or left out shows as one row, not as every row after it differing.
+        const auto& a = d.expected;
+        const auto& b = d.observed;
+        std::vector<std::vector<int>> lcs(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+        for (size_t i = a.size(); i-- > 0;)
+            for (size_t j = b.size(); j-- > 0;)
+                lcs[i][j] = a[i].second == b[j].second ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+        const std::string none = "<i>" + Html(Word("page.calls.none", lang)) + "</i>";
+        auto Row = [&](const char* cls, const std::string& n, const std::string& x, const std::string& y) {
+            h << "<tr class=\"" << cls << "\"><td>" << n << "</td><td>" << x << "</td><td>" << y << "</td></tr>\n";
+        };
+        const std::string notAsked = "<i>" + Html(Word("page.calls.not-asked", lang)) + "</i>",
+                          notCalled = "<i>" + Html(Word("page.calls.not-called", lang)) + "</i>";
+        // A window that ends before its list does is cut there, not ended: the rows stop.
+        const bool aCut = !a.empty() && a.back().first + 1 < d.expectedCount;
+        const bool bCut = !b.empty() && b.back().first + 1 < d.observedCount;
+        size_t i = 0, j = 0;
+        while (i < a.size() || j < b.size()) {
+            if ((i == a.size() && aCut) || (j == b.size() && bCut))
+                break;
+            if (i < a.size() && j < b.size() && a[i].second == b[j].second) {
+                Row("same", std::to_string(a[i].first), Html(CallInWords(a[i].second)), Html(CallInWords(b[j].second)));
+                i++;
+                j++;
+            } else if (i < a.size() && j < b.size() && lcs[i + 1][j + 1] == lcs[i][j]) {
+                Row(a[i].first == d.first ? "first" : "diff", std::to_string(a[i].first), Html(CallInWords(a[i].second)),
+                    Html(CallInWords(b[j].second)));
+                i++;
+                j++;
+            } else if (j < b.size() && (i == a.size() || lcs[i][j + 1] >= lcs[i + 1][j])) {
+                Row("diff", "+", i == a.size() && !aCut ? none : notAsked, Html(CallInWords(b[j].second)));
+                j++;
+            } else {
+                Row("diff", std::to_string(a[i].first), Html(CallInWords(a[i].second)), j == b.size() && !bCut ? none : notCalled);
+                i++;
+            }
         }
-        for (const auto& [i, c] : d.observed) {
-            rows[i].second = c;
-            o.insert(i);
-        }
-        for (const auto& [i, p] : rows) {
-            const bool same = e.count(i) && o.count(i) && p.first == p.second;
-            h << "<tr class=\"" << (same ? "same" : i == d.first ? "first" : "diff") << "\"><td>" << i
-              << "</td><td>" << (e.count(i) ? Html(p.first) : "<i>(none)</i>") << "</td><td>"
-              << (o.count(i) ? Html(p.second) : "<i>(none)</i>") << "</td></tr>\n";
-        }
-        h << "</table></div>\n";
+        h << "</table><p class=\"note\">" << Html(Word("page.calls.unlogged", lang)) << "</p></div>\n";
     }
 }
 
-void Runs(std::ostream& h, const Test& t)
+// Two texts line by line, the lab's above the program's where they differ, the differing
+// characters marked.
+void TextDiff(std::ostream& h, const std::string& lab, const std::string& prog, Lang lang)
 {
-    bool any = false;
-    for (const Run& r : t.runs)
-        any = any || r.ended != "exited" || r.frames == "0" || r.outBytes || r.errBytes;
-    if (!any)
+    const std::vector<std::string> a = Split(lab, '\n'), b = Split(prog, '\n');
+    h << "<table class=\"textdiff\">";
+    for (size_t i = 0; i < std::max(a.size(), b.size()); i++) {
+        const bool ha = i < a.size(), hb = i < b.size();
+        if (ha && hb && a[i] == b[i]) {
+            if (!a[i].empty() || i + 1 < a.size())
+                h << "<tr class=\"same\"><td class=\"n\">" << i + 1 << "</td><td></td><td><code>"
+                  << Html(messages::Readable(a[i])) << "</code></td></tr>\n";
+            continue;
+        }
+        const std::string x = ha ? a[i] : "", y = hb ? b[i] : "";
+        size_t pre = 0;
+        while (pre < x.size() && pre < y.size() && x[pre] == y[pre])
+            pre++;
+        size_t suf = 0;
+        while (suf < x.size() - pre && suf < y.size() - pre && x[x.size() - 1 - suf] == y[y.size() - 1 - suf])
+            suf++;
+        auto Marked = [&](const std::string& s, bool present) {
+            if (!present)
+                return "<i>" + Html(Word("page.help.missing", lang)) + "</i>";
+            return "<code>" + Html(messages::Readable(s.substr(0, pre))) + "<mark>" +
+                   Html(messages::Readable(s.substr(pre, s.size() - pre - suf))) + "</mark>" +
+                   Html(messages::Readable(s.substr(s.size() - suf))) + "</code>";
+        };
+        h << "<tr class=\"lab\"><td class=\"n\">" << i + 1 << "</td><th>" << Html(Word("page.help.lab", lang))
+          << "</th><td>" << Marked(x, ha) << "</td></tr>\n"
+          << "<tr class=\"prog\"><td></td><th>" << Html(Word("page.help.program", lang)) << "</th><td>"
+          << Marked(y, hb) << "</td></tr>\n";
+    }
+    h << "</table>\n";
+}
+
+void Pictures(std::ostream& h, const Test& t, const Finding& f, Lang lang)
+{
+    const std::string e = f.Get("expected_image"), o = f.Get("observed_image");
+    h << "<div class=\"pictures\">";
+    if (!e.empty())
+        h << "<figure><img src=\"" << Html(t.record + "/" + e) << "\" width=\"256\" height=\"256\" alt=\"\"><figcaption>"
+          << Html(Say("page.picture.expected", {{"file", f.Get("file")}}, lang)) << "</figcaption></figure>";
+    h << "<figure>";
+    if (!o.empty())
+        h << "<img src=\"" << Html(t.record + "/" + o) << "\" width=\"256\" height=\"256\" alt=\"\">";
+    else
+        h << "<div class=\"noimg\"></div>";
+    h << "<figcaption>" << Html(Word(f.Get("observed_note") == "region" ? "page.picture.region" : "page.picture.observed", lang))
+      << "</figcaption></figure></div>\n";
+}
+
+void Runs(std::ostream& h, const Test& t, Lang lang)
+{
+    if (t.runs.empty())
         return;
-    h << "<details class=\"runs\"><summary>Program runs (" << t.runs.size() << ")</summary><table>"
-      << "<tr><th>program</th><th>ended</th><th>frames</th><th>seconds</th><th>standard output</th>"
-         "<th>standard error</th></tr>\n";
+    h << "<p class=\"cap\">" << Html(Say("page.runs", {{"n", std::to_string(t.runs.size())}}, lang)) << "</p><table class=\"runs\">"
+      << Head("page.run.head", lang);
     for (const Run& r : t.runs) {
         std::string how = r.ended == "exited" ? "exit status " + std::to_string(r.code)
                           : r.ended == "signal" ? "signal " + std::to_string(r.code)
@@ -232,26 +375,67 @@ void Runs(std::ostream& h, const Test& t)
                                                 : "stopped by the test";
         h << "<tr><td>" << Html(r.program) << "</td><td>" << Html(how) << "</td><td>"
           << (r.frames == "1" ? "yes" : r.frames == "0" ? "none" : "&ndash;") << "</td><td>" << r.seconds
-          << "</td><td><pre>" << Html(r.out) << (r.outBytes > static_cast<long>(r.out.size()) ? "&hellip;" : "")
-          << "</pre></td><td><pre>" << Html(r.err)
+          << "</td><td><pre>" << Html(messages::Readable(r.out)) << (r.outBytes > static_cast<long>(r.out.size()) ? "&hellip;" : "")
+          << "</pre></td><td><pre>" << Html(messages::Readable(r.err))
           << (r.errBytes > static_cast<long>(r.err.size()) ? "&hellip;" : "") << "</pre></td></tr>\n";
     }
-    h << "</table></details>\n";
+    h << "</table>\n";
 }
 
-void FailedTest(std::ostream& h, const Test& t)
+// What a reader must see of a failed test: its sentences, then the pictures that show them;
+// GoogleTest's own output folded for the suite's developers.
+// Texts and pictures already shown for the exercise: shown once, then named.
+std::set<std::string> shownOnPage;
+
+void FailedTest(std::ostream& h, const Test& t, Lang lang, const std::vector<const Test*>& same = {})
 {
-    h << "<div class=\"test failed\"><p class=\"name\">&#x2717; " << Html(t.ctestName) << "</p>\n";
-    if (!t.diagnosis.empty())
-        h << "<p class=\"diag\">" << Html(t.diagnosis) << "</p>\n";
+    h << "<div class=\"test failed\">\n";
+    const std::vector<std::string> said = t.Sentences(lang);
+    for (size_t i = 0; i < said.size() && i < 8; i++)
+        h << "<p class=\"say" << (i == 0 ? " first" : "") << "\">" << (i == 0 ? "&#x2717; " : "") << Html(said[i])
+          << "</p>\n";
+    if (!same.empty()) {
+        std::string names;
+        for (const Test* o : same)
+            names += (names.empty() ? "" : ", ") + o->ctestName;
+        h << "<details class=\"same\"><summary>"
+          << Html(Say(same.size() == 1 ? "page.same.test" : "page.same.tests", {{"n", std::to_string(same.size())}}, lang))
+          << "</summary><p class=\"names\">" << Html(names) << "</p></details>\n";
+    }
+    const std::vector<Finding> shown = t.Causes();
+    std::set<std::string> texts;
+    int pairs = 0;
+    for (const Finding& f : shown) {
+        if (!texts.insert(f.Get("lab_text") + '\0' + f.Get("prog_text") + '\0' + f.Get("expected_image")).second)
+            continue;  // the same texts or pictures, from another check of the same test
+        if ((f.id == "help" || f.id == "check.text") &&
+            !shownOnPage.insert(t.exercise + '\0' + f.Get("lab_text") + '\0' + f.Get("prog_text")).second) {
+            h << "<p class=\"note\">" << Html(Word("page.text.above", lang)) << "</p>\n";
+            continue;
+        }
+        if (f.id == "picture" && ++pairs <= 3)  // the others say the same
+            Pictures(h, t, f, lang);
+        if ((f.id == "help" || f.id == "check.text") && !(f.Get("lab_text").empty() && f.Get("prog_text").empty()))
+            TextDiff(h, f.Get("lab_text"), f.Get("prog_text"), lang);
+    }
+    // When the pictures are named and shown, the probed points only confirm it: folded.
+    const bool pictured = std::any_of(shown.begin(), shown.end(), [](const Finding& f) { return f.id == "picture"; });
+    if (pictured && std::any_of(t.probes.begin(), t.probes.end(), [](const Probe& p) { return !p.passed; })) {
+        h << "<details class=\"points\"><summary>" << Html(Word("page.points.folded", lang)) << "</summary>\n";
+        ProbeFigures(h, t, lang);
+        h << "</details>\n";
+    } else {
+        ProbeFigures(h, t, lang);
+    }
+    CallTables(h, t, lang);
+    h << "<details class=\"dev\"><summary>" << Html(Word("page.developers", lang)) << "</summary>\n<p class=\"name\">"
+      << Html(t.ctestName) << "</p>\n";
     for (size_t i = 0; i < t.failures.size() && i < 8; i++)
         h << "<pre class=\"msg\">" << Html(WithoutTemporaryFolders(t.failures[i])) << "</pre>\n";
     if (t.failures.size() > 8)
-        h << "<p>&hellip; and " << t.failures.size() - 8 << " more failed checks</p>\n";
-    ProbeFigures(h, t);
-    CallTables(h, t);
-    Runs(h, t);
-    h << "</div>\n";
+        h << "<p>&hellip; " << t.failures.size() - 8 << "</p>\n";
+    Runs(h, t, lang);
+    h << "</details>\n</div>\n";
 }
 
 const char* const style = R"(
@@ -280,6 +464,19 @@ text.num { fill: #ff2d2d; font: bold 13px sans-serif; paint-order: stroke; strok
 details { margin: 4px 0; } summary { cursor: pointer; color: #333; }
 details ul { margin: 4px 0; columns: 2; font: 13px ui-monospace, monospace; }
 .runs pre { max-width: 380px; }
+p.say { margin: 3px 0; } p.say.first { font-weight: 600; font-size: 16px; color: #8a0f15; }
+.views, .pictures { display: flex; flex-wrap: wrap; gap: 16px; align-items: flex-start; }
+figure { margin: 6px 0; } figcaption { font-size: 13px; color: #444; }
+.pictures img { image-rendering: pixelated; border: 1px solid #888; width: 256px; height: 256px; }
+.noimg { width: 256px; height: 256px; border: 1px dashed #888; background: repeating-linear-gradient(45deg, #eee 0 8px, #fff 8px 16px); }
+.textdiff td, .textdiff th { font-size: 13px; border: none; padding: 1px 6px; }
+.textdiff code { white-space: pre; } .textdiff tr.same td { color: #777; }
+.textdiff tr.lab td, .textdiff tr.lab th { background: #eef6ee; } .textdiff tr.prog td, .textdiff tr.prog th { background: #fdeeee; }
+mark { background: #ffd400; outline: 1px solid #c90; }
+p.note { font-size: 13px; color: #555; margin: 2px 0 8px; }
+details.dev { margin-top: 8px; } details.dev summary { color: #666; font-size: 13px; }
+p.names { font: 12px ui-monospace, monospace; color: #555; }
+.never { background: #fff1e8; border: 1px solid #f0b48a; padding: 6px 10px; }
 )";
 
 }  // namespace
@@ -294,41 +491,129 @@ void WriteTsv(const std::string& path, const std::vector<Test>& tests)
               << '\t' << OneLine(t.ctestName, 300) << '\t' << t.result << '\t' << OneLine(t.message) << '\n';
 }
 
+namespace {
+
+bool Present(const Options& o, const std::string& exo)
+{
+    return !Missing(o, exo) && (o.selected.empty() ||
+                                std::find(o.selected.begin(), o.selected.end(), exo) != o.selected.end());
+}
+
+// A failure that only says the program never showed its window.
+bool NoStart(const Test& t)
+{
+    return t.cause == "run.nowindow" || t.cause == "run.hang.nowindow" ||
+           (t.cause == "run.crash" && !t.runs.empty() && t.runs.front().frames == "0");
+}
+
+// The causes said once for a whole exercise: a program that never shows its window (the
+// tests that fail for that alone), a call of another name than the lab's (glRotatef for
+// glRotated), which makes checks fail only because what they read from a frame is misplaced.
+struct ExerciseCauses {
+    std::vector<const Test*> noStart;  // empty unless said once
+    std::string never, variant;        // the sentences, "" when not
+};
+
+ExerciseCauses CausesOf(const std::vector<Test>& tests, const std::string& e, Lang lang)
+{
+    ExerciseCauses c;
+    std::vector<const Test*> failed, noStart;
+    for (const Test& t : tests)
+        if (Listed(t) && t.exercise == e && t.result == "failed") {
+            failed.push_back(&t);
+            if (NoStart(t))
+                noStart.push_back(&t);
+        }
+    if (noStart.size() >= 2 && noStart.size() * 4 >= failed.size() * 3) {
+        c.noStart = noStart;
+        c.never = Say("run.never", {{"program", noStart.front()->runs.empty() ? e : noStart.front()->runs.front().program},
+                                    {"n", std::to_string(noStart.size())}}, lang);
+    }
+    static const std::map<std::string, std::string> lab = {
+        {"glRotatef", "glRotated"}, {"glTranslatef", "glTranslated"}, {"glVertex3d", "glVertex3f"}, {"glColor3f", "glColor3d"}};
+    std::set<std::string> variants, asked;
+    int byVariant = 0;
+    for (const Test* t : failed) {
+        bool here = false;
+        for (const Finding& f : t->Causes()) {
+            if (f.id == "calls.variant") {
+                variants.insert(f.Get("observed"));
+                asked.insert(f.Get("expected"));
+                here = true;
+            } else if (!f.Get("variant").empty()) {
+                // "glRotatef and glTranslatef": each with the lab's call of that name.
+                std::string v = f.Get("variant");
+                while (!v.empty()) {
+                    const size_t a = v.find(" and ");
+                    const std::string one = v.substr(0, a);
+                    v = a == std::string::npos ? "" : v.substr(a + 5);
+                    variants.insert(one);
+                    if (lab.count(one))
+                        asked.insert(lab.at(one));
+                }
+                here = true;
+            }
+        }
+        byVariant += here;
+    }
+    auto Join = [](const std::set<std::string>& v) {
+        std::string r;
+        for (const std::string& x : v)
+            r += (r.empty() ? "" : ", ") + x;
+        return r;
+    };
+    if (!variants.empty())
+        c.variant = Say("run.variant", {{"program", e}, {"variant", Join(variants)}, {"expected", Join(asked)},
+                                        {"n", std::to_string(byVariant)}}, lang);
+    return c;
+}
+
+}  // namespace
+
 void WriteHtml(const std::string& path, const Options& o, const std::vector<Test>& tests)
 {
+    const Lang lang = o.lang;
     std::ostringstream h;
     char when[64];
     const std::time_t now = std::time(nullptr);
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&now));
+    // The header counts the tests of the exercises checked, no others.
     int passed = 0, failed = 0, skipped = 0;
     for (const Test& t : tests) {
-        if (!Listed(t) || t.result == "missing")
+        if (!Listed(t) || OwnOnly(t) || t.result == "missing" || !Present(o, t.exercise))
             continue;
         passed += t.result == "passed";
         failed += t.result == "failed";
         skipped += t.result == "skipped";
     }
-    h << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-      << "<title>Check of " << Html(o.programs) << "</title><style>" << style << "</style></head><body>\n"
-      << "<h1>Check of the exercises in " << Html(o.programs) << "</h1>\n<p class=\"sub\">" << when
-      << " &middot; " << passed << " passed, " << failed << " failed, " << skipped << " skipped";
+    const std::string title = Say("page.title", {{"folder", o.programs}}, lang);
+    h << "<!DOCTYPE html>\n<html lang=\"" << (lang == Lang::Fr ? "fr" : "en") << "\"><head><meta charset=\"utf-8\">"
+      << "<title>" << Html(title) << "</title><style>" << style << "</style></head><body>\n"
+      << "<h1>" << Html(title) << "</h1>\n<p class=\"sub\">" << when << " &middot; " << passed << " "
+      << Html(Word("page.passed", lang)) << ", " << failed << " " << Html(Word("page.failed", lang));
+    if (skipped)
+        h << ", " << skipped << " " << Html(Word("page.skipped", lang));
     if (!o.missing.empty()) {
-        h << " &middot; missing:";
+        h << " &middot; " << Html(Word("page.missing", lang)) << ":";
         for (const auto& m : o.missing)
             h << " " << Html(m);
     }
     h << " &middot; <a href=\"results.tsv\">results.tsv</a> &middot; <a href=\"junit.xml\">junit.xml</a></p>\n";
 
     const std::vector<std::string> exos = Exercises(o, tests);
-    h << "<table><tr><th rowspan=\"2\">exercise</th><th colspan=\"3\">" << LevelTitle("seen")
-      << "</th><th colspan=\"3\">" << LevelTitle("drawn") << "</th></tr>\n<tr>";
+    const std::string p = Html(Word("page.passed", lang)), f = Html(Word("page.failed", lang)),
+                      k = Html(Word("page.skipped", lang));
+    h << "<table><tr><th rowspan=\"2\">" << Html(Word("page.exercise", lang)) << "</th><th colspan=\"3\">"
+      << Html(LevelTitle("seen", lang)) << "</th><th colspan=\"3\">" << Html(LevelTitle("drawn", lang))
+      << "</th></tr>\n<tr>";
     for (int i = 0; i < 2; i++)
-        h << "<th>passed</th><th>failed</th><th>skipped</th>";
+        h << "<th>" << p << "</th><th>" << f << "</th><th>" << k << "</th>";
     h << "</tr>\n";
     for (const std::string& e : exos) {
         h << "<tr><td><a href=\"#" << Html(e) << "\">" << Html(e) << "</a></td>";
         if (Missing(o, e)) {
-            h << "<td colspan=\"6\" class=\"skip\">missing: no program " << Html(e) << " in the folder</td></tr>\n";
+            h << "<td colspan=\"6\" class=\"skip\">" << Html(Say("page.missing.row", {{"exercise", e}}, lang))
+              << "</td></tr>\n";
             continue;
         }
         for (const char* l : levels) {
@@ -338,17 +623,32 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
         }
         h << "</tr>\n";
     }
-    h << "</table>\n<p class=\"sub\">" << LevelTitle("seen")
-      << ": frames, keys, pointer, console, files, errors. " << LevelTitle("drawn")
-      << ": the exact GL calls, their order, the number types, the display lists.</p>\n";
+    const char* colon = lang == Lang::Fr ? " : " : ": ";
+    h << "</table>\n<p class=\"sub\">" << Html(LevelTitle("seen", lang)) << colon << Html(Word("page.seen.about", lang))
+      << " " << Html(LevelTitle("drawn", lang)) << colon << Html(Word("page.drawn.about", lang)) << "</p>\n";
 
     for (const std::string& e : exos) {
         h << "<h2 id=\"" << Html(e) << "\">" << Html(e) << "</h2>\n";
         if (Missing(o, e)) {
-            h << "<p class=\"skip\">Missing: the folder holds no program " << Html(e)
-              << ", so none of its tests ran.</p>\n";
+            h << "<p class=\"skip\">" << Html(Say("page.missing.text", {{"exercise", e}}, lang)) << "</p>\n";
             continue;
         }
+        const ExerciseCauses ec = CausesOf(tests, e, lang);
+        const bool never = !ec.noStart.empty();
+        if (never) {
+            const std::vector<std::string> said = ec.noStart.front()->Sentences(lang);
+            h << "<div class=\"never\"><p class=\"say first\">&#x2717; " << Html(ec.never) << "</p><p class=\"say\">"
+              << Html(said.empty() ? "" : said.front()) << "</p>\n";
+            std::string names;
+            for (const Test* t : ec.noStart)
+                names += (names.empty() ? "" : ", ") + t->ctestName;
+            h << "<details class=\"dev\"><summary>" << Html(Word("page.developers", lang)) << "</summary><p class=\"names\">"
+              << Html(names) << "</p>\n";
+            Runs(h, *ec.noStart.front(), lang);
+            h << "</details></div>\n";
+        }
+        if (!ec.variant.empty())
+            h << "<div class=\"never\"><p class=\"say first\">&#x2717; " << Html(ec.variant) << "</p></div>\n";
         std::vector<std::string> lv = {"seen", "drawn"};
         for (const Test& t : tests)
             if (Listed(t) && t.exercise == e && std::find(lv.begin(), lv.end(), t.level) == lv.end())
@@ -361,9 +661,9 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
             if (here.empty())
                 continue;
             const Counts c = Count(tests, e, l);
-            h << "<h3>" << LevelTitle(l) << " &mdash; <span class=\"ok\">" << c.passed << " passed</span>"
-              << (c.failed ? ", <span class=\"bad\">" + std::to_string(c.failed) + " failed</span>" : "")
-              << (c.skipped ? ", <span class=\"skip\">" + std::to_string(c.skipped) + " skipped</span>" : "")
+            h << "<h3>" << Html(LevelTitle(l, lang)) << " &mdash; <span class=\"ok\">" << c.passed << " " << p << "</span>"
+              << (c.failed ? ", <span class=\"bad\">" + std::to_string(c.failed) + " " + f + "</span>" : "")
+              << (c.skipped ? ", <span class=\"skip\">" + std::to_string(c.skipped) + " " + k + "</span>" : "")
               << "</h3>\n";
             std::vector<std::string> behaviours;
             for (const Test* t : here)
@@ -371,22 +671,50 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
                     behaviours.push_back(t->behaviour);
             std::sort(behaviours.begin(), behaviours.end());
             for (const std::string& b : behaviours) {
-                std::vector<const Test*> ok, bad, skip;
+                std::vector<const Test*> ok, bad, skip, own;
                 for (const Test* t : here)
                     if (t->behaviour == b)
-                        (t->result == "passed" ? ok : t->result == "failed" ? bad : skip).push_back(t);
-                h << "<h4>" << Html(b) << " <span class=\"" << (bad.empty() ? "ok" : "bad") << "\">"
+                        (t->result == "passed" ? ok : t->result == "failed" ? bad : OwnOnly(*t) ? own : skip).push_back(t);
+                h << "<h4>" << Html(messages::Behaviour(b, lang)) << " <span class=\"" << (bad.empty() ? "ok" : "bad") << "\">"
                   << (bad.empty() ? "&#x2713;" : "&#x2717;") << "</span></h4>\n";
-                for (const Test* t : bad)
-                    FailedTest(h, *t);
+                // Tests that fail for one cause, said in the same first sentence, are shown once.
+                std::vector<std::pair<const Test*, std::vector<const Test*>>> groups;
+                int stopped = 0;
+                for (const Test* t : bad) {
+                    if (never && NoStart(*t)) {
+                        stopped++;  // said once, above
+                        continue;
+                    }
+                    const std::string first = t->Headline(lang);
+                    auto g = std::find_if(groups.begin(), groups.end(),
+                                          [&](const auto& x) { return !first.empty() && x.first->Headline(lang) == first; });
+                    if (g != groups.end())
+                        g->second.push_back(t);
+                    else
+                        groups.push_back({t, {}});
+                }
+                if (stopped)
+                    h << "<p class=\"say stopped\">&#x2717; "
+                      << Html(Say("run.never.here", {{"n", std::to_string(stopped)}}, lang)) << "</p>\n";
+                for (const auto& [t, same] : groups)
+                    FailedTest(h, *t, lang, same);
                 if (!skip.empty()) {
-                    h << "<details><summary class=\"skip\">" << skip.size() << " skipped</summary><ul>";
+                    h << "<details><summary class=\"skip\">"
+                      << Html(Say("page.skipped.list", {{"n", std::to_string(skip.size())}}, lang)) << "</summary><ul>";
                     for (const Test* t : skip)
                         h << "<li>" << Html(t->ctestName) << ": " << Html(t->message) << "</li>";
                     h << "</ul></details>\n";
                 }
+                if (!own.empty()) {
+                    h << "<details><summary class=\"skip\">"
+                      << Html(Say("page.own.list", {{"n", std::to_string(own.size())}}, lang)) << "</summary><ul>";
+                    for (const Test* t : own)
+                        h << "<li>" << Html(t->ctestName) << "</li>";
+                    h << "</ul></details>\n";
+                }
                 if (!ok.empty()) {
-                    h << "<details><summary class=\"ok\">" << ok.size() << " passed</summary><ul>";
+                    h << "<details><summary class=\"ok\">"
+                      << Html(Say("page.passed.list", {{"n", std::to_string(ok.size())}}, lang)) << "</summary><ul>";
                     for (const Test* t : ok)
                         h << "<li>" << Html(t->ctestName) << "</li>";
                     h << "</ul></details>\n";
@@ -398,15 +726,42 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
     std::ofstream(path, std::ios::binary) << h.str();
 }
 
+// Text for the terminal: UTF-8, or Latin-1 where the locale's character set is not UTF-8.
+std::string ForTerminal(const std::string& utf8)
+{
+    const char* cs = nl_langinfo(CODESET);
+    // Latin-1 only where the locale says so; a C locale's terminal is most often UTF-8.
+    if (cs == nullptr || std::strncmp(cs, "ISO-8859-1", 10) != 0 || std::strcmp(cs, "ISO-8859-1") != 0)
+        return utf8;
+    std::string r;
+    for (size_t i = 0; i < utf8.size(); i++) {
+        const unsigned char c = utf8[i];
+        if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+            r += static_cast<char>(((c & 0x03) << 6) | (utf8[++i] & 0x3F));
+        } else if (c >= 0x80) {
+            while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) >> 6) == 2)
+                i++;
+            r += '?';
+        } else {
+            r += static_cast<char>(c);
+        }
+    }
+    return r;
+}
+
 void PrintSummary(const Options& o, const std::vector<Test>& tests)
 {
+    const Lang lang = o.lang;
     const std::vector<std::string> exos = Exercises(o, tests);
-    std::printf("%-10s  %-28s  %-28s\n", "", LevelTitle("seen").c_str(), LevelTitle("drawn").c_str());
-    std::printf("%-10s  %8s %8s %8s    %8s %8s %8s\n", "exercise", "passed", "failed", "skipped",
-                "passed", "failed", "skipped");
+    auto W = [&](const char* id) { return ForTerminal(Word(id, lang)); };
+    std::printf("%-10s  %-28s  %-28s\n", "", ForTerminal(LevelTitle("seen", lang)).c_str(),
+                ForTerminal(LevelTitle("drawn", lang)).c_str());
+    std::printf("%-10s  %8s %8s %8s    %8s %8s %8s\n", W("page.exercise").c_str(), W("page.passed").c_str(),
+                W("page.failed").c_str(), W("page.skipped").c_str(), W("page.passed").c_str(),
+                W("page.failed").c_str(), W("page.skipped").c_str());
     for (const std::string& e : exos) {
         if (Missing(o, e)) {
-            std::printf("%-10s  missing\n", e.c_str());
+            std::printf("%-10s  %s\n", e.c_str(), W("page.missing").c_str());
             continue;
         }
         const Counts s = Count(tests, e, "seen"), d = Count(tests, e, "drawn");
@@ -419,18 +774,42 @@ void PrintSummary(const Options& o, const std::vector<Test>& tests)
             std::printf("   (+%d not classified)", other);
         std::printf("\n");
     }
-    int shown = 0, failed = 0;
+    // The failures, one cause once: a sentence already printed is not printed again.
+    int failed = 0;
     for (const Test& t : tests)
         failed += Listed(t) && t.result == "failed";
-    if (failed) {
-        std::printf("\n%d failed; the first %s:\n", failed, failed > o.shown ? std::to_string(o.shown).c_str() : "ones");
-        for (const std::string& e : exos)
-            for (const Test& t : tests)
-                if (Listed(t) && t.exercise == e && t.result == "failed" && shown < o.shown) {
-                    shown++;
-                    std::printf("  %s %s, %s: %s\n    %s\n", t.exercise.c_str(), t.level.c_str(),
-                                t.behaviour.c_str(), t.ctestName.c_str(), OneLine(t.message, 200).c_str());
-                }
+    if (!failed)
+        return;
+    std::vector<std::pair<std::string, int>> causes;  // "exoN: sentence", how many tests
+    // The exercise before its sentence, unless the sentence begins with it.
+    auto Line = [](const std::string& e, const std::string& said) {
+        const std::string one = OneLine(said, 500);
+        return one.rfind(e + " ", 0) == 0 ? one : e + ": " + one;
+    };
+    for (const std::string& e : exos) {
+        const ExerciseCauses ec = CausesOf(tests, e, lang);
+        if (!ec.never.empty())
+            causes.push_back({Line(e, ec.never + " " + ec.noStart.front()->Headline(lang)), 1});
+        if (!ec.variant.empty())
+            causes.push_back({Line(e, ec.variant), 1});
+        for (const Test& t : tests)
+            if (Listed(t) && t.exercise == e && t.result == "failed" &&
+                std::find(ec.noStart.begin(), ec.noStart.end(), &t) == ec.noStart.end()) {
+                const std::string line = Line(e, t.Headline(lang));
+                auto c = std::find_if(causes.begin(), causes.end(), [&](const auto& x) { return x.first == line; });
+                if (c != causes.end())
+                    c->second++;
+                else
+                    causes.push_back({line, 1});
+            }
+    }
+    const int shown = std::min<int>(o.shown, causes.size());
+    std::printf("\n%s\n", ForTerminal(Say("term.failed", {{"n", std::to_string(failed)}, {"causes", std::to_string(causes.size())},
+                                                          {"shown", std::to_string(shown)}}, lang)).c_str());
+    for (int i = 0; i < shown; i++) {
+        std::printf("  %s\n", ForTerminal(causes[i].first).c_str());
+        if (causes[i].second > 1)
+            std::printf("    %s\n", ForTerminal(Say(causes[i].second == 2 ? "page.same.test" : "page.same.tests", {{"n", std::to_string(causes[i].second - 1)}}, lang)).c_str());
     }
 }
 

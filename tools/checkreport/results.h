@@ -6,24 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
+#include "record.h"
+
 namespace checkreport {
 
-// One pixel probe as the harness recorded it: "expected" is a colour "r,g,b" or a short
-// description of what was allowed ("not 0,0,0").
-struct Probe {
-    std::string image;  // file name inside the test's record folder
-    int x = 0, y = 0;
-    std::string expected, observed, what;
-    int tolerance = 0;
-    int radius = 0;  // 0: that pixel; r: some pixel within r of it
-    bool passed = true;
-};
-
-struct Picture {
-    std::string file;  // inside the test's record folder
-    int w = 0, h = 0;
-    std::string uniform;  // "r,g,b" when every pixel has that colour, else empty
-};
+using Probe = record::ProbeRow;
+using Picture = record::ImageRow;
+using Run = record::RunRow;
+using Finding = record::FindingRow;
 
 // Expected and observed call lists around their first difference.
 struct CallDiff {
@@ -33,24 +24,14 @@ struct CallDiff {
     std::vector<std::pair<long, std::string>> expected, observed;
 };
 
-// One run of a program during a test.
-struct Run {
-    std::string program;
-    std::string ended;  // exited, signal, hung, stopped
-    int code = 0;       // exit status or signal number
-    std::string frames; // "1": drew a frame, "0": none, "-": not watched
-    double seconds = 0;
-    long outBytes = 0, errBytes = 0;
-    std::string out, err;  // escaped heads
-};
-
 struct Test {
     std::string ctestName, gtestName;
     std::string exercise = "?", level = "?", behaviour = "?";
     std::string result;   // passed, failed, skipped, missing, unselected
-    std::string message;  // one line
-    std::vector<std::string> failures;  // full failure messages
-    std::string diagnosis;              // what the program did, when it explains a failure
+    std::string message;  // one line, in English: the first sentence of a failure, a skip's reason
+    std::vector<std::string> failures;  // full failure messages, as GoogleTest gives them
+    std::vector<Finding> findings;      // the failures in the lab's words, in order
+    std::string cause;  // what the program did, when it explains a failure: run.crash, run.nowindow...
     double seconds = 0;
     std::string output;  // the test's console output, for failures without a GoogleTest file
     std::string record;  // record folder, relative to the report folder ("" if none)
@@ -58,6 +39,13 @@ struct Test {
     std::vector<Picture> pictures;
     std::vector<CallDiff> calls;
     std::vector<Run> runs;
+    // The sentences that say why the test failed, in the report's language, merged: the
+    // first of each kind with "and N more like it".
+    std::vector<std::string> Sentences(messages::Lang lang) const;
+    // The first of them, without "and N more like it": what tests failing for one cause share.
+    std::string Headline(messages::Lang lang) const;
+    // The failures as findings: those the test said, else those its records give.
+    std::vector<Finding> Causes() const;
 };
 
 struct Options {
@@ -68,6 +56,7 @@ struct Options {
     std::vector<std::string> selected, missing;
     double testTimeout = 300;
     int shown = 5;  // failures listed on the terminal
+    messages::Lang lang = messages::Lang::En;
 };
 
 std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings);
@@ -81,7 +70,15 @@ std::string OneLine(const std::string& s, size_t limit = 300);
 std::string ValidUtf8(const std::string& s);
 std::string ReadFile(const std::string& path);
 std::vector<std::string> Split(const std::string& s, char sep);
-std::string LevelTitle(const std::string& level);
+std::string LevelTitle(const std::string& level, messages::Lang lang);
+// A frame's number from its file name ("3" for "1-frame-3.png"), or the name itself.
+std::string FrameOf(const std::string& file);
+// The same in the reader's words: "3", or "2 of the session" for a session's second grab.
+std::string FrameInWords(const std::string& file, messages::Lang lang);
+// A probe's colour field in words: "(255, 0, 0)", "one of (..) or (..)", "anything but (..)".
+std::string Colours(const std::string& field, messages::Lang lang);
+// A GL call as a reader knows it: enums by name ("glMatrixMode GL_PROJECTION").
+std::string CallInWords(const std::string& call);
 // A message without the test's temporary folders: "frame-3.png" for "/tmp/gx42-test-.../frame-3.png".
 std::string WithoutTemporaryFolders(const std::string& message);
 

@@ -491,6 +491,22 @@ void glTranslated(GLdouble x, GLdouble y, GLdouble z)
     real(x, y, z);
 }
 
+// The single-precision twins of the calls above, logged so that a program that makes them
+// instead is told so.
+void glRotatef(GLfloat a, GLfloat x, GLfloat y, GLfloat z)
+{
+    static auto real = REAL(glRotatef);
+    LOG("glRotatef %.9g %.9g %.9g %.9g\n", a, x, y, z);
+    real(a, x, y, z);
+}
+
+void glTranslatef(GLfloat x, GLfloat y, GLfloat z)
+{
+    static auto real = REAL(glTranslatef);
+    LOG("glTranslatef %.9g %.9g %.9g\n", x, y, z);
+    real(x, y, z);
+}
+
 GLuint glGenLists(GLsizei n)
 {
     static auto real = REAL(glGenLists);
@@ -544,6 +560,20 @@ void glVertex3f(GLfloat x, GLfloat y, GLfloat z)
     static auto real = REAL(glVertex3f);
     LOG("glVertex3f %.9g %.9g %.9g\n", x, y, z);
     real(x, y, z);
+}
+
+void glVertex3d(GLdouble x, GLdouble y, GLdouble z)
+{
+    static auto real = REAL(glVertex3d);
+    LOG("glVertex3d %.17g %.17g %.17g\n", x, y, z);
+    real(x, y, z);
+}
+
+void glColor3f(GLfloat r, GLfloat g, GLfloat b)
+{
+    static auto real = REAL(glColor3f);
+    LOG("glColor3f %.9g %.9g %.9g\n", r, g, b);
+    real(r, g, b);
 }
 
 void glColor3d(GLdouble r, GLdouble g, GLdouble b)

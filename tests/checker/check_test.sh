@@ -95,7 +95,8 @@ usage)
   # From a copy of the script alone: a case that wrongly went on to install or build fails
   # for want of scripts/setup instead of touching the build.
   mkdir -p "$work/tree/scripts" "$work/empty" "$work/some" "$work/plain"
-  cp "$src/scripts/check" "$work/tree/scripts/check"
+  cp "$src/scripts/check" "$src/scripts/lib.sh" "$work/tree/scripts/"
+  cp "$src/exercises.txt" "$work/tree/"
   cp /bin/true "$work/some/exo1"
   echo 'not a program' >"$work/plain/exo3"  # not executable
   cases=("--bogus" "-x" "--only" "--only exo10" "--only exo4,foo" "--only exo4 $work/some"

@@ -317,7 +317,8 @@ whole)
 
 usage)
   mkdir -p "$work/tree/scripts" "$work/empty" "$work/class/a"
-  cp "$src/scripts/check" "$src/scripts/check-class" "$work/tree/scripts/"
+  cp "$src/scripts/check" "$src/scripts/check-class" "$src/scripts/lib.sh" "$work/tree/scripts/"
+  cp "$src/exercises.txt" "$work/tree/"
   mkdir -p "$work/tree/tools/classreport"
   cp "$src/tools/classreport/marks.txt" "$work/tree/tools/classreport/"
   cases=("--class" "--class $work/none" "--class $work/empty" "--class $work/class --bogus"

@@ -806,7 +806,7 @@ std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings)
     ReadGtestFiles(o.gtestDir, gtest, warnings);
 
     const std::regex filter(R"(Note: Google Test filter = ([^\n]*))");
-    const std::regex exo("exo[1-9]");
+    const std::regex exo("exo[1-9][0-9]*");
     for (const pugi::xpath_node& x : junit.select_nodes("//testcase")) {
         const pugi::xml_node c = x.node();
         Test t;

@@ -27,7 +27,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const exercises[] = {"exo1", "exo2", "exo3", "exo4", "exo5", "exo6", "exo7", "exo8", "exo9"};
+// The exercises in order, as the build lists them.
+const std::vector<std::string> exercises = [] {
+    std::vector<std::string> r;
+    std::istringstream in(GX42_EXERCISES);
+    for (std::string e; in >> e;)
+        r.push_back(e);
+    return r;
+}();
 const char* const levels[] = {"seen", "drawn"};
 
 std::string ReadFile(const fs::path& p)
@@ -197,7 +204,7 @@ bool ReadScheme(const std::string& path, Scheme& s, std::string& why)
         std::string exo, level;
         in >> exo >> level;
         if (std::find(std::begin(exercises), std::end(exercises), exo) == std::end(exercises))
-            return bad("no exercise '" + exo + "' (exo1 to exo9)");
+            return bad("no exercise '" + exo + "' (" + exercises.front() + " to " + exercises.back() + ")");
         if (level != "seen" && level != "drawn")
             return bad("no level '" + level + "' (seen or drawn)");
         std::string behaviour;
@@ -272,7 +279,7 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
             s.rows.push_back({f[0], f[1], f[2], f[3], f[4], f.size() > 5 ? f[5] : ""});
     }
     const bool whole = s.selected.size() == 9;
-    for (const char* e : exercises)
+    for (const std::string& e : exercises)
         for (const char* lv : levels) {
             const std::string key = std::string(e) + " " + lv;
             Part p;
@@ -367,7 +374,7 @@ void WriteBuildPage(const fs::path& dir, const Submission& s)
       << "</title><style>body{font-family:sans-serif;margin:2em}pre{background:#f4f4f4;padding:.6em;"
          "white-space:pre-wrap}</style></head><body>\n<h1>Build of " << Html(s.name) << "</h1>\n<p>Recognised as: "
       << Html(s.kind.empty() ? "?" : s.kind) << ". The whole output: <a href=\"build.log\">build.log</a>.</p>\n";
-    for (const char* e : exercises) {
+    for (const std::string& e : exercises) {
         const std::string b = s.build.count(e) ? s.build.at(e) : "missing";
         h << "<h2 id=\"" << e << "\">" << e << ": "
           << (b == "built" ? "built" : b == "unbuilt" ? "does not build" : "missing (not handed in)") << "</h2>\n";
@@ -396,7 +403,7 @@ void WriteJunit(const fs::path& dir, const Submission& s)
         }
     };
     const bool whole = s.selected.size() == 9;
-    for (const char* e : exercises) {
+    for (const std::string& e : exercises) {
         if (!Selected(s, e))
             continue;
         const std::string b = s.build.count(e) ? s.build.at(e) : "missing";
@@ -466,7 +473,7 @@ int main(int argc, char** argv)
         WriteBuildPage(dir, s);
         WriteJunit(dir, s);
         const std::string name = dir.filename().string();
-        for (const char* ex : exercises)
+        for (const std::string& ex : exercises)
             for (const char* lv : levels) {
                 const Part& p = s.parts.at(std::string(ex) + " " + lv);
                 tsv << OneLine(s.name) << '\t' << ex << '\t' << lv << '\t' << p.state << '\t' << p.passed << '\t'
@@ -482,7 +489,7 @@ int main(int argc, char** argv)
         rows << "<tr><th><a href=\"" << Href(name) << "/report/index.html\">" << Html(s.name) << "</a><br><small>"
              << Html(s.kind) << ", <a href=\"" << Href(name) << "/build.html\">build</a></small></th><td class=\"mark\">"
              << Number(s.total) << "</td>";
-        for (const char* ex : exercises)
+        for (const std::string& ex : exercises)
             for (const char* lv : levels) {
                 const Part& p = s.parts.at(std::string(ex) + " " + lv);
                 const std::string link = p.state == "does not build" || p.state == "missing"
@@ -504,7 +511,7 @@ int main(int argc, char** argv)
 
         // The terminal: one sentence a submission.
         std::map<std::string, std::vector<std::string>> by;
-        for (const char* ex : exercises) {
+        for (const std::string& ex : exercises) {
             const Part& seen = s.parts.at(std::string(ex) + " seen");
             const Part& drawn = s.parts.at(std::string(ex) + " drawn");
             if (seen.state == "does not build" || seen.state == "missing")
@@ -546,7 +553,7 @@ int main(int argc, char** argv)
          "also in <a href=\"class.tsv\">class.tsv</a>.</p>\n<table>\n<tr><th rowspan=\"2\">Submission</th>"
          "<th rowspan=\"2\">Mark"
       << (scheme.total > 0 ? " /" + Number(scheme.total) : "") << "</th>";
-    for (const char* ex : exercises)
+    for (const std::string& ex : exercises)
         h << "<th colspan=\"2\">" << ex << "</th>";
     h << "</tr>\n<tr>";
     for (size_t k = 0; k < 9; k++)

@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "behaviours.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -770,6 +771,8 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
     if (exercise.size() != 4 || exercise.rfind("exo", 0) != 0 || exercise[3] < '1' || exercise[3] > '9')
         exercise = "?";
     const std::string levelName = level == Level::Seen ? "seen" : "drawn";
+    if (!behaviours::Known(behaviour))
+        ADD_FAILURE() << "\"" << behaviour << "\" is not one of the behaviours of tests/harness/behaviours.h";
     ::testing::Test::RecordProperty("exercise", exercise);
     ::testing::Test::RecordProperty("level", levelName);
     ::testing::Test::RecordProperty("behaviour", behaviour);

@@ -1,8 +1,12 @@
 #include "faults.h"
 
+#include <algorithm>
+
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#include "behaviours.h"
 
 namespace mutants {
 
@@ -82,8 +86,21 @@ std::vector<Fault> ReadFaults(const std::string& path, std::string* error)
         else if (key == "replacement")
             f.replacement = value;
         else if (key == "fails") {
-            for (const std::string& w : Words(value))
-                f.fails.push_back(w);
+            const size_t gap = value.find(' ');
+            const Blame b{value.substr(0, gap), gap == std::string::npos ? "" : Trim(value.substr(gap + 1))};
+            if (b.level != "seen" && b.level != "drawn") {
+                Bad("fails names a level, seen or drawn, then a behaviour");
+                return {};
+            }
+            if (!behaviours::Known(b.behaviour)) {
+                Bad("no behaviour '" + b.behaviour + "' in tests/harness/behaviours.h");
+                return {};
+            }
+            if (std::find(f.fails.begin(), f.fails.end(), b) != f.fails.end()) {
+                Bad("fault " + f.id + " names " + b.level + " " + b.behaviour + " twice");
+                return {};
+            }
+            f.fails.push_back(b);
         } else if (key == "reason")
             f.reason += (f.reason.empty() ? "" : " ") + value;
         else {
@@ -153,29 +170,6 @@ bool Plant(const Fault& fault, std::string& text, std::string* error)
         r += lines[i] + (i + 1 < lines.size() ? "\n" : "");
     text = r;
     return true;
-}
-
-bool Matches(const std::string& pattern, const std::string& name)
-{
-    // Iterative glob with backtracking to the last star.
-    size_t p = 0, n = 0, star = std::string::npos, mark = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            p++;
-            n++;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = n;
-        } else if (star != std::string::npos) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        p++;
-    return p == pattern.size();
 }
 
 }  // namespace mutants

@@ -1540,4 +1540,9 @@ std::string Session::Out() const
     return ReadFile(options_.dir + "/stdout");
 }
 
+std::string Session::Err() const
+{
+    return ReadFile(options_.dir + "/stderr");
+}
+
 }  // namespace harness

@@ -271,6 +271,7 @@ public:
     Image Grab(long* frame = nullptr);
     std::vector<Call> Trace() const;
     std::string Out() const;
+    std::string Err() const;  // what it wrote to standard error so far
     std::string Title() const;  // the window's name (WM_NAME), as raw bytes
     struct Box {
         int x, y, w, h;

@@ -397,3 +397,273 @@ TEST_P(ControlsTest, EachCubeKeyMovesOrTurnsTheUserCubeAlone)
 
 INSTANTIATE_TEST_SUITE_P(Interactive, ControlsTest, ::testing::Range(5, 10),
                          [](const auto& i) { return ExoName(i.param); });
+
+namespace {
+
+// The three cubes of frame n: cube A (exo4) or the user cube, untouched, at the origin; cube B
+// turning at (2, 0, 0); cube C on its circle, tumbling.
+std::vector<Layout::Cube> CubesAt(int exo, long frame)
+{
+    const double n = static_cast<double>(frame);
+    Mat c = Mul(Rotate(n * 0.03, {-0.5, 0, 0.5}), Translate({0, 1.5, 0}));
+    c = Mul(Mul(Mul(c, Rotate(n * 0.01, {1, 0, 0})), Rotate(n * 0.02, {0, 1, 0})), Rotate(n * 0.03, {0, 0, 1}));
+    return {{exo == 4 ? "cube A" : "the user cube", exo == 4 ? Rotate(n * 0.05, {0, 1, 0}) : Identity()},
+            {"cube B", Mul(Translate({2, 0, 0}), Rotate(n * 0.04, {0, 1, 0}))},
+            {"cube C", c}};
+}
+
+Mat EyeOf(int exo)
+{
+    return exo == 4 ? FixedEye() : Translate({0, 0, -5});
+}
+
+// The face colours of the coloured cube, in the face table's order +X, +Z, -X, -Z, +Y, -Y.
+const Rgb faceColour[6] = {red, green, blue, yellow, cyan, magenta};
+
+// The middle of every face of a cube that turns to the eye and that no other cube covers shows
+// that face's colour: which face shows where tells the cube's angles.
+void ExpectFaceColours(const Image& im, const Layout& l, Vec eye, const std::string& what)
+{
+    std::vector<Outline> outlines;
+    for (const auto& c : l.cubes)
+        outlines.push_back(BoxOutline(l.view, c.model, half, im.w, im.h));
+    int probed = 0;
+    for (size_t k = 0; k < l.cubes.size(); k++)
+        for (int f = 0; f < 6; f++) {
+            Vec mid{0, 0, 0};
+            for (int v = 0; v < 4; v++) {
+                mid.x += faceCorners[f][v][0] * half / 4;
+                mid.y += faceCorners[f][v][1] * half / 4;
+                mid.z += faceCorners[f][v][2] * half / 4;
+            }
+            const Vec m = Apply(l.cubes[k].model, mid), o = Apply(l.cubes[k].model, {0, 0, 0});
+            const Vec nrm{m.x - o.x, m.y - o.y, m.z - o.z}, to{eye.x - m.x, eye.y - m.y, eye.z - m.z};
+            const double cosine = (nrm.x * to.x + nrm.y * to.y + nrm.z * to.z) /
+                                  (half * std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z));
+            P2 p;
+            if (cosine < 0.5 || !ToWindow(l.view, m, im.w, im.h, &p))
+                continue;
+            bool covered = false;
+            for (size_t j = 0; j < outlines.size(); j++)
+                covered = covered || (j != k && Inside(outlines[j], p) > -4);
+            if (covered)
+                continue;
+            probed++;
+            EXPECT_TRUE(ProbePixel(im, {static_cast<int>(p.x), static_cast<int>(p.y)}, faceColour[f], 12,
+                                   what + ": " + l.cubes[k].name + ", the middle of its face " +
+                                       std::to_string(f + 1)));
+        }
+    EXPECT_GE(probed, 3) << "set-up: too few faces in sight in " << what;
+}
+
+}  // namespace
+
+// ---- The animation -----------------------------------------------------------------------
+
+class AnimationTest : public ::testing::TestWithParam<int> {};
+
+// Cube A (exo4) or the untouched user cube, cube B and cube C, where and how far turned their
+// rates put them at two far frames: each fills its outline and nothing shows elsewhere but
+// the axes; in exo4 and exo5, whose faces keep their colours, each face in sight shows its
+// own. Costs one run of 4001 frames, 3 to 6 s.
+TEST_P(AnimationTest, CubesStandWhereTheirRatesPutThemAtFarFrames)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Seen, "animation", ExoName(exo));
+    Options o = WithPictures();
+    o.frames = {"1125", "4000"};
+    o.exitAfter = 4001;
+    const Result r = RunProgram(ExoName(exo), o, 240);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (long n : {1125L, 4000L}) {
+        const Image im = LoadFrame(o.dir, n);
+        Layout l;
+        l.view = EyeOf(exo);
+        l.cubes = CubesAt(exo, n);
+        const std::string what = "frame " + std::to_string(n);
+        ExpectLayout(im, l, what);
+        if (exo <= 5)
+            ExpectFaceColours(im, l, exo == 4 ? Vec{2, 2, -5} : Vec{0, 0, 5}, what);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Animated, AnimationTest, ::testing::Range(4, 10),
+                         [](const auto& i) { return ExoName(i.param); });
+
+// ---- The axes ----------------------------------------------------------------------------
+
+namespace {
+
+// The pixels within 1 of the axes of the layout that lie away from every cube, and from the
+// room it leaves.
+std::vector<Pixel> AxisPixels(const Layout& l, int w, int h)
+{
+    std::vector<Outline> away = l.room;
+    for (const auto& c : l.cubes)
+        away.push_back(BoxOutline(l.view, c.model, half, w, h));
+    std::vector<Pixel> r;
+    for (int k = 0; k < 3; k++)
+        for (double t = -l.axes; t <= l.axes; t += 0.01) {
+            Vec p{0, 0, 0};
+            (&p.x)[k] = t;
+            P2 q;
+            if (!ToWindow(l.view, p, w, h, &q) || q.x < 2 || q.y < 2 || q.x > w - 2 || q.y > h - 2)
+                continue;
+            bool clear = true;
+            for (const Outline& o : away)
+                clear = clear && Inside(o, q) < -4;
+            const Pixel px{static_cast<int>(q.x), static_cast<int>(q.y)};
+            if (clear && (r.empty() || r.back().x != px.x || r.back().y != px.y))
+                r.push_back(px);
+        }
+    return r;
+}
+
+}  // namespace
+
+// exo4's axes are white on every frame, whatever colour the cube list leaves current.
+// Costs one run of 3 frames, under 1 s.
+TEST(Axes, WhiteInTheAnimatedScene)
+{
+    GX42_CHECKS(Seen, "axes", "exo4");
+    Options o;
+    o.dir = MakeTempDir();
+    o.frames = {"2"};
+    o.exitAfter = 3;
+    const Result r = RunProgram("exo4", o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Image im = LoadFrame(o.dir, 2);
+    Layout l;
+    l.view = FixedEye();
+    l.cubes = CubesAt(4, 2);
+    const std::vector<Pixel> axis = AxisPixels(l, im.w, im.h);
+    ASSERT_GT(axis.size(), 300u) << "set-up: the axes must show away from the cubes";
+    int white_ = 0;
+    Pixel wrong{-1, -1};
+    for (const Pixel& p : axis) {
+        if (NearAround(im, p, 1, white, 12))
+            white_++;
+        else if (wrong.x < 0)
+            wrong = p;
+    }
+    ProbeRecord rec;
+    rec.image = im.path;
+    rec.x = wrong.x < 0 ? axis[0].x : wrong.x;
+    rec.y = wrong.x < 0 ? axis[0].y : wrong.y;
+    rec.radius = 1;
+    rec.expected = {white};
+    rec.tolerance = 12;
+    rec.observed = im.At(rec.x, rec.y);
+    rec.what = "frame 2: the axes white along their length (" + std::to_string(white_) + " of " +
+               std::to_string(axis.size()) + " points)";
+    rec.passed = white_ == static_cast<int>(axis.size());
+    EXPECT_TRUE(RecordProbe(rec));
+}
+
+// exo7 textures the axes with texel (0, 0) of the checker, which is black: they do not show,
+// on the first frame (texture coordinate (0, 0)) or later ((1, 0) left by the cube list,
+// which the repeat wrap brings back to column 0). Costs one run of 301 frames, under 2 s.
+TEST(Axes, VanishInTheCheckeredScene)
+{
+    GX42_CHECKS(Seen, "checker texture", "exo7");
+    Options o;
+    o.dir = MakeTempDir();
+    o.frames = {"0", "300"};
+    o.exitAfter = 301;
+    const Result r = RunProgram("exo7", o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (long n : {0L, 300L}) {
+        const Image im = LoadFrame(o.dir, n);
+        Layout l;
+        l.view = Translate({0, 0, -5});
+        l.cubes = {CubesAt(7, n)[0]};
+        RoomForCubesBAndC(l, im.w, im.h);
+        const std::vector<Pixel> axis = AxisPixels(l, im.w, im.h);
+        ASSERT_GT(axis.size(), 150u) << "set-up: the axes must pass away from the cubes";
+        int shown = 0;
+        Pixel first{-1, -1};
+        for (const Pixel& p : axis)
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++)
+                    if (!Dark(im.At(p.x + dx, p.y + dy)) && shown++ == 0)
+                        first = {p.x + dx, p.y + dy};
+        ProbeRecord rec;
+        rec.image = im.path;
+        rec.x = first.x < 0 ? axis[0].x : first.x;
+        rec.y = first.x < 0 ? axis[0].y : first.y;
+        rec.expected = {black};
+        rec.tolerance = 8;
+        rec.observed = im.At(rec.x, rec.y);
+        rec.what = "frame " + std::to_string(n) + ": no axis shows (" + std::to_string(shown) +
+                   " pixels along them show)";
+        rec.passed = shown == 0;
+        EXPECT_TRUE(RecordProbe(rec));
+    }
+}
+
+// ---- The light ---------------------------------------------------------------------------
+
+class LightKeyTest : public ::testing::TestWithParam<int> {};
+
+// Textured or not, as the program starts: lit, some surfaces are brighter than the light
+// model's ambient alone (0.2 times the material, at most 51 in any channel); with the light
+// off, none is, and the scene is still drawn; on again, lit again. Costs one run and three
+// frames, 1 to 2 s.
+TEST_P(LightKeyTest, LSwitchesTheLightOffAndOn)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Seen, "light", ExoName(exo));
+    Session s(ExoName(exo), WithPictures());
+    auto Count = [](const Image& im, int above) {
+        int n = 0;
+        for (int y = 0; y < im.h; y++)
+            for (int x = 0; x < im.w; x++) {
+                const Rgb c = im.At(x, y);
+                n += std::max({c.r, c.g, c.b}) > above;
+            }
+        return n;
+    };
+    EXPECT_GT(Count(s.Grab(), 60), 200) << "lit at start: surfaces brighter than the ambient light alone";
+    s.Key("l");
+    const Image off = s.Grab();
+    EXPECT_EQ(Count(off, 55), 0) << "with the light off, no surface brighter than the ambient light";
+    EXPECT_GT(Count(off, 8), 2000) << "with the light off, the scene is still drawn";
+    s.Key("l");
+    EXPECT_GT(Count(s.Grab(), 60), 200) << "lit again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lit, LightKeyTest, ::testing::Range(6, 10),
+                         [](const auto& i) { return ExoName(i.param); });
+
+// ---- Running and closing -----------------------------------------------------------------
+
+class RunTest : public ::testing::TestWithParam<int> {};
+
+// A long run, with the controls pressed where the program has them, ends well and writes
+// nothing to standard error; closing the window ends the program with status 0. Costs one run
+// of 3000 frames and one short one, 3 to 6 s.
+TEST_P(RunTest, LongRunAndCloseEndCleanlyWithNothingOnStandardError)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Seen, "runs and closes", ExoName(exo));
+    {
+        Options o = WithPictures();
+        o.exitAfter = 3000;
+        const Result r = RunProgram(ExoName(exo), o, 240);
+        EXPECT_EQ(r.status, 0) << "3000 frames";
+        EXPECT_EQ(r.err, "") << "3000 frames";
+    }
+    Session s(ExoName(exo), WithPictures());
+    s.Grab();
+    if (exo >= 5) {
+        for (const char* k : {"z", "q", "plus", "Right", "Prior", "Home", "l", "t", "s", "d", "minus", "Left"})
+            s.Key(k);
+        s.PointerTo(400, 300);
+        s.Grab();
+    }
+    EXPECT_EQ(s.Close(), 0) << "closing the window";
+    EXPECT_EQ(s.Err(), "") << "standard error, up to the close";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, RunTest, ::testing::Range(1, 10),
+                         [](const auto& i) { return ExoName(i.param); });

@@ -1287,7 +1287,7 @@ Session::Session(const std::string& name, Options o) : options_(std::move(o))
     if (name.rfind("exo", 0) != 0 || digit != 3)
         Fail("no exercise named " + name);
     const std::string suffix = "Exo " + name.substr(3, 1);
-    const std::vector<Window> before = WindowsNamed(suffix);
+    const std::vector<Window> before = WindowsNamed("");
     // Park the pointer outside the window's place, so that the program sees no motion until
     // a test moves it.
     MovePointer(5, 5);
@@ -1312,14 +1312,23 @@ Session::Session(const std::string& name, Options o) : options_(std::move(o))
             }
             Sleep(10);
         }
-        // The newest window of that name: the top of the stack, preferring one that was not
-        // there before the program started.
-        const std::vector<Window> found = WindowsNamed(suffix);
+        // The program's window is the one that was not there before it started, the top of
+        // the stack among several, preferring one of its name; its title is a test's to check,
+        // so a window of another name is still the program's. Failing any new one, the newest
+        // window of its name.
+        const std::vector<Window> found = WindowsNamed("");
+        Window named = 0, other = 0;
         for (Window w : found)
-            if (std::find(before.begin(), before.end(), w) == before.end())
-                window_ = w;
-        if (window_ == 0 && !found.empty())
-            window_ = found.back();
+            if (std::find(before.begin(), before.end(), w) == before.end()) {
+                const std::string t = WindowName(w);
+                if (t.size() >= suffix.size() && t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0)
+                    named = w;
+                else
+                    other = w;
+            }
+        window_ = named ? named : other;
+        if (window_ == 0 && !WindowsNamed(suffix).empty())
+            window_ = WindowsNamed(suffix).back();
         if (window_ == 0)
             Fail("no window for " + name);
     } catch (...) {

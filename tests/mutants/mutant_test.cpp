@@ -336,7 +336,7 @@ TEST_P(PlantedFault, FailsItsBehavioursAndNoOther)
     // any other: a check counts for the behaviour it records, whatever its name.
     for (const std::string& n : failed) {
         const mutants::Blame& b = outcomes[n].blame;
-        EXPECT_NE(std::find(f.fails.begin(), f.fails.end(), b), f.fails.end())
+        EXPECT_TRUE(std::find(f.fails.begin(), f.fails.end(), b) != f.fails.end())
             << "fault " << f.id << " also fails " << n << ", a check of " << b.level << " \"" << b.behaviour
             << "\", which the table does not name: " << outcomes[n].message;
     }

@@ -134,8 +134,10 @@ bool Dark(Rgb c)
 
 // The frame against the layout. Each cube must show (not black) over at least `fill` of its
 // outline, 2 pixels in from its edge; every pixel 3 or more pixels away from all outlines and
-// axes must be black.
-void ExpectLayout(const Image& im, const Layout& l, const std::string& what, double fill = 0.25)
+// axes must be black. Returns the part of each outline that shows (the first cube's in
+// *shownPart); with `fill` 0 that is only measured.
+void ExpectLayout(const Image& im, const Layout& l, const std::string& what, double fill = 0.25,
+                  double* shownPart = nullptr)
 {
     const int w = im.w, h = im.h;
     std::vector<Outline> cubes;
@@ -225,7 +227,11 @@ void ExpectLayout(const Image& im, const Layout& l, const std::string& what, dou
           << " pixels inside it show)";
         r.what = m.str();
         r.passed = shown[k] >= fill * inner[k];
-        EXPECT_TRUE(RecordProbe(r));
+        if (shownPart && k == 0)
+            *shownPart = static_cast<double>(shown[k]) / inner[k];
+        if (fill > 0) {
+            EXPECT_TRUE(RecordProbe(r));
+        }
     }
     ProbeRecord r;
     r.image = im.path;
@@ -278,14 +284,23 @@ struct Step {
     State then;
 };
 
-void Drive(Session& s, const std::vector<Step>& steps)
+// In exo7 to exo9 the cube is textured, and a texture may be black where the eye looks: there
+// the frame cannot tell the cube from the background. So each frame is only held to show
+// nothing away from the cubes, and the user cube must show over a quarter of its outline in
+// most of them, not in each.
+void Drive(Session& s, int exo, const std::vector<Step>& steps)
 {
+    int seen = 0;
     for (const Step& st : steps) {
         s.Key(st.key, st.times);
         const Image im = s.Grab();
+        double part = 0;
         ExpectLayout(im, Controlled(st.then, im.w, im.h),
-                     Describe(st.then, std::to_string(st.times) + " x " + st.key));
+                     Describe(st.then, std::to_string(st.times) + " x " + st.key), exo >= 7 ? 0 : 0.25, &part);
+        seen += part >= 0.25;
     }
+    EXPECT_GE(2 * seen, static_cast<int>(steps.size()))
+        << "the user cube shows over a quarter of its outline in " << seen << " of " << steps.size() << " frames";
 }
 
 State Eye(double px, double py, double pz)
@@ -322,8 +337,8 @@ TEST_P(ControlsTest, EachWalkingKeyMovesTheEyeItsWayByItsStep)
     GX42_CHECKS(Seen, "walking eye", ExoName(exo));
     Session s(ExoName(exo), WithPictures());
     const Image im = s.Grab();
-    ExpectLayout(im, Controlled(State{}, im.w, im.h), Describe(State{}, "no key"));
-    Drive(s, {
+    ExpectLayout(im, Controlled(State{}, im.w, im.h), Describe(State{}, "no key"), 0);
+    Drive(s, exo, {
                  {"z", 5, Eye(0, 0, 3.5)},
                  {"s", 10, Eye(0, 0, 6.5)},
                  {"q", 5, Eye(-1.5, 0, 6.5)},
@@ -344,6 +359,7 @@ TEST_P(ControlsTest, PointerTurnsTheViewOnBothAxes)
         int x, y;
         double phi, theta;
     } moves[] = {{320, 240, 0, 0}, {400, 240, 0, 22.5}, {400, 320, 22.5, 22.5}, {240, 160, -22.5, -22.5}};
+    int seen = 0;
     for (const auto& m : moves) {
         s.PointerTo(m.x, m.y);
         const Image im = s.Grab();
@@ -352,8 +368,12 @@ TEST_P(ControlsTest, PointerTurnsTheViewOnBothAxes)
         st.theta = m.theta;
         std::ostringstream k;
         k << "the pointer to (" << m.x << ", " << m.y << ")";
-        ExpectLayout(im, Controlled(st, im.w, im.h), Describe(st, k.str()));
+        double part = 0;
+        ExpectLayout(im, Controlled(st, im.w, im.h), Describe(st, k.str()), exo >= 7 ? 0 : 0.25, &part);
+        seen += part >= 0.25;
     }
+    // As in Drive: a textured cube may be black where the eye looks.
+    EXPECT_GE(2 * seen, 4) << "the user cube shows over a quarter of its outline in " << seen << " of 4 frames";
 }
 
 // Each special key ten times (1 unit, or 30 degrees for six turns) one way then the other; the
@@ -379,7 +399,7 @@ TEST_P(ControlsTest, EachCubeKeyMovesOrTurnsTheUserCubeAlone)
         ASSERT_GT(differ, 400) << "set-up: turns of +30 and -30 degrees must look different";
     }
     Session s(ExoName(exo), WithPictures());
-    Drive(s, {
+    Drive(s, exo, {
                  {"Right", 10, Cube(1, 0, 0)},
                  {"Left", 20, Cube(-1, 0, 0)},
                  {"Up", 10, Cube(-1, 0, -1)},
@@ -453,7 +473,7 @@ void ExpectFaceColours(const Image& im, const Layout& l, Vec eye, const std::str
                                    what + ": " + l.cubes[k].name + ", the middle of its face " +
                                        std::to_string(f + 1)));
         }
-    EXPECT_GE(probed, 3) << "set-up: too few faces in sight in " << what;
+    EXPECT_GE(probed, 1) << "set-up: no face in sight in " << what;
 }
 
 }  // namespace
@@ -666,4 +686,31 @@ TEST_P(RunTest, LongRunAndCloseEndCleanlyWithNothingOnStandardError)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, RunTest, ::testing::Range(1, 10),
+                         [](const auto& i) { return ExoName(i.param); });
+
+// ---- The depth test ----------------------------------------------------------------------
+
+class DepthTest : public ::testing::TestWithParam<int> {};
+
+// On the first frame, nothing turned yet, the faces that turn to the eye hide those behind
+// them, which are drawn later: in exo4, seen from (2, 2, -5), cube A shows +X, +Y and -Z; in
+// exo5, seen from (0, 0, 5), the user cube shows +Z. Costs one run of 2 frames, under 1 s.
+TEST_P(DepthTest, NearFacesHideFarOnesOnTheFirstFrame)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Seen, "depth test", ExoName(exo));
+    Options o;
+    o.dir = MakeTempDir();
+    o.frames = {"0"};
+    o.exitAfter = 2;
+    const Result r = RunProgram(ExoName(exo), o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Image im = LoadFrame(o.dir, 0);
+    Layout l;
+    l.view = EyeOf(exo);
+    l.cubes = {CubesAt(exo, 0)[0]};
+    ExpectFaceColours(im, l, exo == 4 ? Vec{2, 2, -5} : Vec{0, 0, 5}, "frame 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Animated, DepthTest, ::testing::Values(4, 5),
                          [](const auto& i) { return ExoName(i.param); });

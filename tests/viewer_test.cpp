@@ -24,22 +24,29 @@ struct ViewState {
 ViewState ReadState(const std::vector<Call>& frame)
 {
     // The viewpoint: the two turns and the move before the first save. The user cube: the
-    // first move and turn after the axis list, wherever and however the light was placed.
+    // last move and turn before the second list called, the cube's after the axes', wherever
+    // and however the light was placed.
     ViewState e{};
     e.light = !Select(frame, "glLightfv").empty();
-    std::vector<const Call*> viewRot, viewTr, cubeRot, cubeTr, lightCalls;
-    bool saved = false, axes = false;
+    std::vector<const Call*> viewRot, viewTr;
+    const Call *cubeRot = nullptr, *cubeTr = nullptr;
+    bool saved = false;
+    int lists = 0;
     for (const Call& c : frame) {
         if (c.name == "glPushMatrix")
             saved = true;
-        else if (c.name == "glCallList")
-            axes = true;
+        else if (c.name == "glCallList" && ++lists == 2)
+            break;
+        else if (c.name == "glRotated" && saved)
+            cubeRot = &c;
         else if (c.name == "glRotated")
-            (!saved ? viewRot : axes ? cubeRot : lightCalls).push_back(&c);
+            viewRot.push_back(&c);
+        else if (c.name == "glTranslated" && saved)
+            cubeTr = &c;
         else if (c.name == "glTranslated")
-            (!saved ? viewTr : axes ? cubeTr : lightCalls).push_back(&c);
+            viewTr.push_back(&c);
     }
-    if (viewRot.size() < 2 || viewTr.empty() || cubeRot.empty() || cubeTr.empty()) {
+    if (viewRot.size() < 2 || viewTr.empty() || !cubeRot || !cubeTr) {
         ADD_FAILURE() << "frame without its viewpoint and user cube";
         return e;
     }
@@ -48,10 +55,10 @@ ViewState ReadState(const std::vector<Call>& frame)
     e.px = -viewTr[0]->Arg(0);
     e.py = -viewTr[0]->Arg(1);
     e.pz = -viewTr[0]->Arg(2);
-    e.cubepx = cubeTr[0]->Arg(0);
-    e.cubepy = cubeTr[0]->Arg(1);
-    e.cubepz = cubeTr[0]->Arg(2);
-    e.cuberot = cubeRot[0]->Arg(0);
+    e.cubepx = cubeTr->Arg(0);
+    e.cubepy = cubeTr->Arg(1);
+    e.cubepz = cubeTr->Arg(2);
+    e.cuberot = cubeRot->Arg(0);
     return e;
 }
 

@@ -138,7 +138,10 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
             open = false;
         const bool request = swapped && c.name == "glutPostRedisplay";
         swapped = false;
-        if (!open || request || c.name == "grab" || c.name == "stack" || c.name == "depthbits" ||
+        // Redisplay requests and callbacks registered between frames are no part of a reshape.
+        const bool glut = c.name == "glutPostRedisplay" || (c.name.rfind("glut", 0) == 0 && c.name.size() > 8 &&
+                                                              c.name.compare(c.name.size() - 4, 4, "Func") == 0);
+        if (!open || request || glut || c.name == "grab" || c.name == "stack" || c.name == "depthbits" ||
             c.name == "clearvalue")
             continue;
         std::string line = c.name;

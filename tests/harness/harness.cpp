@@ -1331,6 +1331,10 @@ Session::Session(const std::string& name, Options o) : options_(std::move(o))
             window_ = WindowsNamed(suffix).back();
         if (window_ == 0)
             Fail("no window for " + name);
+        // Keys go to the program's window wherever the pointer is, so that typing moves no
+        // pointer: a key test does not lean on how the program takes pointer motion.
+        XSetInputFocus(X(), window_, RevertToPointerRoot, CurrentTime);
+        XSync(X(), False);
     } catch (...) {
         Stop();
         throw;
@@ -1352,17 +1356,7 @@ void Session::PointerTo(int x, int y)
 
 void Session::Key(const std::string& keysym, int times)
 {
-    // Keys go to the window under the pointer: bring the pointer in at the window's centre,
-    // where the programs expect it at start.
-    Window root, child;
-    int rx, ry, wx, wy;
-    unsigned int mask;
-    XQueryPointer(X(), window_, &root, &child, &rx, &ry, &wx, &wy, &mask);
-    XWindowAttributes a;
-    XGetWindowAttributes(X(), window_, &a);
-    if (wx < 0 || wy < 0 || wx >= a.width || wy >= a.height)
-        PointerTo(320, 240);
-
+    // The window has the keyboard focus (see the constructor): the pointer stays where it is.
     const KeySym sym = XStringToKeysym(keysym.c_str());
     if (sym == NoSymbol)
         Fail("no keysym " + keysym);

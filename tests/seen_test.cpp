@@ -135,9 +135,10 @@ bool Dark(Rgb c)
 // The frame against the layout. Each cube must show (not black) over at least `fill` of its
 // outline, 2 pixels in from its edge; every pixel 3 or more pixels away from all outlines and
 // axes must be black. Returns the part of each outline that shows (the first cube's in
-// *shownPart); with `fill` 0 that is only measured.
+// *shownPart); with `fill` 0 that is only measured. Given `agrees`, it checks nothing and
+// says there whether the frame fits the layout: for a check's set-up.
 void ExpectLayout(const Image& im, const Layout& l, const std::string& what, double fill = 0.25,
-                  double* shownPart = nullptr)
+                  double* shownPart = nullptr, bool* agrees = nullptr)
 {
     const int w = im.w, h = im.h;
     std::vector<Outline> cubes;
@@ -229,7 +230,9 @@ void ExpectLayout(const Image& im, const Layout& l, const std::string& what, dou
         r.passed = shown[k] >= fill * inner[k];
         if (shownPart && k == 0)
             *shownPart = static_cast<double>(shown[k]) / inner[k];
-        if (fill > 0) {
+        if (agrees)
+            *agrees = r.passed;
+        else if (fill > 0) {
             EXPECT_TRUE(RecordProbe(r));
         }
     }
@@ -244,7 +247,10 @@ void ExpectLayout(const Image& im, const Layout& l, const std::string& what, dou
     m << what << ": black away from the cubes and axes (" << stray << " pixels show something there)";
     r.what = m.str();
     r.passed = stray == 0;
-    EXPECT_TRUE(RecordProbe(r));
+    if (agrees)
+        *agrees = *agrees && r.passed;
+    else
+        EXPECT_TRUE(RecordProbe(r));
 }
 
 // The eye and user cube as the controls set them (the programs' own names).
@@ -329,8 +335,9 @@ class ControlsTest : public ::testing::TestWithParam<int> {};
 // ---- The controls ------------------------------------------------------------------------
 
 // Each movement key, five or ten times (1.5 or 3 units, far beyond the outlines' margins),
-// one way then the other: the scene grows, shrinks and slides as the eye walks.
-// Costs one run and seven frames, 2 to 4 s.
+// one way then the other: the scene grows, shrinks and slides as the eye walks; the capitals
+// do nothing; turned by the pointer, z and d walk along and across the heading.
+// Costs one run and sixteen frames, 2 to 4 s.
 TEST_P(ControlsTest, EachWalkingKeyMovesTheEyeItsWayByItsStep)
 {
     const int exo = GetParam();
@@ -345,11 +352,42 @@ TEST_P(ControlsTest, EachWalkingKeyMovesTheEyeItsWayByItsStep)
                  {"d", 10, Eye(1.5, 0, 6.5)},
                  {"plus", 5, Eye(1.5, 1.5, 6.5)},
                  {"minus", 10, Eye(1.5, -1.5, 6.5)},
+                 {"q", 5, Eye(0, -1.5, 6.5)},
+                 {"plus", 5, Eye(0, 0, 6.5)},
+                 // Capitals do nothing: with Caps Lock on, the eye stays.
+                 {"Z", 5, Eye(0, 0, 6.5)},
+                 {"Q", 5, Eye(0, 0, 6.5)},
+                 {"S", 5, Eye(0, 0, 6.5)},
+                 {"D", 5, Eye(0, 0, 6.5)},
              });
+
+    // Along the heading: turned 11.25 degrees right (40 pixels of the pointer), z walks along
+    // (sin, 0, -cos) of it and d across. The turn is the pointer's, checked on its own: when
+    // the frame does not show it, walking along a heading cannot be seen here.
+    s.PointerTo(320, 240);
+    s.PointerTo(360, 240);
+    State turned = Eye(0, 0, 6.5);
+    turned.theta = 11.25;
+    {
+        const Image t = s.Grab();
+        bool agrees = true;
+        ExpectLayout(t, Controlled(turned, t.w, t.h), "", exo >= 7 ? 0 : 0.25, nullptr, &agrees);
+        if (!agrees)
+            GTEST_SKIP() << "walking along a heading needs the pointer to turn the view 11.25 degrees right, "
+                            "which the frame does not show (see the pointer's checks)";
+    }
+    const double a = 11.25 / 360 * 6.283185;
+    State forward = turned, across = turned;
+    forward.px += 1.5 * std::sin(a);
+    forward.pz -= 1.5 * std::cos(a);
+    across.px = forward.px + 0.6 * std::cos(a);
+    across.pz = forward.pz + 0.6 * std::sin(a);
+    Drive(s, exo, {{"z", 5, forward}, {"d", 2, across}});
 }
 
 // The pointer 80 pixels right turns the view 22.5 degrees right, 80 down tilts it 22.5 down,
-// then both back past the start. Costs one run and four frames, 2 to 3 s.
+// then both back past the start; a drag with a button held turns nothing, and the next move
+// without one counts from where the last one ended. Costs one run and six frames, 2 to 3 s.
 TEST_P(ControlsTest, PointerTurnsTheViewOnBothAxes)
 {
     const int exo = GetParam();
@@ -358,22 +396,29 @@ TEST_P(ControlsTest, PointerTurnsTheViewOnBothAxes)
     struct {
         int x, y;
         double phi, theta;
-    } moves[] = {{320, 240, 0, 0}, {400, 240, 0, 22.5}, {400, 320, 22.5, 22.5}, {240, 160, -22.5, -22.5}};
+        bool drag;  // moved there with a button held
+    } moves[] = {{320, 240, 0, 0, false},        {400, 240, 0, 22.5, false},    {400, 320, 22.5, 22.5, false},
+                 {240, 160, -22.5, -22.5, false}, {480, 240, -22.5, -22.5, true}, {400, 240, 0, 22.5, false}};
     int seen = 0;
     for (const auto& m : moves) {
+        // A drag turns nothing; the next passive move measures from the last passive one.
+        if (m.drag)
+            s.Press(1);
         s.PointerTo(m.x, m.y);
+        if (m.drag)
+            s.Release(1);
         const Image im = s.Grab();
         State st;
         st.phi = m.phi;
         st.theta = m.theta;
         std::ostringstream k;
-        k << "the pointer to (" << m.x << ", " << m.y << ")";
+        k << (m.drag ? "a drag" : "the pointer") << " to (" << m.x << ", " << m.y << ")";
         double part = 0;
         ExpectLayout(im, Controlled(st, im.w, im.h), Describe(st, k.str()), exo >= 7 ? 0 : 0.25, &part);
         seen += part >= 0.25;
     }
     // As in Drive: a textured cube may be black where the eye looks.
-    EXPECT_GE(2 * seen, 4) << "the user cube shows over a quarter of its outline in " << seen << " of 4 frames";
+    EXPECT_GE(2 * seen, 6) << "the user cube shows over a quarter of its outline in " << seen << " of 6 frames";
 }
 
 // Each special key ten times (1 unit, or 30 degrees for six turns) one way then the other; the

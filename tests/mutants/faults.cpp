@@ -130,6 +130,12 @@ std::vector<Fault> ReadFaults(const std::string& path, std::string* error)
                 Bad("fault " + f.id + ": no exercise '" + e + "'");
                 return {};
             }
+        for (const Blame& b : f.fails)
+            if (f.id.rfind("variant-", 0) == 0 && b.level == "seen") {
+                Bad("variant " + f.id + " is drawn another way and must pass every seen check, yet names seen " +
+                    b.behaviour);
+                return {};
+            }
         if (Trim(f.original) == Trim(f.replacement)) {
             Bad("fault " + f.id + " replaces its line by itself");
             return {};

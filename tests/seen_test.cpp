@@ -202,12 +202,36 @@ void ExpectLayout(const Image& im, const Layout& l, const std::string& what, dou
                     inner[k]++;
                     shown[k] += !Dark(im.At(x, y));
                 }
-    int stray = 0;
+    int stray = 0, placed = 0;
     P2 first{-1, -1};
     for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-            if (!room[y * w + x] && !Dark(im.At(x, y)) && stray++ == 0)
+        for (int x = 0; x < w; x++) {
+            const bool dark = Dark(im.At(x, y));
+            placed += room[y * w + x] && !dark;
+            if (!room[y * w + x] && !dark && stray++ == 0)
                 first = {x + 0.5, y + 0.5};
+        }
+    // Where the user cube need not show (a textured cube may be black where the eye looks),
+    // the frame must still show something where the layout puts the scene: a view turned or
+    // moved away shows nothing at all, and nothing out of place either.
+    if (fill == 0) {
+        ProbeRecord r;
+        r.image = im.path;
+        r.x = w / 2;
+        r.y = h / 2;
+        r.absent = true;
+        r.expected = {black};
+        r.tolerance = 8;
+        r.observed = im.At(r.x, r.y);
+        std::ostringstream m;
+        m << what << ": the scene shows where it should (" << placed << " pixels show there)";
+        r.what = m.str();
+        r.passed = placed >= 200;
+        if (agrees)
+            *agrees = *agrees && r.passed;
+        else
+            EXPECT_TRUE(RecordProbe(r));
+    }
     for (size_t k = 0; k < cubes.size(); k++) {
         ASSERT_GT(inner[k], 20) << "set-up: " << l.cubes[k].name << " too small to see in " << what;
         ProbeRecord r;
@@ -371,7 +395,9 @@ TEST_P(ControlsTest, EachWalkingKeyMovesTheEyeItsWayByItsStep)
     {
         const Image t = s.Grab();
         bool agrees = true;
-        ExpectLayout(t, Controlled(turned, t.w, t.h), "", exo >= 7 ? 0 : 0.25, nullptr, &agrees);
+        // The user cube must show where the turn puts it: a view turned elsewhere may show
+        // nothing at all, and nothing out of place.
+        ExpectLayout(t, Controlled(turned, t.w, t.h), "", 0.1, nullptr, &agrees);
         if (!agrees)
             GTEST_SKIP() << "walking along a heading needs the pointer to turn the view 11.25 degrees right, "
                             "which the frame does not show (see the pointer's checks)";

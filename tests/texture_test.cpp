@@ -283,18 +283,31 @@ TEST_P(TextureKeyTest, TSwitchesTexturingAndCapitalTDoesNothing)
         return n;
     };
     const int points = static_cast<int>(face.size());
-    auto Textured = [&](const Image& im, const std::string& what) {
+    // Recorded as a look at the face's first point that differs (or its middle), for the
+    // report to show.
+    auto Judge = [&](const Image& im, const std::string& what, bool textured) {
         const int n = Other(im);
-        return ::testing::AssertionResult(n > points / 10)
-               << what << ": " << n << " of " << points
-               << " points of the user cube's front face differ from the lit material";
+        Pixel at = Project(view, OnFace(1, 0.5, 0.5));
+        for (const Pixel& p : face)
+            if (!Material(im.At(p.x, p.y))) {
+                at = p;
+                break;
+            }
+        ProbeRecord r;
+        r.image = im.path;
+        r.x = at.x;
+        r.y = at.y;
+        r.observed = im.At(at.x, at.y);
+        r.expected = {{255, static_cast<int>(255 * c.g), static_cast<int>(255 * c.b)}};
+        r.absent = textured;
+        r.tolerance = 6;
+        r.what = what + ": " + std::to_string(n) + " of " + std::to_string(points) +
+                 " points of the user cube's front face differ from the lit material";
+        r.passed = textured ? n > points / 10 : n == 0;
+        return RecordProbe(r);
     };
-    auto Plain = [&](const Image& im, const std::string& what) {
-        const int n = Other(im);
-        return ::testing::AssertionResult(n == 0)
-               << what << ": " << n << " of " << points
-               << " points of the user cube's front face differ from the lit material";
-    };
+    auto Textured = [&](const Image& im, const std::string& what) { return Judge(im, what, true); };
+    auto Plain = [&](const Image& im, const std::string& what) { return Judge(im, what, false); };
     EXPECT_TRUE(Textured(s.Grab(), "textured at start"));
     s.Key("t");
     EXPECT_TRUE(Plain(s.Grab(), "t must switch texturing off"));

@@ -723,8 +723,6 @@ TEST_P(LightKeyTest, LSwitchesTheLightOffAndOn)
     EXPECT_GT(Count(s.Grab(), 60), 200) << "lit again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Lit, LightKeyTest, ::testing::Range(6, 10),
-                         [](const auto& i) { return ExoName(i.param); });
 
 // ---- Running and closing -----------------------------------------------------------------
 
@@ -784,4 +782,53 @@ TEST_P(DepthTest, NearFacesHideFarOnesOnTheFirstFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Animated, DepthTest, ::testing::Values(4, 5),
+                         [](const auto& i) { return ExoName(i.param); });
+
+// On its orbit, light 0 starts at (0, 1.5, 0) and passes behind the user cube for its first
+// half turn (9000 frames): the cube's front face, which faces the eye, turns away from it and
+// shows the ambient light alone (at most 51 in any channel, 0.2 times the material and the
+// texture), while other surfaces are lit. A light left where GL puts it by default, shining
+// from the eye, lights that face fully. Costs one run of 301 frames, under 2 s.
+TEST_P(LightKeyTest, OnItsOrbitTheLightStartsAboveTheUserCube)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Seen, "light", ExoName(exo));
+    Options o = WithPictures();
+    o.frames = {"300"};
+    o.exitAfter = 301;
+    const Result r = RunProgram(ExoName(exo), o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Image im = LoadFrame(o.dir, 300);
+    const Mat view = Translate({0, 0, -5});
+    int bright = 0, points = 0;
+    Pixel first{-1, -1};
+    for (double u = -0.22; u <= 0.22; u += 0.02)
+        for (double v = -0.22; v <= 0.22; v += 0.02) {
+            const Pixel p = Project(view, {u, v, half});
+            const Rgb c = im.At(p.x, p.y);
+            points++;
+            if (std::max({c.r, c.g, c.b}) > 55 && bright++ == 0)
+                first = p;
+        }
+    ProbeRecord rec;
+    rec.image = im.path;
+    rec.x = first.x < 0 ? 320 : first.x;
+    rec.y = first.x < 0 ? 240 : first.y;
+    rec.expected = {exo >= 8 ? ambientWhite : ambientPink};
+    rec.tolerance = 4;
+    rec.observed = im.At(rec.x, rec.y);
+    rec.what = "frame 300: the user cube's front face, turned away from the light, shows the ambient light alone (" +
+               std::to_string(bright) + " of " + std::to_string(points) + " points brighter)";
+    rec.passed = bright == 0;
+    EXPECT_TRUE(RecordProbe(rec));
+    int lit = 0;
+    for (int y = 0; y < im.h; y++)
+        for (int x = 0; x < im.w; x++) {
+            const Rgb c = im.At(x, y);
+            lit += std::max({c.r, c.g, c.b}) > 60;
+        }
+    EXPECT_GT(lit, 200) << "frame 300: the light lights other surfaces";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lit, LightKeyTest, ::testing::Range(6, 10),
                          [](const auto& i) { return ExoName(i.param); });

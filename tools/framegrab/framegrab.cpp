@@ -1,5 +1,6 @@
-// Preloaded into a GLUT program (LD_PRELOAD), this library sees every buffer swap and wraps a
-// chosen set of GL, GLU and GLUT calls. It does nothing the environment does not ask for:
+// Preloaded into a GLUT program (LD_PRELOAD), this library sees every buffer swap and wraps
+// every entry point of GL 1.x, GLU and GLUT that draws or changes state (and the few queries the
+// programs make, glIsEnabled among them). It does nothing the environment does not ask for:
 //   GRAB_DIR=dir          the existing folder for the PNG files below (default: the working
 //                         directory)
 //   GRAB_FRAMES=0,10,...  save these frames as frame-N.png; frame N is what the back buffer
@@ -28,7 +29,8 @@
 // server on the program's connection (XSync), so that every event the server made before the
 // signal was sent, such as the input of a test that synchronised before signalling, is queued
 // in the program before that frame starts. PNG files appear whole (written, then renamed).
-// The GL calls that GLU makes on its own (gluLookAt calls glTranslated) are not logged.
+// The GL calls that GLU and GLUT make on their own (gluLookAt calls glTranslated, glutSwapBuffers
+// glFlush, glutSolidCube glNormal3f and glVertex3f) are not logged.
 
 #include <GL/gl.h>
 #include <GL/glu.h>

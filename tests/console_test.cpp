@@ -57,10 +57,12 @@ TEST_P(ConsoleTest, PrintedInFullWhenGlutCannotOpenADisplay)
 }
 
 // strace shows each write(2): one per line, all of them before the window is created.
+// How the bytes are written, not which arrive: a text written at once, flushed, shows the
+// same, so this is a check of how the program does it.
 TEST_P(ConsoleTest, EachLineIsWrittenAtItsNewline)
 {
     const Case c = GetParam();
-    GX42_CHECKS(Seen, "help text", ExoName(c.exo));
+    GX42_CHECKS(Drawn, "help text", ExoName(c.exo));
     Options o = Quick(true);
     o.wrapper = {"strace", "-f", "-qq", "-e", "trace=write,connect", "-e", "signal=none",
                  "-o", o.dir + "/strace.txt"};

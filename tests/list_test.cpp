@@ -16,6 +16,7 @@ struct ListCase {
     int exo;
     bool cubeFirst;
     const char* half;  // the cube's half-size, as logged
+    bool textured;     // texture coordinates instead of colours
 };
 
 class ListTest : public ::testing::TestWithParam<ListCase> {};
@@ -36,19 +37,45 @@ TEST_P(ListTest, ListsAreCompiledOnceIntoBaseAndBasePlusOne)
     EXPECT_EQ(compiled[1].args[0], std::to_string(base + 1));
     const unsigned cube = c.cubeFirst ? base : base + 1, axes = c.cubeFirst ? base + 1 : base;
 
+    // Each list whole, call by call: the axes, white, from -5 to 5 on X, Y and Z; the cube's
+    // six faces in the face table's order, each with its colour, or a texture coordinate
+    // before every corner.
     auto lists = ListContents(f.trace);
-    const auto cubeBegin = Select(lists[cube], "glBegin"), axesBegin = Select(lists[axes], "glBegin");
-    ASSERT_FALSE(cubeBegin.empty()) << "the cube list draws nothing";
-    ASSERT_FALSE(axesBegin.empty()) << "the axis list draws nothing";
-    EXPECT_EQ(cubeBegin[0].args[0], "0x0007");  // GL_QUADS
-    EXPECT_EQ(axesBegin[0].args[0], "0x0001");  // GL_LINES
-    const auto vertices = Select(lists[axes], "glVertex3f");
-    ASSERT_EQ(vertices.size(), 6u);
-    EXPECT_EQ(vertices[0].args, (std::vector<std::string>{"-5", "0", "0"}));
-    EXPECT_EQ(vertices[5].args, (std::vector<std::string>{"0", "0", "5"}));
-    for (const Call& v : Select(lists[cube], "glVertex3f"))
-        for (const std::string& a : v.args)
-            EXPECT_TRUE(a == c.half || a == "-" + std::string(c.half)) << a;
+    std::vector<std::string> axisCalls, cubeCalls;
+    for (const Call& call : lists[axes]) {
+        std::string line = call.name;
+        for (const std::string& a : call.args)
+            line += " " + a;
+        axisCalls.push_back(line);
+    }
+    // Which coordinate each corner takes is the textured cube's own check
+    // (TexturedCubeTest): here, that one comes before every corner.
+    for (const Call& call : lists[cube]) {
+        std::string line = call.name;
+        if (call.name != "glTexCoord2i")
+            for (const std::string& a : call.args)
+                line += " " + a;
+        cubeCalls.push_back(line);
+    }
+    EXPECT_TRUE(SameCalls({"glBegin 0x0001", "glColor3d 1 1 1", "glVertex3f -5 0 0", "glVertex3f 5 0 0",
+                           "glVertex3f 0 -5 0", "glVertex3f 0 5 0", "glVertex3f 0 0 -5", "glVertex3f 0 0 5", "glEnd"},
+                          axisCalls, "the axis list"));
+    const char* colours[6] = {"1 0 0", "0 1 0", "0 0 1", "1 1 0", "0 1 1", "1 0 1"};
+    std::vector<std::string> expected = {"glBegin 0x0007"};
+    for (int face = 0; face < 6; face++) {
+        if (!c.textured)
+            expected.push_back(std::string("glColor3d ") + colours[face]);
+        for (int k = 0; k < 4; k++) {
+            if (c.textured)
+                expected.push_back("glTexCoord2i");
+            std::string v = "glVertex3f";
+            for (int i = 0; i < 3; i++)
+                v += std::string(" ") + (faceCorners[face][k][i] < 0 ? "-" : "") + c.half;
+            expected.push_back(v);
+        }
+    }
+    expected.push_back("glEnd");
+    EXPECT_TRUE(SameCalls(expected, cubeCalls, "the cube list"));
 
     // Every frame calls exactly these two lists.
     for (const Call& call : Select(Frame(f.trace, 1), "glCallList"))
@@ -56,8 +83,9 @@ TEST_P(ListTest, ListsAreCompiledOnceIntoBaseAndBasePlusOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ListTest,
-                         ::testing::Values(ListCase{3, true, "1"}, ListCase{4, false, "0.25"},
-                                           ListCase{6, false, "0.25"}),
+                         ::testing::Values(ListCase{3, true, "1", false}, ListCase{4, false, "0.25", false},
+                                           ListCase{5, false, "0.25", false}, ListCase{6, false, "0.25", false},
+                                           ListCase{7, false, "0.25", true}, ListCase{8, false, "0.25", true}),
                          [](const auto& i) { return ExoName(i.param.exo); });
 
 // With list names already taken before the program asks for its own, the base is not 1; the

@@ -521,26 +521,26 @@ TEST(Loader, ExoNineUploadsTheFacesBeforeTheBadOne)
     }
 }
 
-// Both forms of the loader deliver the same bytes for the same file.
-TEST(Loader, BothFormsDeliverTheSameTexels)
+// exo9's form of the loader delivers, for each of its six files, what an independent decode of
+// the file gives, as exo8's does (UploadTest): checked on its own, so that a mistake of exo8
+// fails exo8 alone.
+TEST(Loader, ExoNineUploadsWhatLibjpegDecodes)
 {
-    GX42_CHECKS(Drawn, "JPEG loader", "exo9", "exo8");
-    Options o8;
-    o8.dir = MakeTempDir();
-    o8.exitAfter = 2;
-    o8.textures = true;
+    GX42_CHECKS(Drawn, "JPEG loader", "exo9");
+    Options o;
+    o.dir = MakeTempDir();
+    o.exitAfter = 2;
+    o.textures = true;
     Jpeg j;
     j.progressive = true;
     const std::string bytes = MakeJpeg(j);
-    WriteFile(o8.dir + "/texture.jpg", bytes);
-    Options o9 = o8;
-    o9.dir = MakeTempDir();
     for (int k = 1; k <= 6; k++)
-        WriteFile(o9.dir + "/face" + std::to_string(k) + ".jpg", bytes);
-    ASSERT_EQ(RunProgram("exo8", o8).status, 0);
-    ASSERT_EQ(RunProgram("exo9", o9).status, 0);
-    const std::string one = ReadFile(o8.dir + "/texture-0.raw");
-    ASSERT_EQ(one.size(), 196608u);
+        WriteFile(o.dir + "/face" + std::to_string(k) + ".jpg", bytes);
+    ASSERT_EQ(RunProgram("exo9", o).status, 0);
+    const Decoded d = DecodeJpeg(bytes);
+    ASSERT_EQ(d.pixels.size(), 196608u) << "set-up: libjpeg's decode must be 256 x 256 x 3";
+    const std::string one(d.pixels.begin(), d.pixels.end());
     for (int k = 0; k < 6; k++)
-        EXPECT_EQ(ReadFile(o9.dir + "/texture-" + std::to_string(k) + ".raw"), one) << "face " << k + 1;
+        EXPECT_TRUE(ReadFile(o.dir + "/texture-" + std::to_string(k) + ".raw") == one)
+            << "face " << k + 1 << ": uploaded texels differ from libjpeg's decode";
 }

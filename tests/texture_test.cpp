@@ -224,53 +224,107 @@ TEST(Checker, SharpUpCloseAndFarAway)
 {
     GX42_CHECKS(Seen, "checker texture", "exo7");
     Session s("exo7");
-    s.Key("l");
     s.Key("z", 12);  // the eye at z = 1.4, 1.15 in front of the user cube's face
+    // The light as the program has it: a texel is black or white, and the light gives every
+    // surface at least 0.2 of the material's red (51), so a red between black and that is
+    // a blend of two texels.
+    auto Blended = [](const Image& im) {
+        int n = 0;
+        for (int y = 0; y < im.h; y++)
+            for (int x = 0; x < im.w; x++)
+                n += im.At(x, y).r > 8 && im.At(x, y).r < 46;
+        return n;
+    };
+    // The walking keys bring the eye there; their own checks say whether they walk right, so
+    // a view they did not bring is skipped here, not failed.
     Image im = s.Grab();
-    EXPECT_EQ(CountOther(im, {{black, 0}, {ambientPink, 2}}), 0) << "blended texels up close";
-    EXPECT_GT(Count(im, ambientPink, 2), 20000);
-    EXPECT_GT(Count(im, black, 0), 20000);
+    if (im.w * im.h - Count(im, black, 8) < 20000)
+        GTEST_SKIP() << "needs z to bring the eye up to the user cube, whose face would fill much of the frame "
+                        "(see the walking eye's checks)";
+    EXPECT_EQ(Blended(im), 0) << "blended texels up close";
+    EXPECT_GT(Count(im, black, 0), 20000) << "the black squares up close";
     s.Key("s", 112);  // 30 away
     im = s.Grab();
-    EXPECT_EQ(CountOther(im, {{black, 0}, {ambientPink, 2}}), 0) << "blended texels far away";
-    EXPECT_GT(Count(im, ambientPink, 2), 10);
+    if (im.w * im.h - Count(im, black, 8) < 10)
+        GTEST_SKIP() << "needs s to take the eye 30 away, where the cubes still show (see the walking eye's checks)";
+    EXPECT_EQ(Blended(im), 0) << "blended texels far away";
 }
 
 // ---- The t key ---------------------------------------------------------------------------
 
 struct TextureKeyCase {
     int exo;
-    Rgb ambient;  // 0.2 x the material
+    double g, b;  // the material's green and blue over its red, which is 1
 };
 
 class TextureKeyTest : public ::testing::TestWithParam<TextureKeyCase> {};
 
+// With the light as the program has it: untextured, every pixel of the user cube's front face
+// is the material's colour times the light (0.2 for the ambient alone, more where the light
+// reaches, the red clamped first); textured, many are not (the checker's black squares, the
+// picture's colours). Costs one run and four frames, 1 to 2 s.
 TEST_P(TextureKeyTest, TSwitchesTexturingAndCapitalTDoesNothing)
 {
     const TextureKeyCase c = GetParam();
     GX42_CHECKS(Seen, "t key", ExoName(c.exo));
-    Options o = WithPictures();
-    Session s(ExoName(c.exo), o);
-    s.Key("l");
-    // The user cube's front face at (0.12, 0.12) of its texture: a black part of every texture.
-    const Pixel mark = Project(Translate({0, 0, -5}), OnFace(1, 0.12, 0.12));
-    auto Textured = [&](const Image& im) {
-        return CountOther(im, {{black, 0}, {c.ambient, 2}}) > 0 || Near(im.At(mark.x, mark.y), black, 4);
+    Session s(ExoName(c.exo), WithPictures());
+    const Mat view = Translate({0, 0, -5});
+    // Points of the user cube's front face, away from its edges.
+    std::vector<Pixel> face;
+    for (double u = 0.08; u < 0.93; u += 0.04)
+        for (double v = 0.08; v < 0.93; v += 0.04)
+            face.push_back(Project(view, OnFace(1, u, v)));
+    auto Material = [&](Rgb p) {
+        if (p.r < 44)
+            return false;
+        if (p.r >= 254)  // clamped: green and blue keep the material's ratio
+            return c.b == 0 || std::abs(p.g * c.b - p.b * c.g) <= 6 * c.b;
+        return std::abs(p.g - c.g * p.r) <= 6 && std::abs(p.b - c.b * p.r) <= 6;
     };
-    EXPECT_TRUE(Textured(s.Grab())) << "textured at start";
+    auto Other = [&](const Image& im) {
+        int n = 0;
+        for (const Pixel& p : face)
+            n += !Material(im.At(p.x, p.y));
+        return n;
+    };
+    const int points = static_cast<int>(face.size());
+    // Recorded as a look at the face's first point that differs (or its middle), for the
+    // report to show.
+    auto Judge = [&](const Image& im, const std::string& what, bool textured) {
+        const int n = Other(im);
+        Pixel at = Project(view, OnFace(1, 0.5, 0.5));
+        for (const Pixel& p : face)
+            if (!Material(im.At(p.x, p.y))) {
+                at = p;
+                break;
+            }
+        ProbeRecord r;
+        r.image = im.path;
+        r.x = at.x;
+        r.y = at.y;
+        r.observed = im.At(at.x, at.y);
+        r.expected = {{255, static_cast<int>(255 * c.g), static_cast<int>(255 * c.b)}};
+        r.absent = textured;
+        r.tolerance = 6;
+        r.what = what + ": " + std::to_string(n) + " of " + std::to_string(points) +
+                 " points of the user cube's front face differ from the lit material";
+        r.passed = textured ? n > points / 10 : n == 0;
+        return RecordProbe(r);
+    };
+    auto Textured = [&](const Image& im, const std::string& what) { return Judge(im, what, true); };
+    auto Plain = [&](const Image& im, const std::string& what) { return Judge(im, what, false); };
+    EXPECT_TRUE(Textured(s.Grab(), "textured at start"));
     s.Key("t");
-    Image im = s.Grab();
-    EXPECT_FALSE(Textured(im)) << "t must switch texturing off";
-    EXPECT_TRUE(ProbePixel(im, mark, c.ambient, 2, "user cube's +Z face untextured, the ambient colour"));
+    EXPECT_TRUE(Plain(s.Grab(), "t must switch texturing off"));
     s.Key("T");
-    EXPECT_FALSE(Textured(s.Grab())) << "T must do nothing";
+    EXPECT_TRUE(Plain(s.Grab(), "T must do nothing"));
     s.Key("t");
-    EXPECT_TRUE(Textured(s.Grab())) << "t again switches it back on";
+    EXPECT_TRUE(Textured(s.Grab(), "t again switches it back on"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TextureKeyTest,
-                         ::testing::Values(TextureKeyCase{7, ambientPink}, TextureKeyCase{8, ambientWhite},
-                                           TextureKeyCase{9, ambientWhite}),
+                         ::testing::Values(TextureKeyCase{7, 0.5, 0.8}, TextureKeyCase{8, 1, 1},
+                                           TextureKeyCase{9, 1, 1}),
                          [](const auto& i) { return ExoName(i.param.exo); });
 
 // ---- The pictures ------------------------------------------------------------------------

@@ -23,23 +23,42 @@ struct ViewState {
 
 ViewState ReadState(const std::vector<Call>& frame)
 {
-    const auto rot = Select(frame, "glRotated"), tr = Select(frame, "glTranslated");
+    // The viewpoint: the two turns and the move before the first save. The user cube: the
+    // last move and turn before the second list called, the cube's after the axes', wherever
+    // and however the light was placed.
     ViewState e{};
     e.light = !Select(frame, "glLightfv").empty();
-    const size_t l = e.light ? 1 : 0;  // the light's own rotation and translation come first
-    if (rot.size() < 3 + l || tr.size() < 2 + l) {
+    std::vector<const Call*> viewRot, viewTr;
+    const Call *cubeRot = nullptr, *cubeTr = nullptr;
+    bool saved = false;
+    int lists = 0;
+    for (const Call& c : frame) {
+        if (c.name == "glPushMatrix")
+            saved = true;
+        else if (c.name == "glCallList" && ++lists == 2)
+            break;
+        else if (c.name == "glRotated" && saved)
+            cubeRot = &c;
+        else if (c.name == "glRotated")
+            viewRot.push_back(&c);
+        else if (c.name == "glTranslated" && saved)
+            cubeTr = &c;
+        else if (c.name == "glTranslated")
+            viewTr.push_back(&c);
+    }
+    if (viewRot.size() < 2 || viewTr.empty() || !cubeRot || !cubeTr) {
         ADD_FAILURE() << Say("frame.noview", {{"program", "@program.any"}, {"variant", OtherCalls(frame)}});
         return e;
     }
-    e.phi = rot[0].Arg(0);
-    e.theta = rot[1].Arg(0);
-    e.px = -tr[0].Arg(0);
-    e.py = -tr[0].Arg(1);
-    e.pz = -tr[0].Arg(2);
-    e.cubepx = tr[1 + l].Arg(0);
-    e.cubepy = tr[1 + l].Arg(1);
-    e.cubepz = tr[1 + l].Arg(2);
-    e.cuberot = rot[2 + l].Arg(0);
+    e.phi = viewRot[0]->Arg(0);
+    e.theta = viewRot[1]->Arg(0);
+    e.px = -viewTr[0]->Arg(0);
+    e.py = -viewTr[0]->Arg(1);
+    e.pz = -viewTr[0]->Arg(2);
+    e.cubepx = cubeTr->Arg(0);
+    e.cubepy = cubeTr->Arg(1);
+    e.cubepz = cubeTr->Arg(2);
+    e.cuberot = cubeRot->Arg(0);
     return e;
 }
 
@@ -49,13 +68,6 @@ Options Traced()
     Options o = WithPictures();
     o.trace = true;
     return o;
-}
-
-// From exo7 on, texturing off: the cubes then show their material alone, as in exo6.
-void Untextured(Session& s, int exo)
-{
-    if (exo >= 7)
-        s.Key("t");
 }
 
 // The state shown by the next whole frame.
@@ -106,10 +118,9 @@ void PressIgnoredKeys(Session& s)
     s.Click(3);
 }
 
-// Light off, then the user cube 0.5 right and 0.3 up, the eye 0.6 left and 0.3 up.
+// The user cube 0.5 right and 0.3 up, the eye 0.6 left and 0.3 up.
 void MoveCubeAndEye(Session& s)
 {
-    s.Key("l");  // exo6: light off, so every surface shows one known colour
     s.Key("Right", 5);
     s.Key("Prior", 3);
     s.Key("q", 2);
@@ -173,10 +184,14 @@ TEST_P(EyeTest, IgnoredKeysPrintNothing)
 {
     const int exo = GetParam();
     GX42_CHECKS(Seen, "walking eye", ExoName(exo));
+    // Whatever the program printed at start (the help text is checked on its own), the keys
+    // add nothing to it.
     Session s(ExoName(exo), Traced());
+    s.Grab();
+    const std::string before = s.Out();
     PressIgnoredKeys(s);
     s.Grab();
-    EXPECT_EQ(s.Out(), HelpText(exo)) << "keys print nothing";
+    EXPECT_EQ(s.Out(), before) << "keys print nothing";
 }
 
 // With theta = 90 the angle 90/360 x 6.283185 falls just short of pi/2: 'z' moves pz by about
@@ -190,7 +205,10 @@ TEST_P(EyeTest, ForwardAtNinetyDegreesShowsTheNumberType)
     s.PointerTo(320, 240);
     s.PointerTo(640, 240);
     ViewState e = Now(s);
-    ASSERT_EQ(e.theta, 90);
+    // Set-up through the pointer, whose own checks say whether it turns right.
+    if (e.theta != 90)
+        GTEST_SKIP() << "needs the pointer to turn the heading to 90 degrees; it turned it to " << e.theta
+                     << " (see the pointer's checks)";
     s.Key("z");
     e = Now(s);
     const double a = 90.0 / 360.0 * 6.283185;
@@ -248,26 +266,6 @@ TEST_P(EyeTest, EightyPixelsRightTurnTheHeadingBy22Point5)
     s.PointerTo(320, 240);
     s.PointerTo(400, 240);
     EXPECT_EQ(Now(s).theta, 22.5);
-}
-
-TEST_P(EyeTest, TurningRightMovesTheSceneLeft)
-{
-    const int exo = GetParam();
-    GX42_CHECKS(Seen, "pointer", ExoName(exo));
-    Session s(ExoName(exo), WithPictures());
-    Untextured(s, exo);
-    s.PointerTo(320, 240);
-    s.PointerTo(400, 240);  // +22.5 degrees
-    const Image im = s.Grab();
-    // The user cube swings left and cube B, 2 to the right, comes to the middle.
-    const Mat view = Mul(Rotate(22.5, {0, 1, 0}), Translate({0, 0, -5}));
-    const Pixel cube = Project(view, {0, 0.15, 0.25}), b = Project(view, {2, 0.15, 0});
-    ASSERT_LT(cube.x, 320 - 100) << "set-up: turned right, the model puts the user cube well left";
-    ASSERT_NEAR(b.x, 320, 20) << "set-up: turned right, the model puts cube B in the middle";
-    EXPECT_TRUE(ProbePixelNoneOf(im, cube, {black}, 20, "user cube, swung left"));
-    EXPECT_TRUE(ProbePixelNoneOf(im, b, {black}, 20, "cube B, come to the middle"));
-    EXPECT_TRUE(ProbePixel(im, Project(Translate({0, 0, -5}), {2, 0.15, 0}), black, 0,
-                           "cube B's place before the turn, background"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, EyeTest, ::testing::Range(5, 10),
@@ -350,56 +348,6 @@ TEST_P(CubeKeysTest, KeysSetTheCubeAndEyeTheFrameShows)
     const ViewState e = Now(s);
     EXPECT_NEAR(e.cubepx, 0.5, 1e-6);
     EXPECT_NEAR(e.px, -0.6, 1e-6);
-}
-
-TEST_P(CubeKeysTest, CubeAndEyeMoveOnScreenAsTheKeysSay)
-{
-    const int exo = GetParam();
-    GX42_CHECKS(Seen, "cube keys", ExoName(exo));
-    Session s(ExoName(exo), WithPictures());
-    Untextured(s, exo);
-    MoveCubeAndEye(s);
-    const Image im = s.Grab();
-    // Where the keys put them: the cube at (0.5, 0.3, 0), the eye at (-0.6, 0.3, 5).
-    const ViewState e{0, 0, -0.6, 0.3, 5, 0.5, 0.3, 0, 0, false};
-    const Mat view = Translate({-e.px, -e.py, -e.pz});
-    // The user cube at (0.5, 0.3, 0) shows its +Z face (green in exo5); the axes stay at the
-    // world origin.
-    const Rgb ambient = exo >= 8 ? ambientWhite : ambientPink;
-    const Rgb face = exo == 5 ? green : ambient;
-    const Rgb axis = exo == 5 ? white : ambient;
-    EXPECT_TRUE(ProbePixel(im, Project(view, {e.cubepx, e.cubepy, e.cubepz + 0.25}), face, 3,
-                           "user cube's +Z face, moved"));
-    EXPECT_TRUE(ProbeNeighbourhood(im, Project(view, {-1, 0, 0}), 1, axis, 3, "X axis at (-1, 0, 0)"));
-    EXPECT_TRUE(ProbeNeighbourhood(im, Project(view, {0, -1.2, 0}), 1, axis, 3, "Y axis at (0, -1.2, 0)"));
-    EXPECT_TRUE(ProbePixelNoneOf(im, Project(Translate({0, 0, -5}), {0, 0, 0.25}), {face}, 3,
-                                 "user cube's place before the move, left"));
-}
-
-// Moved, then turned a quarter turn: the cube turns about its own centre, which stays where
-// the arrows put it. Turned about the world's origin instead (its rotation before its move),
-// its centre would swing round to (0, 0, -1).
-TEST_P(CubeKeysTest, TurnedAfterMovingItTurnsInPlace)
-{
-    const int exo = GetParam();
-    GX42_CHECKS(Seen, "cube keys", ExoName(exo));
-    Session s(ExoName(exo), WithPictures());
-    Untextured(s, exo);
-    s.Key("l");  // from exo6: light off, one known colour
-    s.Key("Right", 10);
-    s.Key("Home", 18);
-    const Image im = s.Grab();
-    const Mat view = Translate({0, 0, -5});
-    // Home turns it counter-clockwise seen from above: its -X face, blue in exo5, comes round
-    // to face the eye.
-    const Rgb ambient = exo >= 8 ? ambientWhite : ambientPink;
-    const Rgb face = exo == 5 ? blue : ambient;
-    EXPECT_TRUE(ProbePixel(im, Project(view, {1, 0.1, 0.25}), face, 3,
-                           exo == 5 ? "user cube at (1, 0, 0), its -X face turned to the eye"
-                                    : "user cube at (1, 0, 0), turned in place"));
-    EXPECT_TRUE(ProbePixel(im, Project(view, {1.2, -0.15, 0.25}), face, 3, "user cube at (1, 0, 0), its lower right"));
-    EXPECT_TRUE(ProbePixel(im, Project(view, {0.1, 0.15, -0.75}), black, 0,
-                           "where a cube turned about the origin would be, background"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, CubeKeysTest, ::testing::Range(5, 10),

@@ -122,6 +122,52 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
             EXPECT_NE(t[j].name, "glMatrixMode");
     }
     EXPECT_GE(reshapes, 2);
+
+    // Each reshape whole, call by call: what runs between a frame (or the start of the main
+    // loop) and the next frame's glClear, apart from Draw's own request for the next frame.
+    std::vector<std::vector<std::string>> blocks;
+    bool open = false, swapped = false;
+    for (const Call& c : t) {
+        if (c.name == "glutMainLoop" || c.name == "swap") {
+            open = true;
+            swapped = c.name == "swap";
+            blocks.emplace_back();
+            continue;
+        }
+        if (c.name == "glClear")
+            open = false;
+        const bool request = swapped && c.name == "glutPostRedisplay";
+        swapped = false;
+        // Redisplay requests and callbacks registered between frames are no part of a reshape.
+        const bool glut = c.name == "glutPostRedisplay" || (c.name.rfind("glut", 0) == 0 && c.name.size() > 8 &&
+                                                              c.name.compare(c.name.size() - 4, 4, "Func") == 0);
+        if (!open || request || glut || c.name == "grab" || c.name == "stack" || c.name == "depthbits" ||
+            c.name == "clearvalue")
+            continue;
+        std::string line = c.name;
+        for (const std::string& a : c.args)
+            line += " " + a;
+        blocks.back().push_back(line);
+    }
+    std::vector<std::vector<std::string>> reshapeCalls;
+    for (const auto& b : blocks)
+        if (!b.empty())
+            reshapeCalls.push_back(b);
+    ASSERT_EQ(reshapeCalls.size(), 2u) << "one reshape at start, one for the resize, and nothing else between frames";
+    const char* sizes[2][2] = {{"640", "480"}, {"100", "300"}};
+    for (int k = 0; k < 2; k++) {
+        std::vector<std::string> expected = {"glMatrixMode 0x1700", "glLoadIdentity",
+                                             std::string("glViewport 0 0 ") + sizes[k][0] + " " + sizes[k][1]};
+        if (n >= 2)
+            expected.push_back("glClearDepth 1");
+        if (n >= 2 && n <= 5)
+            expected.push_back("glEnable 0x0b71");
+        expected.insert(expected.end(), {"glMatrixMode 0x1701", "glLoadIdentity"});
+        // The aspect's digits are checked above; here, that the call is the last one.
+        const std::string& last = reshapeCalls[k].back();
+        expected.push_back(last.rfind("gluPerspective 45 ", 0) == 0 ? last : "gluPerspective 45 ...");
+        EXPECT_TRUE(SameCalls(expected, reshapeCalls[k], k == 0 ? "the reshape at start" : "the reshape to 100 x 300"));
+    }
     // From exo6 on, the depth test is enabled once, at start-up.
     int total = 0;
     for (const Call& c : Select(t, "glEnable"))

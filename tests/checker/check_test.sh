@@ -86,7 +86,9 @@ ExpectExercise() {
 # The skipped rows all say why, in words the report recognises.
 ExpectSkipsExplained() {
   local bad
-  bad=$(awk -F'\t' 'NR > 1 && $5 == "skipped" && $6 !~ /^needs the project.s own (sources|build)/' "$1")
+  # A skip says what the test needs: the project's own sources or build, or (a check whose
+  # set-up leans on another behaviour, which the program broke) what it could not set up.
+  bad=$(awk -F'\t' 'NR > 1 && $5 == "skipped" && $6 !~ /^needs /' "$1")
   [ -z "$bad" ] || Fail "skipped without its reason: $(head -n 3 <<<"$bad")"
 }
 

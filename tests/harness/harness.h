@@ -269,7 +269,8 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Key presses through XTEST, with the pointer over the window. `keysym` names an X key
+    // Key presses through XTEST, to the window, which has the keyboard focus; the pointer does
+    // not move. `keysym` names an X key
     // ("z", "Z", "plus", "Left", "F1", "eacute"...); shift is held for capitals.
     void Key(const std::string& keysym, int times = 1);
     void PointerTo(int x, int y);  // window coordinates
@@ -288,6 +289,7 @@ public:
     Image Grab(long* frame = nullptr);
     std::vector<Call> Trace() const;
     std::string Out() const;
+    std::string Err() const;  // what it wrote to standard error so far
     std::string Title() const;  // the window's name (WM_NAME), as raw bytes
     struct Box {
         int x, y, w, h;

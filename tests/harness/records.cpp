@@ -1,6 +1,7 @@
 // What a test checks and what it saw, written for the report of scripts/check: the record of
 // each test (its runs, probes and call differences) in the folder GX42_REPORT_DIR names.
 
+#include "behaviours.h"
 #include "internal.h"
 #include "record.h"
 
@@ -163,6 +164,8 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
     if (exercise.empty())
         exercise = "?";
     const std::string levelName = level == Level::Seen ? "seen" : "drawn";
+    if (!behaviours::Known(behaviour))
+        ADD_FAILURE() << "\"" << behaviour << "\" is not one of the behaviours of tests/harness/behaviours.h";
     ::testing::Test::RecordProperty("exercise", exercise);
     ::testing::Test::RecordProperty("level", levelName);
     ::testing::Test::RecordProperty("behaviour", behaviour);

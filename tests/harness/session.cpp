@@ -159,7 +159,7 @@ Session::Session(const std::string& name, Options o) : options_(std::move(o))
     if (exercise.empty())
         Fail("no exercise named " + name);
     const std::string suffix = "Exo " + exercise.substr(3);
-    const std::vector<Window> before = WindowsNamed(suffix);
+    const std::vector<Window> before = WindowsNamed("");
     // Park the pointer outside the window's place, so that the program sees no motion until
     // a test moves it.
     MovePointer(5, 5);
@@ -184,16 +184,29 @@ Session::Session(const std::string& name, Options o) : options_(std::move(o))
             }
             Sleep(10);
         }
-        // The newest window of that name: the top of the stack, preferring one that was not
-        // there before the program started.
-        const std::vector<Window> found = WindowsNamed(suffix);
+        // The program's window is the one that was not there before it started, the top of
+        // the stack among several, preferring one of its name; its title is a test's to check,
+        // so a window of another name is still the program's. Failing any new one, the newest
+        // window of its name.
+        const std::vector<Window> found = WindowsNamed("");
+        Window named = 0, other = 0;
         for (Window w : found)
-            if (std::find(before.begin(), before.end(), w) == before.end())
-                window_ = w;
-        if (window_ == 0 && !found.empty())
-            window_ = found.back();
+            if (std::find(before.begin(), before.end(), w) == before.end()) {
+                const std::string t = WindowName(w);
+                if (t.size() >= suffix.size() && t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0)
+                    named = w;
+                else
+                    other = w;
+            }
+        window_ = named ? named : other;
+        if (window_ == 0 && !WindowsNamed(suffix).empty())
+            window_ = WindowsNamed(suffix).back();
         if (window_ == 0)
             Fail("no window for " + name);
+        // Keys go to the program's window wherever the pointer is, so that typing moves no
+        // pointer: a key test does not lean on how the program takes pointer motion.
+        XSetInputFocus(X(), window_, RevertToPointerRoot, CurrentTime);
+        XSync(X(), False);
     } catch (...) {
         Stop();
         throw;
@@ -215,17 +228,7 @@ void Session::PointerTo(int x, int y)
 
 void Session::Key(const std::string& keysym, int times)
 {
-    // Keys go to the window under the pointer: bring the pointer in at the window's centre,
-    // where the programs expect it at start.
-    Window root, child;
-    int rx, ry, wx, wy;
-    unsigned int mask;
-    XQueryPointer(X(), window_, &root, &child, &rx, &ry, &wx, &wy, &mask);
-    XWindowAttributes a;
-    XGetWindowAttributes(X(), window_, &a);
-    if (wx < 0 || wy < 0 || wx >= a.width || wy >= a.height)
-        PointerTo(320, 240);
-
+    // The window has the keyboard focus (see the constructor): the pointer stays where it is.
     const KeySym sym = XStringToKeysym(keysym.c_str());
     if (sym == NoSymbol)
         Fail("no keysym " + keysym);
@@ -410,6 +413,11 @@ Session::Box Session::Geometry() const
 std::string Session::Out() const
 {
     return ReadFile(options_.dir + "/stdout");
+}
+
+std::string Session::Err() const
+{
+    return ReadFile(options_.dir + "/stderr");
 }
 
 }  // namespace harness

@@ -1,8 +1,12 @@
 #include "faults.h"
 
+#include <algorithm>
+
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#include "behaviours.h"
 
 namespace mutants {
 
@@ -82,8 +86,21 @@ std::vector<Fault> ReadFaults(const std::string& path, std::string* error)
         else if (key == "replacement")
             f.replacement = value;
         else if (key == "fails") {
-            for (const std::string& w : Words(value))
-                f.fails.push_back(w);
+            const size_t gap = value.find(' ');
+            const Blame b{value.substr(0, gap), gap == std::string::npos ? "" : Trim(value.substr(gap + 1))};
+            if (b.level != "seen" && b.level != "drawn") {
+                Bad("fails names a level, seen or drawn, then a behaviour");
+                return {};
+            }
+            if (!behaviours::Known(b.behaviour)) {
+                Bad("no behaviour '" + b.behaviour + "' in tests/harness/behaviours.h");
+                return {};
+            }
+            if (std::find(f.fails.begin(), f.fails.end(), b) != f.fails.end()) {
+                Bad("fault " + f.id + " names " + b.level + " " + b.behaviour + " twice");
+                return {};
+            }
+            f.fails.push_back(b);
         } else if (key == "reason")
             f.reason += (f.reason.empty() ? "" : " ") + value;
         else {
@@ -111,6 +128,12 @@ std::vector<Fault> ReadFaults(const std::string& path, std::string* error)
         for (const std::string& e : f.exercises)
             if (e.size() != 4 || e.rfind("exo", 0) != 0 || e[3] < '1' || e[3] > '9') {
                 Bad("fault " + f.id + ": no exercise '" + e + "'");
+                return {};
+            }
+        for (const Blame& b : f.fails)
+            if (f.id.rfind("variant-", 0) == 0 && b.level == "seen") {
+                Bad("variant " + f.id + " is drawn another way and must pass every seen check, yet names seen " +
+                    b.behaviour);
                 return {};
             }
         if (Trim(f.original) == Trim(f.replacement)) {
@@ -153,29 +176,6 @@ bool Plant(const Fault& fault, std::string& text, std::string* error)
         r += lines[i] + (i + 1 < lines.size() ? "\n" : "");
     text = r;
     return true;
-}
-
-bool Matches(const std::string& pattern, const std::string& name)
-{
-    // Iterative glob with backtracking to the last star.
-    size_t p = 0, n = 0, star = std::string::npos, mark = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            p++;
-            n++;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = n;
-        } else if (star != std::string::npos) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        p++;
-    return p == pattern.size();
 }
 
 }  // namespace mutants

@@ -8,6 +8,14 @@
 
 namespace mutants {
 
+// A behaviour at one level, as a test records it with GX42_CHECKS: "seen" or "drawn", and one
+// of the behaviours of tests/harness/behaviours.h.
+struct Blame {
+    std::string level, behaviour;
+    bool operator<(const Blame& o) const { return level != o.level ? level < o.level : behaviour < o.behaviour; }
+    bool operator==(const Blame& o) const { return level == o.level && behaviour == o.behaviour; }
+};
+
 struct Fault {
     std::string id;                      // e.g. exo4-cube-a-rate
     std::vector<std::string> exercises;  // the programs built from the faulty source
@@ -15,7 +23,7 @@ struct Fault {
     std::string file;                    // relative to the source root, e.g. exo4/main.cpp
     std::string original;                // the line as it stands, without its indentation
     std::string replacement;             // what takes its place, at the same indentation
-    std::vector<std::string> fails;      // the checks it must fail (GoogleTest names, * and ?)
+    std::vector<Blame> fails;            // the behaviours it breaks, each at its level
     std::string reason;                  // why a fault that fails nothing cannot be seen
     int line = 0;                        // where the entry starts in the table
 };
@@ -28,7 +36,5 @@ std::vector<Fault> ReadFaults(const std::string& path, std::string* error);
 // indentation. False, with *error set, unless the original is there exactly once.
 bool Plant(const Fault& fault, std::string& text, std::string* error);
 
-// GoogleTest's wildcards: * any run of characters, ? any one.
-bool Matches(const std::string& pattern, const std::string& name);
 
 }  // namespace mutants

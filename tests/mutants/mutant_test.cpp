@@ -2,9 +2,10 @@
 // programs: the suite's black-box test programs (the tests labelled "programs") run with
 // GX42_PROGRAMS naming a folder that holds the faulty build of the exercises the fault
 // touches and the project's own build of the others, and GX42_ONLY naming those exercises,
-// so that only their tests run. The fault must fail exactly the checks the table names for
-// it, each of them, and pass every other check of those exercises; a fault whose entry names
-// no check is one the table says cannot be seen from outside, and must fail none. Every test
+// so that only their tests run. The fault must fail some check of each behaviour the table
+// names for it, at its level, and pass every check of any other behaviour or level of those
+// exercises; a fault whose entry names no behaviour is one the table says cannot be seen from
+// outside, and must fail none. Every test
 // program runs once for all its tests (one X server each), and again test by test only if it
 // ends without its results.
 
@@ -160,7 +161,18 @@ std::string FirstLine(const std::string& s)
 struct Outcome {
     std::string result;   // passed, failed, skipped
     std::string message;  // the first failure, or the skip's reason
+    mutants::Blame blame;  // the level and behaviour the test recorded ("?" when it did not)
 };
+
+// A property the test recorded: a child element in recent GoogleTest, an attribute in older.
+std::string Property(const pugi::xml_node& c, const std::string& name)
+{
+    for (const pugi::xml_node p : c.child("properties").children("property"))
+        if (name == p.attribute("name").value())
+            return p.attribute("value").value();
+    const std::string a = c.attribute(name.c_str()).value();
+    return a.empty() ? "?" : a;
+}
 
 // The tests of a GoogleTest XML file, by full name ("Suite.Name"); none when the file is
 // missing or cut short.
@@ -173,6 +185,7 @@ std::map<std::string, Outcome> ReadXml(const std::string& path)
     for (const pugi::xpath_node& s : doc.select_nodes("//testsuite"))
         for (const pugi::xml_node c : s.node().children("testcase")) {
             Outcome o;
+            o.blame = {Property(c, "level"), Property(c, "behaviour")};
             o.result = std::string(c.attribute("result").value()) == "skipped" ||
                                std::string(c.attribute("status").value()) == "notrun"
                            ? "skipped"
@@ -231,7 +244,7 @@ std::map<std::string, Outcome> RunTestProgram(const std::string& program,
         if (r.count(t))
             got[t] = r[t];
         else
-            got[t] = {"failed", "the test process ended with status " + std::to_string(s) + " and no result"};
+            got[t] = {"failed", "the test process ended with status " + std::to_string(s) + " and no result", {"?", "?"}};
     }
     return got;
 }
@@ -258,7 +271,7 @@ void PrintTo(const Fault& f, std::ostream* os)
 
 }  // namespace mutants
 
-TEST_P(PlantedFault, FailsExactlyItsChecks)
+TEST_P(PlantedFault, FailsItsBehavioursAndNoOther)
 {
     const mutants::Fault& f = GetParam();
     char pattern[] = "/tmp/gx42-mutant-XXXXXX";
@@ -306,7 +319,8 @@ TEST_P(PlantedFault, FailsExactlyItsChecks)
     std::printf("checks of %s: %zu failed, %zu passed, %zu skipped\n", only.c_str(), failed.size(), passed.size(),
                 skipped.size());
     for (const std::string& n : failed)
-        std::printf("  failed   %s: %s\n", n.c_str(), outcomes[n].message.c_str());
+        std::printf("  failed   %s (%s %s): %s\n", n.c_str(), outcomes[n].blame.level.c_str(),
+                    outcomes[n].blame.behaviour.c_str(), outcomes[n].message.c_str());
     for (const std::string& n : skipped)
         std::printf("  skipped  %s: %s\n", n.c_str(), outcomes[n].message.c_str());
     if (!f.reason.empty())
@@ -317,18 +331,20 @@ TEST_P(PlantedFault, FailsExactlyItsChecks)
         EXPECT_EQ(outcomes[n].message.rfind("missing program", 0), std::string::npos)
             << "set-up: " << n << " found no program: " << outcomes[n].message;
     }
+    // The fault must fail some check of each behaviour it names, at its level, and no check of
+    // any other: a check counts for the behaviour it records, whatever its name.
     for (const std::string& n : failed) {
-        bool named = false;
-        for (const std::string& p : f.fails)
-            named = named || mutants::Matches(p, n);
-        EXPECT_TRUE(named) << "fault " << f.id << " also fails " << n << ", which the table does not name: "
-                           << outcomes[n].message;
+        const mutants::Blame& b = outcomes[n].blame;
+        EXPECT_TRUE(std::find(f.fails.begin(), f.fails.end(), b) != f.fails.end())
+            << "fault " << f.id << " also fails " << n << ", a check of " << b.level << " \"" << b.behaviour
+            << "\", which the table does not name: " << outcomes[n].message;
     }
-    for (const std::string& p : f.fails) {
+    for (const mutants::Blame& b : f.fails) {
         bool hit = false;
         for (const std::string& n : failed)
-            hit = hit || mutants::Matches(p, n);
-        EXPECT_TRUE(hit) << "fault " << f.id << " goes unnoticed by " << p;
+            hit = hit || outcomes[n].blame == b;
+        EXPECT_TRUE(hit) << "fault " << f.id << " goes unnoticed by the " << b.level << " checks of \""
+                         << b.behaviour << "\"";
     }
     if (!keep && !HasFailure()) {
         std::error_code e;

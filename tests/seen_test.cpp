@@ -1,0 +1,834 @@
+// What a user sees the controls do, and the animated scene at far frames, in the programs'
+// own state (the light and texturing as each program starts them). A frame is checked against
+// silhouettes computed from the lab's geometry: the thing a control moves must cover its
+// predicted outline, and every pixel away from all the outlines must stay black, so a wrong
+// direction, axis or amount shows, and so does anything else that moves (cube B following
+// the user cube). Where a check does not judge a part of the scene it leaves room for it
+// whatever that part does: the axes, cube B's turn, cube C's place on its circle. So a
+// mistake in the animation or the axes does not fail a check of the controls.
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+using namespace harness;
+
+namespace {
+
+const double half = 0.25;  // the cubes' half-size from exo3 on
+
+struct P2 {
+    double x, y;  // window coordinates, from the top-left corner, pixel (i, j) covering [i, i+1)
+};
+
+// Where the point p of the model `mv` shows in a w x h window, or false when it lies behind
+// the near plane.
+bool ToWindow(const Mat& mv, Vec p, int w, int h, P2* out)
+{
+    const Vec e = Apply(mv, p);
+    if (e.z > -1.0001)
+        return false;
+    const double f = 1 / std::tan(22.5 * M_PI / 180);
+    const double nx = f * h / w * e.x / -e.z, ny = f * e.y / -e.z;
+    *out = {(nx + 1) / 2 * w, h - (ny + 1) / 2 * h};
+    return true;
+}
+
+double Cross(P2 o, P2 a, P2 b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// A convex outline, counter-clockwise in window coordinates as the hull makes it.
+using Outline = std::vector<P2>;
+
+Outline Hull(std::vector<P2> p)
+{
+    std::sort(p.begin(), p.end(), [](P2 a, P2 b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    Outline h(2 * p.size());
+    size_t k = 0;
+    for (size_t i = 0; i < p.size(); i++) {
+        while (k >= 2 && Cross(h[k - 2], h[k - 1], p[i]) <= 0)
+            k--;
+        h[k++] = p[i];
+    }
+    for (size_t i = p.size() - 1, t = k + 1; i > 0; i--) {
+        while (k >= t && Cross(h[k - 2], h[k - 1], p[i - 1]) <= 0)
+            k--;
+        h[k++] = p[i - 1];
+    }
+    h.resize(k > 0 ? k - 1 : 0);
+    return h;
+}
+
+double SegmentDistance(P2 p, P2 a, P2 b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, l = dx * dx + dy * dy;
+    const double t = l == 0 ? 0 : std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l, 0.0, 1.0);
+    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+// How far p lies inside the outline (negative: outside).
+double Inside(const Outline& o, P2 p)
+{
+    if (o.size() < 3)
+        return -1e9;
+    bool in = true;
+    double d = 1e9;
+    for (size_t i = 0; i < o.size(); i++) {
+        const P2 a = o[i], b = o[(i + 1) % o.size()];
+        in = in && Cross(a, b, p) >= 0;
+        d = std::min(d, SegmentDistance(p, a, b));
+    }
+    return in ? d : -d;
+}
+
+// The outline of the box of half-size h about the origin of `model`, seen through `view`;
+// empty when part of it lies behind the near plane.
+Outline BoxOutline(const Mat& view, const Mat& model, double h, int w, int hh)
+{
+    std::vector<P2> p;
+    const Mat mv = Mul(view, model);
+    for (int i = 0; i < 8; i++) {
+        P2 q;
+        if (!ToWindow(mv, {i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h}, w, hh, &q))
+            return {};
+        p.push_back(q);
+    }
+    return Hull(p);
+}
+
+// What a frame must show: cubes whose outline it must fill, and room left for parts of the
+// scene the check does not judge; everywhere else, black.
+struct Layout {
+    Mat view;
+    struct Cube {
+        std::string name;
+        Mat model;
+    };
+    std::vector<Cube> cubes;      // each must fill its outline
+    std::vector<Outline> room;    // may show anything there
+    double axes = 5;              // the axes' half-length, left room for; 0: no room
+};
+
+// The room cube B needs at (2, 0, 0) whatever its turn, and cube C anywhere on its circle.
+void RoomForCubesBAndC(Layout& l, int w, int h)
+{
+    l.room.push_back(BoxOutline(l.view, Translate({2, 0, 0}), half * std::sqrt(2.0) + 0.01, w, h));
+    for (int a = 0; a < 360; a += 3) {
+        const Mat c = Mul(Rotate(a, {-0.5, 0, 0.5}), Translate({0, 1.5, 0}));
+        l.room.push_back(BoxOutline(l.view, c, half * std::sqrt(3.0) + 0.01, w, h));
+    }
+}
+
+bool Dark(Rgb c)
+{
+    return std::max({c.r, c.g, c.b}) <= 8;
+}
+
+// The frame against the layout. Each cube must show (not black) over at least `fill` of its
+// outline, 2 pixels in from its edge; every pixel 3 or more pixels away from all outlines and
+// axes must be black. Returns the part of each outline that shows (the first cube's in
+// *shownPart); with `fill` 0 that is only measured. Given `agrees`, it checks nothing and
+// says there whether the frame fits the layout: for a check's set-up.
+void ExpectLayout(const Image& im, const Layout& l, const std::string& what, double fill = 0.25,
+                  double* shownPart = nullptr, bool* agrees = nullptr)
+{
+    const int w = im.w, h = im.h;
+    std::vector<Outline> cubes;
+    for (const auto& c : l.cubes) {
+        cubes.push_back(BoxOutline(l.view, c.model, half, w, h));
+        ASSERT_FALSE(cubes.back().empty()) << "set-up: " << c.name << " lies behind the eye in " << what;
+    }
+    std::vector<std::pair<P2, P2>> axes;
+    if (l.axes > 0)
+        for (int k = 0; k < 3; k++) {
+            // Each axis cut where it passes behind the near plane.
+            Vec a{0, 0, 0}, b{0, 0, 0};
+            (&a.x)[k] = -l.axes;
+            (&b.x)[k] = l.axes;
+            const Vec ea = Apply(l.view, a), eb = Apply(l.view, b);
+            const double za = ea.z, zb = eb.z, cut = -1.01;
+            if (za > cut && zb > cut)
+                continue;
+            double ta = 0, tb = 1;
+            if (za > cut)
+                ta = (cut - za) / (zb - za);
+            if (zb > cut)
+                tb = (cut - za) / (zb - za);
+            auto At = [&](double t) { return Vec{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)}; };
+            P2 pa, pb;
+            if (ToWindow(l.view, At(ta), w, h, &pa) && ToWindow(l.view, At(tb), w, h, &pb))
+                axes.push_back({pa, pb});
+        }
+    // Where the frame may show something: each outline and axis with its margin, marked over
+    // the pixels of its bounding box only.
+    std::vector<char> room(static_cast<size_t>(w) * h, 0);
+    auto Mark = [&](const Outline& o) {
+        if (o.empty())
+            return;
+        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+        for (const P2& q : o) {
+            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+        }
+        for (int y = std::max(0, static_cast<int>(y0) - 4); y < std::min(h, static_cast<int>(y1) + 5); y++)
+            for (int x = std::max(0, static_cast<int>(x0) - 4); x < std::min(w, static_cast<int>(x1) + 5); x++)
+                if (!room[y * w + x] && Inside(o, {x + 0.5, y + 0.5}) > -3)
+                    room[y * w + x] = 1;
+    };
+    for (const Outline& o : cubes)
+        Mark(o);
+    for (const Outline& o : l.room)
+        Mark(o);
+    for (const auto& [a, b] : axes) {
+        const int x0 = static_cast<int>(std::min(a.x, b.x)) - 4, x1 = static_cast<int>(std::max(a.x, b.x)) + 5;
+        const int y0 = static_cast<int>(std::min(a.y, b.y)) - 4, y1 = static_cast<int>(std::max(a.y, b.y)) + 5;
+        for (int y = std::max(0, y0); y < std::min(h, y1); y++)
+            for (int x = std::max(0, x0); x < std::min(w, x1); x++)
+                if (!room[y * w + x] && SegmentDistance({x + 0.5, y + 0.5}, a, b) < 3)
+                    room[y * w + x] = 1;
+    }
+    std::vector<int> shown(cubes.size(), 0), inner(cubes.size(), 0);
+    for (size_t k = 0; k < cubes.size(); k++)
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                if (room[y * w + x] && Inside(cubes[k], {x + 0.5, y + 0.5}) >= 2) {
+                    inner[k]++;
+                    shown[k] += !Dark(im.At(x, y));
+                }
+    int stray = 0, placed = 0;
+    P2 first{-1, -1};
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const bool dark = Dark(im.At(x, y));
+            placed += room[y * w + x] && !dark;
+            if (!room[y * w + x] && !dark && stray++ == 0)
+                first = {x + 0.5, y + 0.5};
+        }
+    // Where the user cube need not show (a textured cube may be black where the eye looks),
+    // the frame must still show something where the layout puts the scene: a view turned or
+    // moved away shows nothing at all, and nothing out of place either.
+    if (fill == 0) {
+        ProbeRecord r;
+        r.image = im.path;
+        r.x = w / 2;
+        r.y = h / 2;
+        r.absent = true;
+        r.expected = {black};
+        r.tolerance = 8;
+        r.observed = im.At(r.x, r.y);
+        std::ostringstream m;
+        m << what << ": the scene shows where it should (" << placed << " pixels show there)";
+        r.what = m.str();
+        r.passed = placed >= 200;
+        if (agrees)
+            *agrees = *agrees && r.passed;
+        else
+            EXPECT_TRUE(RecordProbe(r));
+    }
+    for (size_t k = 0; k < cubes.size(); k++) {
+        ASSERT_GT(inner[k], 20) << "set-up: " << l.cubes[k].name << " too small to see in " << what;
+        ProbeRecord r;
+        r.image = im.path;
+        double cx = 0, cy = 0;
+        for (const P2& q : cubes[k]) {
+            cx += q.x / cubes[k].size();
+            cy += q.y / cubes[k].size();
+        }
+        r.x = static_cast<int>(cx);
+        r.y = static_cast<int>(cy);
+        r.absent = true;
+        r.expected = {black};
+        r.observed = im.At(std::clamp(r.x, 0, w - 1), std::clamp(r.y, 0, h - 1));
+        r.tolerance = 8;
+        std::ostringstream m;
+        m << what << ": " << l.cubes[k].name << " fills its outline (" << shown[k] << " of " << inner[k]
+          << " pixels inside it show)";
+        r.what = m.str();
+        r.passed = shown[k] >= fill * inner[k];
+        if (shownPart && k == 0)
+            *shownPart = static_cast<double>(shown[k]) / inner[k];
+        if (agrees)
+            *agrees = r.passed;
+        else if (fill > 0) {
+            EXPECT_TRUE(RecordProbe(r));
+        }
+    }
+    ProbeRecord r;
+    r.image = im.path;
+    r.x = static_cast<int>(first.x);
+    r.y = static_cast<int>(first.y);
+    r.expected = {black};
+    r.tolerance = 8;
+    r.observed = stray ? im.At(r.x, r.y) : black;
+    std::ostringstream m;
+    m << what << ": black away from the cubes and axes (" << stray << " pixels show something there)";
+    r.what = m.str();
+    r.passed = stray == 0;
+    if (agrees)
+        *agrees = *agrees && r.passed;
+    else
+        EXPECT_TRUE(RecordProbe(r));
+}
+
+// The eye and user cube as the controls set them (the programs' own names).
+struct State {
+    double phi = 0, theta = 0, px = 0, py = 0, pz = 5;
+    double cubepx = 0, cubepy = 0, cubepz = 0, cuberot = 0;
+};
+
+Mat View(const State& s)
+{
+    return Mul(Mul(Rotate(s.phi, {1, 0, 0}), Rotate(s.theta, {0, 1, 0})), Translate({-s.px, -s.py, -s.pz}));
+}
+
+Layout Controlled(const State& s, int w, int h)
+{
+    Layout l;
+    l.view = View(s);
+    l.cubes.push_back(
+        {"the user cube", Mul(Translate({s.cubepx, s.cubepy, s.cubepz}), Rotate(s.cuberot, {0, 1, 0}))});
+    RoomForCubesBAndC(l, w, h);
+    return l;
+}
+
+std::string Describe(const State& s, const std::string& keys)
+{
+    std::ostringstream m;
+    m << "after " << keys << " (eye at (" << s.px << ", " << s.py << ", " << s.pz << "), pitch " << s.phi
+      << ", heading " << s.theta << "; user cube at (" << s.cubepx << ", " << s.cubepy << ", " << s.cubepz
+      << ") turned " << s.cuberot << ")";
+    return m.str();
+}
+
+// One step of a control test: the keys pressed, and the state they lead to.
+struct Step {
+    const char* key;
+    int times;
+    State then;
+};
+
+// In exo7 to exo9 the cube is textured, and a texture may be black where the eye looks: there
+// the frame cannot tell the cube from the background. So each frame is only held to show
+// nothing away from the cubes, and the user cube must show over a quarter of its outline in
+// most of them, not in each.
+void Drive(Session& s, int exo, const std::vector<Step>& steps)
+{
+    int seen = 0;
+    for (const Step& st : steps) {
+        s.Key(st.key, st.times);
+        const Image im = s.Grab();
+        double part = 0;
+        ExpectLayout(im, Controlled(st.then, im.w, im.h),
+                     Describe(st.then, std::to_string(st.times) + " x " + st.key), exo >= 7 ? 0 : 0.25, &part);
+        seen += part >= 0.25;
+    }
+    EXPECT_GE(2 * seen, static_cast<int>(steps.size()))
+        << "the user cube shows over a quarter of its outline in " << seen << " of " << steps.size() << " frames";
+}
+
+State Eye(double px, double py, double pz)
+{
+    State s;
+    s.px = px;
+    s.py = py;
+    s.pz = pz;
+    return s;
+}
+
+State Cube(double x, double y, double z, double rot = 0)
+{
+    State s;
+    s.cubepx = x;
+    s.cubepy = y;
+    s.cubepz = z;
+    s.cuberot = rot;
+    return s;
+}
+
+class ControlsTest : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+// ---- The controls ------------------------------------------------------------------------
+
+// Each movement key, five or ten times (1.5 or 3 units, far beyond the outlines' margins),
+// one way then the other: the scene grows, shrinks and slides as the eye walks; the capitals
+// do nothing; turned by the pointer, z and d walk along and across the heading.
+// Costs one run and sixteen frames, 2 to 4 s.
+TEST_P(ControlsTest, EachWalkingKeyMovesTheEyeItsWayByItsStep)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Seen, "walking eye", ExoName(exo));
+    Session s(ExoName(exo), WithPictures());
+    const Image im = s.Grab();
+    ExpectLayout(im, Controlled(State{}, im.w, im.h), Describe(State{}, "no key"), 0);
+    Drive(s, exo, {
+                 {"z", 5, Eye(0, 0, 3.5)},
+                 {"s", 10, Eye(0, 0, 6.5)},
+                 {"q", 5, Eye(-1.5, 0, 6.5)},
+                 {"d", 10, Eye(1.5, 0, 6.5)},
+                 {"plus", 5, Eye(1.5, 1.5, 6.5)},
+                 {"minus", 10, Eye(1.5, -1.5, 6.5)},
+                 {"q", 5, Eye(0, -1.5, 6.5)},
+                 {"plus", 5, Eye(0, 0, 6.5)},
+                 // Capitals do nothing: with Caps Lock on, the eye stays.
+                 {"Z", 5, Eye(0, 0, 6.5)},
+                 {"Q", 5, Eye(0, 0, 6.5)},
+                 {"S", 5, Eye(0, 0, 6.5)},
+                 {"D", 5, Eye(0, 0, 6.5)},
+             });
+
+    // Along the heading: turned 11.25 degrees right (40 pixels of the pointer), z walks along
+    // (sin, 0, -cos) of it and d across. The turn is the pointer's, checked on its own: when
+    // the frame does not show it, walking along a heading cannot be seen here.
+    s.PointerTo(320, 240);
+    s.PointerTo(360, 240);
+    State turned = Eye(0, 0, 6.5);
+    turned.theta = 11.25;
+    {
+        const Image t = s.Grab();
+        bool agrees = true;
+        // The user cube must show where the turn puts it: a view turned elsewhere may show
+        // nothing at all, and nothing out of place.
+        ExpectLayout(t, Controlled(turned, t.w, t.h), "", 0.1, nullptr, &agrees);
+        if (!agrees)
+            GTEST_SKIP() << "walking along a heading needs the pointer to turn the view 11.25 degrees right, "
+                            "which the frame does not show (see the pointer's checks)";
+    }
+    const double a = 11.25 / 360 * 6.283185;
+    State forward = turned, across = turned;
+    forward.px += 1.5 * std::sin(a);
+    forward.pz -= 1.5 * std::cos(a);
+    across.px = forward.px + 0.6 * std::cos(a);
+    across.pz = forward.pz + 0.6 * std::sin(a);
+    Drive(s, exo, {{"z", 5, forward}, {"d", 2, across}});
+}
+
+// The pointer 80 pixels right turns the view 22.5 degrees right, 80 down tilts it 22.5 down,
+// then both back past the start; a drag with a button held turns nothing, and the next move
+// without one counts from where the last one ended. Costs one run and six frames, 2 to 3 s.
+TEST_P(ControlsTest, PointerTurnsTheViewOnBothAxes)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Seen, "pointer", ExoName(exo));
+    Session s(ExoName(exo), WithPictures());
+    struct {
+        int x, y;
+        double phi, theta;
+        bool drag;  // moved there with a button held
+    } moves[] = {{320, 240, 0, 0, false},        {400, 240, 0, 22.5, false},    {400, 320, 22.5, 22.5, false},
+                 {240, 160, -22.5, -22.5, false}, {480, 240, -22.5, -22.5, true}, {400, 240, 0, 22.5, false}};
+    int seen = 0;
+    for (const auto& m : moves) {
+        // A drag turns nothing; the next passive move measures from the last passive one.
+        if (m.drag)
+            s.Press(1);
+        s.PointerTo(m.x, m.y);
+        if (m.drag)
+            s.Release(1);
+        const Image im = s.Grab();
+        State st;
+        st.phi = m.phi;
+        st.theta = m.theta;
+        std::ostringstream k;
+        k << (m.drag ? "a drag" : "the pointer") << " to (" << m.x << ", " << m.y << ")";
+        double part = 0;
+        ExpectLayout(im, Controlled(st, im.w, im.h), Describe(st, k.str()), exo >= 7 ? 0 : 0.25, &part);
+        seen += part >= 0.25;
+    }
+    // As in Drive: a textured cube may be black where the eye looks.
+    EXPECT_GE(2 * seen, 6) << "the user cube shows over a quarter of its outline in " << seen << " of 6 frames";
+}
+
+// Each special key ten times (1 unit, or 30 degrees for six turns) one way then the other; the
+// cube turns about its own centre wherever it is, seen from the side where a turn one way and
+// the other differ. Cube B and cube C stay where they are: only room for them is left, at
+// their own places. Costs one run and twelve frames, 3 to 5 s.
+TEST_P(ControlsTest, EachCubeKeyMovesOrTurnsTheUserCubeAlone)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Seen, "cube keys", ExoName(exo));
+    // Set-up: a turn of 30 degrees one way and the other look different, for the cube brought
+    // near the eye and to its left, where the eye sees it at an angle.
+    {
+        const Mat v = View(State{});
+        const Outline a = BoxOutline(v, Mul(Translate({-0.6, 0, 3}), Rotate(30, {0, 1, 0})), half, 640, 480);
+        const Outline b = BoxOutline(v, Mul(Translate({-0.6, 0, 3}), Rotate(-30, {0, 1, 0})), half, 640, 480);
+        int differ = 0;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++) {
+                const double da = Inside(a, {x + 0.5, y + 0.5}), db = Inside(b, {x + 0.5, y + 0.5});
+                differ += (da > 3 && db < -3) || (db > 3 && da < -3);
+            }
+        ASSERT_GT(differ, 400) << "set-up: turns of +30 and -30 degrees must look different";
+    }
+    Session s(ExoName(exo), WithPictures());
+    Drive(s, exo, {
+                 {"Right", 10, Cube(1, 0, 0)},
+                 {"Left", 20, Cube(-1, 0, 0)},
+                 {"Up", 10, Cube(-1, 0, -1)},
+                 {"Down", 20, Cube(-1, 0, 1)},
+                 {"Up", 10, Cube(-1, 0, 0)},
+                 {"Prior", 10, Cube(-1, 1, 0)},
+                 {"Next", 20, Cube(-1, -1, 0)},
+                 {"Prior", 10, Cube(-1, 0, 0)},
+                 {"Right", 4, Cube(-0.6, 0, 0)},
+                 {"Down", 30, Cube(-0.6, 0, 3)},
+                 {"Home", 6, Cube(-0.6, 0, 3, 30)},
+                 {"End", 12, Cube(-0.6, 0, 3, -30)},
+             });
+}
+
+INSTANTIATE_TEST_SUITE_P(Interactive, ControlsTest, ::testing::Range(5, 10),
+                         [](const auto& i) { return ExoName(i.param); });
+
+namespace {
+
+// The three cubes of frame n: cube A (exo4) or the user cube, untouched, at the origin; cube B
+// turning at (2, 0, 0); cube C on its circle, tumbling.
+std::vector<Layout::Cube> CubesAt(int exo, long frame)
+{
+    const double n = static_cast<double>(frame);
+    Mat c = Mul(Rotate(n * 0.03, {-0.5, 0, 0.5}), Translate({0, 1.5, 0}));
+    c = Mul(Mul(Mul(c, Rotate(n * 0.01, {1, 0, 0})), Rotate(n * 0.02, {0, 1, 0})), Rotate(n * 0.03, {0, 0, 1}));
+    return {{exo == 4 ? "cube A" : "the user cube", exo == 4 ? Rotate(n * 0.05, {0, 1, 0}) : Identity()},
+            {"cube B", Mul(Translate({2, 0, 0}), Rotate(n * 0.04, {0, 1, 0}))},
+            {"cube C", c}};
+}
+
+Mat EyeOf(int exo)
+{
+    return exo == 4 ? FixedEye() : Translate({0, 0, -5});
+}
+
+// The face colours of the coloured cube, in the face table's order +X, +Z, -X, -Z, +Y, -Y.
+const Rgb faceColour[6] = {red, green, blue, yellow, cyan, magenta};
+
+// The middle of every face of a cube that turns to the eye and that no other cube covers shows
+// that face's colour: which face shows where tells the cube's angles.
+void ExpectFaceColours(const Image& im, const Layout& l, Vec eye, const std::string& what)
+{
+    std::vector<Outline> outlines;
+    for (const auto& c : l.cubes)
+        outlines.push_back(BoxOutline(l.view, c.model, half, im.w, im.h));
+    int probed = 0;
+    for (size_t k = 0; k < l.cubes.size(); k++)
+        for (int f = 0; f < 6; f++) {
+            Vec mid{0, 0, 0};
+            for (int v = 0; v < 4; v++) {
+                mid.x += faceCorners[f][v][0] * half / 4;
+                mid.y += faceCorners[f][v][1] * half / 4;
+                mid.z += faceCorners[f][v][2] * half / 4;
+            }
+            const Vec m = Apply(l.cubes[k].model, mid), o = Apply(l.cubes[k].model, {0, 0, 0});
+            const Vec nrm{m.x - o.x, m.y - o.y, m.z - o.z}, to{eye.x - m.x, eye.y - m.y, eye.z - m.z};
+            const double cosine = (nrm.x * to.x + nrm.y * to.y + nrm.z * to.z) /
+                                  (half * std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z));
+            P2 p;
+            if (cosine < 0.5 || !ToWindow(l.view, m, im.w, im.h, &p))
+                continue;
+            bool covered = false;
+            for (size_t j = 0; j < outlines.size(); j++)
+                covered = covered || (j != k && Inside(outlines[j], p) > -4);
+            if (covered)
+                continue;
+            probed++;
+            EXPECT_TRUE(ProbePixel(im, {static_cast<int>(p.x), static_cast<int>(p.y)}, faceColour[f], 12,
+                                   what + ": " + l.cubes[k].name + ", the middle of its face " +
+                                       std::to_string(f + 1)));
+        }
+    EXPECT_GE(probed, 1) << "set-up: no face in sight in " << what;
+}
+
+}  // namespace
+
+// ---- The animation -----------------------------------------------------------------------
+
+class AnimationTest : public ::testing::TestWithParam<int> {};
+
+// Cube A (exo4) or the untouched user cube, cube B and cube C, where and how far turned their
+// rates put them at two far frames: each fills its outline and nothing shows elsewhere but
+// the axes; in exo4 and exo5, whose faces keep their colours, each face in sight shows its
+// own. Costs one run of 4001 frames, 3 to 6 s.
+TEST_P(AnimationTest, CubesStandWhereTheirRatesPutThemAtFarFrames)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Seen, "animation", ExoName(exo));
+    Options o = WithPictures();
+    o.frames = {"1125", "4000"};
+    o.exitAfter = 4001;
+    const Result r = RunProgram(ExoName(exo), o, 240);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (long n : {1125L, 4000L}) {
+        const Image im = LoadFrame(o.dir, n);
+        Layout l;
+        l.view = EyeOf(exo);
+        l.cubes = CubesAt(exo, n);
+        const std::string what = "frame " + std::to_string(n);
+        ExpectLayout(im, l, what);
+        if (exo <= 5)
+            ExpectFaceColours(im, l, exo == 4 ? Vec{2, 2, -5} : Vec{0, 0, 5}, what);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Animated, AnimationTest, ::testing::Range(4, 10),
+                         [](const auto& i) { return ExoName(i.param); });
+
+// ---- The axes ----------------------------------------------------------------------------
+
+namespace {
+
+// The pixels within 1 of the axes of the layout that lie away from every cube, and from the
+// room it leaves.
+std::vector<Pixel> AxisPixels(const Layout& l, int w, int h)
+{
+    std::vector<Outline> away = l.room;
+    for (const auto& c : l.cubes)
+        away.push_back(BoxOutline(l.view, c.model, half, w, h));
+    std::vector<Pixel> r;
+    for (int k = 0; k < 3; k++)
+        for (double t = -l.axes; t <= l.axes; t += 0.01) {
+            Vec p{0, 0, 0};
+            (&p.x)[k] = t;
+            P2 q;
+            if (!ToWindow(l.view, p, w, h, &q) || q.x < 2 || q.y < 2 || q.x > w - 2 || q.y > h - 2)
+                continue;
+            bool clear = true;
+            for (const Outline& o : away)
+                clear = clear && Inside(o, q) < -4;
+            const Pixel px{static_cast<int>(q.x), static_cast<int>(q.y)};
+            if (clear && (r.empty() || r.back().x != px.x || r.back().y != px.y))
+                r.push_back(px);
+        }
+    return r;
+}
+
+}  // namespace
+
+// exo4's axes are white on every frame, whatever colour the cube list leaves current.
+// Costs one run of 3 frames, under 1 s.
+TEST(Axes, WhiteInTheAnimatedScene)
+{
+    GX42_CHECKS(Seen, "axes", "exo4");
+    Options o;
+    o.dir = MakeTempDir();
+    o.frames = {"2"};
+    o.exitAfter = 3;
+    const Result r = RunProgram("exo4", o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Image im = LoadFrame(o.dir, 2);
+    Layout l;
+    l.view = FixedEye();
+    l.cubes = CubesAt(4, 2);
+    const std::vector<Pixel> axis = AxisPixels(l, im.w, im.h);
+    ASSERT_GT(axis.size(), 300u) << "set-up: the axes must show away from the cubes";
+    int white_ = 0;
+    Pixel wrong{-1, -1};
+    for (const Pixel& p : axis) {
+        if (NearAround(im, p, 1, white, 12))
+            white_++;
+        else if (wrong.x < 0)
+            wrong = p;
+    }
+    ProbeRecord rec;
+    rec.image = im.path;
+    rec.x = wrong.x < 0 ? axis[0].x : wrong.x;
+    rec.y = wrong.x < 0 ? axis[0].y : wrong.y;
+    rec.radius = 1;
+    rec.expected = {white};
+    rec.tolerance = 12;
+    rec.observed = im.At(rec.x, rec.y);
+    rec.what = "frame 2: the axes white along their length (" + std::to_string(white_) + " of " +
+               std::to_string(axis.size()) + " points)";
+    rec.passed = white_ == static_cast<int>(axis.size());
+    EXPECT_TRUE(RecordProbe(rec));
+}
+
+// exo7 textures the axes with texel (0, 0) of the checker, which is black: they do not show,
+// on the first frame (texture coordinate (0, 0)) or later ((1, 0) left by the cube list,
+// which the repeat wrap brings back to column 0). Costs one run of 301 frames, under 2 s.
+TEST(Axes, VanishInTheCheckeredScene)
+{
+    GX42_CHECKS(Seen, "checker texture", "exo7");
+    Options o;
+    o.dir = MakeTempDir();
+    o.frames = {"0", "300"};
+    o.exitAfter = 301;
+    const Result r = RunProgram("exo7", o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (long n : {0L, 300L}) {
+        const Image im = LoadFrame(o.dir, n);
+        Layout l;
+        l.view = Translate({0, 0, -5});
+        l.cubes = {CubesAt(7, n)[0]};
+        RoomForCubesBAndC(l, im.w, im.h);
+        const std::vector<Pixel> axis = AxisPixels(l, im.w, im.h);
+        ASSERT_GT(axis.size(), 150u) << "set-up: the axes must pass away from the cubes";
+        int shown = 0;
+        Pixel first{-1, -1};
+        for (const Pixel& p : axis)
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++)
+                    if (!Dark(im.At(p.x + dx, p.y + dy)) && shown++ == 0)
+                        first = {p.x + dx, p.y + dy};
+        ProbeRecord rec;
+        rec.image = im.path;
+        rec.x = first.x < 0 ? axis[0].x : first.x;
+        rec.y = first.x < 0 ? axis[0].y : first.y;
+        rec.expected = {black};
+        rec.tolerance = 8;
+        rec.observed = im.At(rec.x, rec.y);
+        rec.what = "frame " + std::to_string(n) + ": no axis shows (" + std::to_string(shown) +
+                   " pixels along them show)";
+        rec.passed = shown == 0;
+        EXPECT_TRUE(RecordProbe(rec));
+    }
+}
+
+// ---- The light ---------------------------------------------------------------------------
+
+class LightKeyTest : public ::testing::TestWithParam<int> {};
+
+// Textured or not, as the program starts: lit, some surfaces are brighter than the light
+// model's ambient alone (0.2 times the material, at most 51 in any channel); with the light
+// off, none is, and the scene is still drawn; on again, lit again. Costs one run and three
+// frames, 1 to 2 s.
+TEST_P(LightKeyTest, LSwitchesTheLightOffAndOn)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Seen, "light", ExoName(exo));
+    Session s(ExoName(exo), WithPictures());
+    auto Count = [](const Image& im, int above) {
+        int n = 0;
+        for (int y = 0; y < im.h; y++)
+            for (int x = 0; x < im.w; x++) {
+                const Rgb c = im.At(x, y);
+                n += std::max({c.r, c.g, c.b}) > above;
+            }
+        return n;
+    };
+    EXPECT_GT(Count(s.Grab(), 60), 200) << "lit at start: surfaces brighter than the ambient light alone";
+    s.Key("l");
+    const Image off = s.Grab();
+    EXPECT_EQ(Count(off, 55), 0) << "with the light off, no surface brighter than the ambient light";
+    EXPECT_GT(Count(off, 8), 2000) << "with the light off, the scene is still drawn";
+    s.Key("l");
+    EXPECT_GT(Count(s.Grab(), 60), 200) << "lit again";
+}
+
+
+// ---- Running and closing -----------------------------------------------------------------
+
+class RunTest : public ::testing::TestWithParam<int> {};
+
+// A long run, with the controls pressed where the program has them, ends well and writes
+// nothing to standard error; closing the window ends the program with status 0. Costs one run
+// of 3000 frames and one short one, 3 to 6 s.
+TEST_P(RunTest, LongRunAndCloseEndCleanlyWithNothingOnStandardError)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Seen, "runs and closes", ExoName(exo));
+    {
+        Options o = WithPictures();
+        o.exitAfter = 3000;
+        const Result r = RunProgram(ExoName(exo), o, 240);
+        EXPECT_EQ(r.status, 0) << "3000 frames";
+        EXPECT_EQ(r.err, "") << "3000 frames";
+    }
+    Session s(ExoName(exo), WithPictures());
+    s.Grab();
+    if (exo >= 5) {
+        for (const char* k : {"z", "q", "plus", "Right", "Prior", "Home", "l", "t", "s", "d", "minus", "Left"})
+            s.Key(k);
+        s.PointerTo(400, 300);
+        s.Grab();
+    }
+    EXPECT_EQ(s.Close(), 0) << "closing the window";
+    EXPECT_EQ(s.Err(), "") << "standard error, up to the close";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, RunTest, ::testing::Range(1, 10),
+                         [](const auto& i) { return ExoName(i.param); });
+
+// ---- The depth test ----------------------------------------------------------------------
+
+class DepthTest : public ::testing::TestWithParam<int> {};
+
+// On the first frame, nothing turned yet, the faces that turn to the eye hide those behind
+// them, which are drawn later: in exo4, seen from (2, 2, -5), cube A shows +X, +Y and -Z; in
+// exo5, seen from (0, 0, 5), the user cube shows +Z. Costs one run of 2 frames, under 1 s.
+TEST_P(DepthTest, NearFacesHideFarOnesOnTheFirstFrame)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Seen, "depth test", ExoName(exo));
+    Options o;
+    o.dir = MakeTempDir();
+    o.frames = {"0"};
+    o.exitAfter = 2;
+    const Result r = RunProgram(ExoName(exo), o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Image im = LoadFrame(o.dir, 0);
+    Layout l;
+    l.view = EyeOf(exo);
+    l.cubes = {CubesAt(exo, 0)[0]};
+    ExpectFaceColours(im, l, exo == 4 ? Vec{2, 2, -5} : Vec{0, 0, 5}, "frame 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Animated, DepthTest, ::testing::Values(4, 5),
+                         [](const auto& i) { return ExoName(i.param); });
+
+// On its orbit, light 0 starts at (0, 1.5, 0) and passes behind the user cube for its first
+// half turn (9000 frames): the cube's front face, which faces the eye, turns away from it and
+// shows the ambient light alone (at most 51 in any channel, 0.2 times the material and the
+// texture), while other surfaces are lit. A light left where GL puts it by default, shining
+// from the eye, lights that face fully. Costs one run of 301 frames, under 2 s.
+TEST_P(LightKeyTest, OnItsOrbitTheLightStartsAboveTheUserCube)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Seen, "light", ExoName(exo));
+    Options o = WithPictures();
+    o.frames = {"300"};
+    o.exitAfter = 301;
+    const Result r = RunProgram(ExoName(exo), o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Image im = LoadFrame(o.dir, 300);
+    const Mat view = Translate({0, 0, -5});
+    int bright = 0, points = 0;
+    Pixel first{-1, -1};
+    for (double u = -0.22; u <= 0.22; u += 0.02)
+        for (double v = -0.22; v <= 0.22; v += 0.02) {
+            const Pixel p = Project(view, {u, v, half});
+            const Rgb c = im.At(p.x, p.y);
+            points++;
+            if (std::max({c.r, c.g, c.b}) > 55 && bright++ == 0)
+                first = p;
+        }
+    ProbeRecord rec;
+    rec.image = im.path;
+    rec.x = first.x < 0 ? 320 : first.x;
+    rec.y = first.x < 0 ? 240 : first.y;
+    rec.expected = {exo >= 8 ? ambientWhite : ambientPink};
+    rec.tolerance = 4;
+    rec.observed = im.At(rec.x, rec.y);
+    rec.what = "frame 300: the user cube's front face, turned away from the light, shows the ambient light alone (" +
+               std::to_string(bright) + " of " + std::to_string(points) + " points brighter)";
+    rec.passed = bright == 0;
+    EXPECT_TRUE(RecordProbe(rec));
+    int lit = 0;
+    for (int y = 0; y < im.h; y++)
+        for (int x = 0; x < im.w; x++) {
+            const Rgb c = im.At(x, y);
+            lit += std::max({c.r, c.g, c.b}) > 60;
+        }
+    EXPECT_GT(lit, 200) << "frame 300: the light lights other surfaces";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lit, LightKeyTest, ::testing::Range(6, 10),
+                         [](const auto& i) { return ExoName(i.param); });

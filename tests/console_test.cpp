@@ -106,7 +106,7 @@ TEST_P(SilentTest, FixedViewProgramPrintsNothing)
     EXPECT_EQ(r.out, "") << ExoName(n);
 }
 
-INSTANTIATE_TEST_SUITE_P(Console, SilentTest, ::testing::Range(1, 5),
+INSTANTIATE_TEST_SUITE_P(Console, SilentTest, ::testing::ValuesIn(ExercisesWithout("input")),
                          [](const auto& i) { return ExoName(i.param); });
 
 TEST(Console, TitleLineIsTheWindowTitle)

@@ -257,7 +257,7 @@ TEST_P(FrameTest, DrawMakesItsCallsInOrderThenAsksOnceForTheNext)
     EXPECT_TRUE(OneRequestAfterEachSwap(f.trace));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, FrameTest, ::testing::Range(1, 10),
+INSTANTIATE_TEST_SUITE_P(AllPrograms, FrameTest, ::testing::ValuesIn(Exercises()),
                          [](const auto& i) { return ExoName(i.param); });
 
 // The eye turned by the pointer and walked, the user cube moved and turned: each value in its
@@ -299,5 +299,5 @@ TEST_P(InteractiveFrameTest, InputTakesItsPlaceInTheFrame)
     EXPECT_TRUE(OneRequestAfterEachSwap(t));
 }
 
-INSTANTIATE_TEST_SUITE_P(InteractivePrograms, InteractiveFrameTest, ::testing::Range(5, 10),
+INSTANTIATE_TEST_SUITE_P(InteractivePrograms, InteractiveFrameTest, ::testing::ValuesIn(Exercises("input")),
                          [](const auto& i) { return ExoName(i.param); });

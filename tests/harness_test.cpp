@@ -95,4 +95,10 @@ TEST(ExerciseList, NamesAndFeatures)
     EXPECT_TRUE(std::includes(all.begin(), all.end(), lit.begin(), lit.end()));
     EXPECT_LT(lit.size(), all.size());
     EXPECT_TRUE(Exercises("no-such-feature").empty());
+    // Those without a feature are the others, in order.
+    std::vector<int> both = ExercisesWithout("light");
+    both.insert(both.end(), lit.begin(), lit.end());
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(both, all);
+    EXPECT_EQ(ExercisesWithout("light").size(), all.size() - lit.size());
 }

@@ -112,4 +112,4 @@ TEST_P(ListBaseTest, SameFramesWhateverBaseGlGenListsReturns)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramsWithLists, ListBaseTest, ::testing::Range(3, 10));
+INSTANTIATE_TEST_SUITE_P(ProgramsWithLists, ListBaseTest, ::testing::ValuesIn(Exercises("lists")));

@@ -486,7 +486,7 @@ TEST_P(ControlsTest, EachCubeKeyMovesOrTurnsTheUserCubeAlone)
              });
 }
 
-INSTANTIATE_TEST_SUITE_P(Interactive, ControlsTest, ::testing::Range(5, 10),
+INSTANTIATE_TEST_SUITE_P(Interactive, ControlsTest, ::testing::ValuesIn(Exercises("input")),
                          [](const auto& i) { return ExoName(i.param); });
 
 namespace {
@@ -578,7 +578,7 @@ TEST_P(AnimationTest, CubesStandWhereTheirRatesPutThemAtFarFrames)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Animated, AnimationTest, ::testing::Range(4, 10),
+INSTANTIATE_TEST_SUITE_P(Animated, AnimationTest, ::testing::ValuesIn(Exercises("animation")),
                          [](const auto& i) { return ExoName(i.param); });
 
 // ---- The axes ----------------------------------------------------------------------------
@@ -754,7 +754,7 @@ TEST_P(RunTest, LongRunAndCloseEndCleanlyWithNothingOnStandardError)
     EXPECT_EQ(s.Err(), "") << "standard error, up to the close";
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, RunTest, ::testing::Range(1, 10),
+INSTANTIATE_TEST_SUITE_P(AllPrograms, RunTest, ::testing::ValuesIn(Exercises()),
                          [](const auto& i) { return ExoName(i.param); });
 
 // ---- The depth test ----------------------------------------------------------------------
@@ -830,5 +830,5 @@ TEST_P(LightKeyTest, OnItsOrbitTheLightStartsAboveTheUserCube)
     EXPECT_GT(lit, 200) << "frame 300: the light lights other surfaces";
 }
 
-INSTANTIATE_TEST_SUITE_P(Lit, LightKeyTest, ::testing::Range(6, 10),
+INSTANTIATE_TEST_SUITE_P(Lit, LightKeyTest, ::testing::ValuesIn(Exercises("light")),
                          [](const auto& i) { return ExoName(i.param); });

@@ -130,7 +130,7 @@ TEST_P(StartupTest, SlotsRunInOrderWithTheirArguments)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, StartupTest, ::testing::Range(1, 10),
+INSTANTIATE_TEST_SUITE_P(AllPrograms, StartupTest, ::testing::ValuesIn(Exercises()),
                          [](const auto& i) { return ExoName(i.param); });
 
 // The textured cube of exo7 and exo8: texture coordinates instead of colours, the same four on

@@ -583,5 +583,5 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
               << faces << " | " << empty << " | " << moved << " | " << seconds << std::endl;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, StormTest, ::testing::Range(1, 10),
+INSTANTIATE_TEST_SUITE_P(Programs, StormTest, ::testing::ValuesIn(Exercises()),
                          [](const ::testing::TestParamInfo<int>& i) { return ExoName(i.param); });

@@ -268,7 +268,7 @@ TEST_P(EyeTest, EightyPixelsRightTurnTheHeadingBy22Point5)
     EXPECT_EQ(Now(s).theta, 22.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, EyeTest, ::testing::Range(5, 10),
+INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, EyeTest, ::testing::ValuesIn(Exercises("input")),
                          [](const auto& i) { return ExoName(i.param); });
 
 // ---- The user cube -----------------------------------------------------------------------
@@ -350,7 +350,7 @@ TEST_P(CubeKeysTest, KeysSetTheCubeAndEyeTheFrameShows)
     EXPECT_NEAR(e.px, -0.6, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, CubeKeysTest, ::testing::Range(5, 10),
+INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, CubeKeysTest, ::testing::ValuesIn(Exercises("input")),
                          [](const auto& i) { return ExoName(i.param); });
 
 // ---- The light ---------------------------------------------------------------------------

@@ -61,7 +61,7 @@ TEST_P(WindowTest, BuffersAndClearColour)
     EXPECT_EQ(clear[0].Arg(3), n == 1 ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, WindowTest, ::testing::Range(1, 10));
+INSTANTIATE_TEST_SUITE_P(AllPrograms, WindowTest, ::testing::ValuesIn(Exercises()));
 
 // ---- Reshape -----------------------------------------------------------------------------
 
@@ -175,4 +175,4 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
     EXPECT_EQ(total, n >= 6 ? 1 : n == 1 ? 0 : enables);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, ReshapeTest, ::testing::Range(1, 10));
+INSTANTIATE_TEST_SUITE_P(AllPrograms, ReshapeTest, ::testing::ValuesIn(Exercises()));

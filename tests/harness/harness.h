@@ -61,6 +61,7 @@ std::string ExoName(int exo);      // "exo4"
 // The exercises' numbers in order, or those that have `feature` ("lists", "input", "light",
 // "texture", "jpeg"...), from the list of exercises at the top of the tree.
 std::vector<int> Exercises(const std::string& feature = "");
+std::vector<int> ExercisesWithout(const std::string& feature);
 // The exercise a program belongs to ("exo8" for "exo8_sanitized"), or "".
 std::string ExerciseOf(const std::string& program);
 std::string WindowTitle(int exo);  // the window title of exo N, Latin-1 bytes

@@ -490,6 +490,16 @@ std::vector<int> Exercises(const std::string& feature)
     return r;
 }
 
+std::vector<int> ExercisesWithout(const std::string& feature)
+{
+    const std::vector<int> with = Exercises(feature);
+    std::vector<int> r;
+    for (int n : Exercises())
+        if (std::find(with.begin(), with.end(), n) == with.end())
+            r.push_back(n);
+    return r;
+}
+
 std::string ExerciseOf(const std::string& program)
 {
     for (int n : Exercises()) {

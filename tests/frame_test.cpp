@@ -224,9 +224,7 @@ std::pair<std::string, std::string> FaceNames(const std::vector<Call>& trace)
         if (c.name == "glutPostRedisplay")
             return ::testing::AssertionFailure()
                    << "a second glutPostRedisplay in frame " << c.frame << (inDraw ? ", in Draw" : ", in a callback");
-        const bool toggle = c.name == "glIsEnabled" || c.name == "glEnable" || c.name == "glDisable";
-        if (!inDraw && !toggle && c.name != "grab" && c.name != "stack" && c.name != "depthbits" &&
-            c.name != "clearvalue")
+        if (!inDraw && !MayRunBetweenFrames(c))
             return ::testing::AssertionFailure() << Line(c) << " called between frames, in frame " << c.frame;
     }
     if (swaps < 2)

@@ -16,12 +16,13 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "lab.h"
 
 using namespace harness;
 
 namespace {
 
-const double half = 0.25;  // the cubes' half-size from exo3 on
+const double half = lab::half;  // the cubes' half-size from exo3 on
 
 struct P2 {
     double x, y;  // window coordinates, from the top-left corner, pixel (i, j) covering [i, i+1)
@@ -120,9 +121,9 @@ struct Layout {
 // The room cube B needs at (2, 0, 0) whatever its turn, and cube C anywhere on its circle.
 void RoomForCubesBAndC(Layout& l, int w, int h)
 {
-    l.room.push_back(BoxOutline(l.view, Translate({2, 0, 0}), half * std::sqrt(2.0) + 0.01, w, h));
+    l.room.push_back(BoxOutline(l.view, Translate(lab::cubeB), half * std::sqrt(2.0) + 0.01, w, h));
     for (int a = 0; a < 360; a += 3) {
-        const Mat c = Mul(Rotate(a, {-0.5, 0, 0.5}), Translate({0, 1.5, 0}));
+        const Mat c = Mul(Rotate(a, lab::orbitAxis), Translate(lab::cubeCStart));
         l.room.push_back(BoxOutline(l.view, c, half * std::sqrt(3.0) + 0.01, w, h));
     }
 }
@@ -496,11 +497,9 @@ namespace {
 std::vector<Layout::Cube> CubesAt(int exo, long frame)
 {
     const double n = static_cast<double>(frame);
-    Mat c = Mul(Rotate(n * 0.03, {-0.5, 0, 0.5}), Translate({0, 1.5, 0}));
-    c = Mul(Mul(Mul(c, Rotate(n * 0.01, {1, 0, 0})), Rotate(n * 0.02, {0, 1, 0})), Rotate(n * 0.03, {0, 0, 1}));
-    return {{exo == 4 ? "cube A" : "the user cube", exo == 4 ? Rotate(n * 0.05, {0, 1, 0}) : Identity()},
-            {"cube B", Mul(Translate({2, 0, 0}), Rotate(n * 0.04, {0, 1, 0}))},
-            {"cube C", c}};
+    return {{exo == 4 ? "cube A" : "the user cube", exo == 4 ? Rotate(n * lab::cubeARate, {0, 1, 0}) : Identity()},
+            {"cube B", lab::CubeBAt(frame)},
+            {"cube C", lab::CubeCAt(frame)}};
 }
 
 Mat EyeOf(int exo)

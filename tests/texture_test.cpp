@@ -11,13 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "lab.h"
 #include "jpegfiles.h"
 
 using namespace harness;
 
 namespace {
 
-const double halfSize = 0.25;
+const double halfSize = lab::half;
 // Pixels per world unit one unit in front of the eye: 240 / tan(22.5 degrees).
 const double pixelsPerUnit = 240 / std::tan(22.5 * M_PI / 180);
 // A cube's bounding sphere: half its diagonal.
@@ -40,12 +41,7 @@ Vec OnFace(int f, double s, double t)
 // turning at (2, 0, 0), cube C on its orbit.
 std::vector<Mat> Cubes(long n)
 {
-    const double d = static_cast<double>(n);
-    Mat c = Mul(Rotate(d * 0.03, {-0.5, 0, 0.5}), Translate({0, 1.5, 0}));
-    c = Mul(c, Rotate(d * 0.01, {1, 0, 0}));
-    c = Mul(c, Rotate(d * 0.02, {0, 1, 0}));
-    c = Mul(c, Rotate(d * 0.03, {0, 0, 1}));
-    return {Identity(), Mul(Translate({2, 0, 0}), Rotate(d * 0.04, {0, 1, 0})), c};
+    return {Identity(), lab::CubeBAt(n), lab::CubeCAt(n)};
 }
 
 // A point of a face at texture coordinate (s, t), where frame `frame` shows it.

@@ -99,11 +99,9 @@ void ExpectCallbacksDrawNothing(const std::vector<Call>& t)
         swapped = false;
         if (c.name == "glClear")
             inDraw = true;
-        if (inDraw || drawsRequest || c.name == "grab" || c.name == "stack" || c.name == "depthbits" ||
-            c.name == "clearvalue" || c.frame == 0)
+        if (inDraw || drawsRequest || c.frame == 0)
             continue;
-        const bool toggle = c.name == "glIsEnabled" || c.name == "glEnable" || c.name == "glDisable";
-        EXPECT_TRUE(toggle) << c.name << " called outside Draw, in frame " << c.frame;
+        EXPECT_TRUE(MayRunBetweenFrames(c)) << c.name << " called outside Draw, in frame " << c.frame;
     }
 }
 

@@ -237,6 +237,11 @@ struct Call {
 std::vector<Call> ReadTrace(const std::string& path);
 std::vector<Call> ParseTrace(const std::string& log);
 std::vector<Call> Frame(const std::vector<Call>& trace, long n);
+// A line the grabber writes of its own ("grab", "stack", "depthbits", "clearvalue"), not a call.
+bool GrabberLine(const Call& c);
+// What an input callback may call between two frames: a capability flipped or read
+// (glEnable, glDisable, glIsEnabled), and nothing that draws or changes other state.
+bool MayRunBetweenFrames(const Call& c);
 std::vector<Call> Select(const std::vector<Call>& calls, const std::string& name);
 // The calls compiled into each display list, between its glNewList and glEndList, by list
 // name; a name compiled twice holds both.

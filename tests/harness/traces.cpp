@@ -58,6 +58,16 @@ std::vector<Call> ParseTrace(const std::string& log)
     return r;
 }
 
+bool GrabberLine(const Call& c)
+{
+    return c.name == "grab" || c.name == "stack" || c.name == "depthbits" || c.name == "clearvalue";
+}
+
+bool MayRunBetweenFrames(const Call& c)
+{
+    return c.name == "glIsEnabled" || c.name == "glEnable" || c.name == "glDisable" || GrabberLine(c);
+}
+
 std::vector<Call> Frame(const std::vector<Call>& trace, long n)
 {
     std::vector<Call> r;

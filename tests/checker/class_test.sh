@@ -242,6 +242,9 @@ MK
     Fail "index.html: broken's exo2 does not link to its build page"
   grep -q '<failure message="does not build' "$report/broken/junit.xml" || Fail "broken: junit.xml has no build failure"
   grep -q "^Does not build: exo2; " "$report/broken/check.log" || Fail "broken: its check does not say exo2 does not build"
+  page=$(find "$report/broken" -name index.html -path '*report*' | head -n 1)
+  grep -q "Does not build: exo2 was handed in" "$page" || Fail "broken: its report does not say exo2 does not build"
+  if grep -q "no program exo2 in the folder" "$page"; then Fail "broken: its report says exo2 is missing"; fi
   Expect wrong exo1 seen passed
   Expect wrong exo2 seen failed
   Message wrong exo2 seen | grep -q "the lab asks for (255, 0, 0); the program shows (255, 153, 0)" ||

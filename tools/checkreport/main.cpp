@@ -3,7 +3,7 @@
 // it after ctest; its exit status is 0 when every test that ran passed, 1 otherwise.
 //
 //   checkreport --report DIR [--junit FILE] [--gtest DIR] [--programs DIR]
-//               [--selected exo1,exo2,...] [--missing exo3,...] [--test-timeout S] [--show N]
+//               [--selected exo1,exo2,...] [--missing exo3,...] [--unbuilt exo3,...] [--test-timeout S] [--show N]
 //               [--lang en|fr]
 // The report's language is French with --lang fr or, without --lang, in a French locale.
 
@@ -55,6 +55,8 @@ int main(int argc, char** argv)
             o.selected = List(v);
         else if (a == "--missing")
             o.missing = List(v);
+        else if (a == "--unbuilt")
+            o.unbuilt = List(v);
         else if (a == "--test-timeout")
             o.testTimeout = std::atof(v);
         else if (a == "--lang")

@@ -39,6 +39,14 @@ const Entry table[] = {
      "absent : pas de programme {exercise} dans le dossier"},
     {"page.missing.text", "Missing: the folder holds no program {exercise}, so none of its tests ran.",
      "Absent : le dossier ne contient pas de programme {exercise}, aucun de ses tests n'a tourn\xE9."},
+    {"page.unbuilt", "does not build", "ne compile pas"},
+    {"page.unbuilt.row", "does not build: {exercise} was handed in, but its build gave no program",
+     "ne compile pas : {exercise} a \xE9t\xE9 rendu, mais sa compilation n'a donn\xE9 aucun programme"},
+    {"page.unbuilt.text",
+     "Does not build: {exercise} was handed in, but its build gave no program, so none of its tests ran. The "
+     "compiler's first errors are on the build page:",
+     "Ne compile pas : {exercise} a \xE9t\xE9 rendu, mais sa compilation n'a donn\xE9 aucun programme, aucun de ses "
+     "tests n'a tourn\xE9. Les premi\xE8res erreurs du compilateur sont sur la page de compilation :"},
     {"page.developers", "For the suite's developers: GoogleTest's output, sources and expressions",
      "Pour les d\xE9veloppeurs de la suite : sortie de GoogleTest, sources et expressions"},
     {"page.runs", "Program runs ({n})", "Lancements du programme ({n})"},

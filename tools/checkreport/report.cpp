@@ -47,6 +47,12 @@ bool Missing(const Options& o, const std::string& exo)
     return std::find(o.missing.begin(), o.missing.end(), exo) != o.missing.end();
 }
 
+// Handed in, but its build gave no program: said as such, never as missing.
+bool Unbuilt(const Options& o, const std::string& exo)
+{
+    return std::find(o.unbuilt.begin(), o.unbuilt.end(), exo) != o.unbuilt.end();
+}
+
 struct Counts {
     int passed = 0, failed = 0, skipped = 0, missing = 0;
 };
@@ -593,11 +599,13 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
       << Html(Word("page.passed", lang)) << ", " << failed << " " << Html(Word("page.failed", lang));
     if (skipped)
         h << ", " << skipped << " " << Html(Word("page.skipped", lang));
-    if (!o.missing.empty()) {
-        h << " &middot; " << Html(Word("page.missing", lang)) << ":";
-        for (const auto& m : o.missing)
-            h << " " << Html(m);
-    }
+    std::string missing, unbuilt;
+    for (const auto& m : o.missing)
+        (Unbuilt(o, m) ? unbuilt : missing) += " " + m;
+    if (!missing.empty())
+        h << " &middot; " << Html(Word("page.missing", lang)) << ":" << Html(missing);
+    if (!unbuilt.empty())
+        h << " &middot; " << Html(Word("page.unbuilt", lang)) << ":" << Html(unbuilt);
     h << " &middot; <a href=\"results.tsv\">results.tsv</a> &middot; <a href=\"junit.xml\">junit.xml</a></p>\n";
 
     const std::vector<std::string> exos = Exercises(o, tests);
@@ -612,7 +620,8 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
     for (const std::string& e : exos) {
         h << "<tr><td><a href=\"#" << Html(e) << "\">" << Html(e) << "</a></td>";
         if (Missing(o, e)) {
-            h << "<td colspan=\"6\" class=\"skip\">" << Html(Say("page.missing.row", {{"exercise", e}}, lang))
+            h << "<td colspan=\"6\" class=\"" << (Unbuilt(o, e) ? "bad" : "skip") << "\">"
+              << Html(Say(Unbuilt(o, e) ? "page.unbuilt.row" : "page.missing.row", {{"exercise", e}}, lang))
               << "</td></tr>\n";
             continue;
         }
@@ -630,7 +639,11 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
     for (const std::string& e : exos) {
         h << "<h2 id=\"" << Html(e) << "\">" << Html(e) << "</h2>\n";
         if (Missing(o, e)) {
-            h << "<p class=\"skip\">" << Html(Say("page.missing.text", {{"exercise", e}}, lang)) << "</p>\n";
+            if (Unbuilt(o, e))
+                h << "<p class=\"say first\">&#x2717; " << Html(Say("page.unbuilt.text", {{"exercise", e}}, lang))
+                  << " <a href=\"../build.html\">build.html</a></p>\n";
+            else
+                h << "<p class=\"skip\">" << Html(Say("page.missing.text", {{"exercise", e}}, lang)) << "</p>\n";
             continue;
         }
         const ExerciseCauses ec = CausesOf(tests, e, lang);
@@ -761,7 +774,7 @@ void PrintSummary(const Options& o, const std::vector<Test>& tests)
                 W("page.failed").c_str(), W("page.skipped").c_str());
     for (const std::string& e : exos) {
         if (Missing(o, e)) {
-            std::printf("%-10s  %s\n", e.c_str(), W("page.missing").c_str());
+            std::printf("%-10s  %s\n", e.c_str(), W(Unbuilt(o, e) ? "page.unbuilt" : "page.missing").c_str());
             continue;
         }
         const Counts s = Count(tests, e, "seen"), d = Count(tests, e, "drawn");

@@ -26,6 +26,7 @@
 //                         run to a far frame costs little more than the program's own work.
 //                         The frames saved are drawn whole, as without it. Once the program
 //                         uses the scissor test or box itself, every frame is drawn whole.
+//                         Without GRAB_EXIT the frames skipped are paced at 2 ms each.
 //   GRAB_TEXDIR=dir       save the pixels of every glTexImage2D of unsigned bytes as
 //                         texture-K.raw, K counting those calls from 0 (4 bytes a pixel for
 //                         GL_RGBA, 3 otherwise, rows taken as unpadded)
@@ -47,6 +48,7 @@
 #include <dlfcn.h>
 #include <png.h>
 #include <signal.h>
+#include <time.h>
 
 #include <cctype>
 #include <cstdio>
@@ -433,10 +435,18 @@ void glXSwapBuffers(Display* dpy, GLXDrawable d)
         SaveBackBuffer("frame-" + std::to_string(n) + ".png");
     if (request != 0)
         SaveBackBuffer("request-" + std::to_string(request) + ".png");
-    if (!skipping)
+    const bool skipped = skipping;
+    if (!skipped)
         real(dpy, d);
     if (onlySaved)
         SetUpFrame(wantedFrames.count(framesSwapped) != 0 || armedRequest != 0);
+    // A program with no last frame waits for requests: its frames between them are paced at
+    // 2 ms, about the rate a drawn frame takes, so that its call log grows no faster than it
+    // did when every frame was drawn.
+    if (skipped && exitAfter == 0) {
+        const timespec pause{0, 2000000};
+        nanosleep(&pause, nullptr);
+    }
     // The events that the frame armed now must show were made by the server before it replies
     // to this round trip: they are in the program's queue before its event loop runs again.
     if (arming)

@@ -196,7 +196,9 @@ int Supervise(const Limits& l, int status, int control, const std::vector<std::s
         rlimit cpu{static_cast<rlim_t>(l.cpu), static_cast<rlim_t>(l.cpu + 2)};
         setrlimit(RLIMIT_CPU, &cpu);
         limit(RLIMIT_FSIZE, static_cast<rlim_t>(l.fileMiB) << 20);
-        limit(RLIMIT_NPROC, l.procs);
+        // The census below reports a breach at --procs; the kernel's limit, which counts every
+        // process of the user, lies a little above it, so that the census can always see it.
+        limit(RLIMIT_NPROC, l.procs + 32);
         limit(RLIMIT_CORE, 0);
         // A backstop for what the census may see too late: four times the memory, as address
         // space (GL drivers reserve far more than they use).

@@ -86,9 +86,9 @@ ExpectExercise() {
 # The skipped rows all say why, in words the report recognises.
 ExpectSkipsExplained() {
   local bad
-  # A skip says what the test needs: the project's own sources or build, or (a check whose
-  # set-up leans on another behaviour, which the program broke) what it could not set up.
-  bad=$(awk -F'\t' 'NR > 1 && $5 == "skipped" && $6 !~ /^needs /' "$1")
+  # A skip says what the test needs: the project's own sources or build, or that the program
+  # never showed a frame, which the test of its start says.
+  bad=$(awk -F'\t' 'NR > 1 && $5 == "skipped" && $6 !~ /^needs / && $6 !~ /^did not start: exo[0-9]+ /' "$1")
   [ -z "$bad" ] || Fail "skipped without its reason: $(head -n 3 <<<"$bad")"
 }
 
@@ -169,6 +169,16 @@ faults)
   ExpectExercise "$tsv" exo8 missing
   ExpectExercise "$tsv" exo9 missing
   ExpectSkipsExplained "$tsv"
+  # A program that never shows a frame fails the test of its start alone, and the others are
+  # not run, saying why; the page says it once.
+  for exo in exo3 exo4 exo5 exo6; do
+    [ "$(Rows "$tsv" 1 "^$exo\$" | awk -F'\t' '$5 == "failed"' | cut -f3 | sort -u)" = "runs and closes" ] ||
+      Fail "$exo: failures other than its start: $(Rows "$tsv" 1 "^$exo\$" | awk -F'\t' '$5 == "failed"' | head -n 3)"
+    rows=$(Rows "$tsv" 1 "^$exo\$")
+    grep -q -P "\tskipped\tdid not start: $exo " <<<"$rows" || Fail "$exo: no test says it did not start"
+  done
+  grep -q "exo3 never showed a frame, so its other [0-9]* tests were not run" "$work/report/index.html" ||
+    Fail "index.html does not say once that exo3 never showed a frame"
   # The orange face: that one frame check fails, with its probes, and nothing else of exo2.
   cube='ImmediateAndLists/CubeTest.ThreeFacesShowAndAxesReachTheirLength/exo2'
   row=$(Rows "$tsv" 4 "^${cube}\$")
@@ -279,7 +289,7 @@ kinds)
   Seen en 'glMatrixMode GL_MODELVIEW'
   Seen en "With no face4.jpg, exo9 should print \"Erreur : impossible d'ouvrir le fichier face4.jpg\" and end with status 1; it ended with status 0"
   # A program that never opens its window: said once, its tests not one by one.
-  Seen en 'exo6 never showed its window: '
+  Seen en 'exo6 never showed a frame, so its other '
   [ "$(grep -o 'exo6 ended with status 0 without opening its window' "$work/seen-en.html" | wc -l)" -eq 1 ] ||
     Fail "exo6's missing window is not said once"
   # The picture asked for and what the faces show, side by side, both in the folder.

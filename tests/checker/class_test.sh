@@ -269,10 +269,14 @@ MK
   ExpectReported filler "exo1 was stopped by the sandbox: it wrote more than 256 MB of files"
   ExpectReported memory "exo1 was stopped by the sandbox: it used more than 1 GiB of memory"
   ExpectReported chatty "exo1 was stopped by the sandbox: it wrote more than 10 MB to standard output"
+  # None of them shows a frame: both levels say so, and count for nothing in the marks.
   for s in writer reader network forkbomb filler memory chatty; do
-    Expect "$s" exo1 seen failed
+    Expect "$s" exo1 seen "does not start"
+    Expect "$s" exo1 drawn "does not start"
     Expect "$s" exo2 seen missing
   done
+  awk -F, '$1 == "forkbomb" && $2 != 0 { exit 1 }' "$report/marks.csv" ||
+    Fail "forkbomb: a mark for an exercise that never started: $(grep '^forkbomb,' "$report/marks.csv")"
   Expect makefile-hostile exo1 seen "does not build"
   [ "$(du -s -m "$report" | cut -f1)" -lt 100 ] || Fail "the report holds $(du -s -h "$report" | cut -f1)"
 

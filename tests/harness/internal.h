@@ -48,6 +48,9 @@ pid_t Start(const std::string& exe, const Options& o);
 bool Reap(pid_t pid, Ending& e);
 void KillGroup(pid_t pid, Ending& e);
 int StartTimeout();
+// Why the program shows no first frame even when started as most tests start it, or "" when it
+// does: found out once for every test process and build of it (see processes.cpp).
+std::string StartFailure(const std::string& name);
 // Waits up to `ms` for the child, killing it when time runs out. When `firstFrame` is given,
 // a program that has not saved it within the start-up time is killed then.
 Ending Await(pid_t pid, int ms, const std::string& firstFrame = "");

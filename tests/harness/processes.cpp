@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -463,6 +464,83 @@ std::string Printed(const std::string& dir)
 std::string PictureDir()
 {
     return GX42_SAMPLE_DIR;
+}
+
+// ---- Whether a program starts at all ---------------------------------------------------
+
+namespace {
+
+// The folder where the test processes leave what they found out about a program's start, so
+// that it is found out once for all of them: GX42_STATE_DIR, or the build tree's.
+std::string StartStateDir()
+{
+    const char* d = std::getenv("GX42_STATE_DIR");
+    return std::string(d != nullptr && *d != 0 ? d : GX42_BUILD_DIR "/test-state") + "/start";
+}
+
+// Runs the program once as most tests start it (the sample pictures in its folder, the
+// grabber, the display) until its first frame, and says why it showed none, or "".
+std::string ProbeStart(const std::string& name)
+{
+    Options o = WithPictures();
+    o.frames = {"0"};
+    o.exitAfter = 1;
+    const pid_t pid = Start(Program(name), o);
+    const Ending e = Await(pid, StartTimeout() + 5000, o.dir + "/frame-0.png");
+    if (e.frame)
+        return "";
+    std::string why = name;
+    if (e.hung)
+        why += " showed no frame within " + std::to_string(StartTimeout() / 1000) +
+               " s (it opened no window, or it hung)";
+    else if (e.signalled)
+        why += " was killed by signal " + std::to_string(e.code) + " (" + strsignal(e.code) + ") before its first frame";
+    else
+        why += " ended with exit status " + std::to_string(e.code) + " before its first frame";
+    const std::string verdict = ReadFile(VerdictFile(o));
+    if (!verdict.empty())
+        why += "; the sandbox stopped it: it " + verdict.substr(0, verdict.find('\n'));
+    return why;  // what it printed is the start test's to show
+}
+
+}  // namespace
+
+std::string StartFailure(const std::string& name)
+{
+    const std::string path = Program(name);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return "";  // said by the test that runs it
+    // One answer per build of the program, and per sandbox, which may stop what runs free.
+    const char* sandbox = std::getenv("GX42_SANDBOX");
+    std::ostringstream id;
+    id << path << '\n' << st.st_dev << ' ' << st.st_ino << ' ' << st.st_size << ' ' << st.st_mtim.tv_sec << '.'
+       << st.st_mtim.tv_nsec << '\n' << (sandbox ? sandbox : "");
+    static std::map<std::string, std::string> known;
+    if (auto k = known.find(id.str()); k != known.end())
+        return k->second;
+    char key[17];
+    std::snprintf(key, sizeof key, "%016zx", std::hash<std::string>{}(id.str()));
+    const std::string dir = StartStateDir(), file = dir + "/" + name + "-" + key;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    // The processes that need the answer at once wait for the first to find it.
+    const int lock = open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock >= 0)
+        flock(lock, LOCK_EX);
+    std::string answer;
+    if (std::ifstream in(file); in) {
+        std::getline(in, answer);
+        answer = answer == "started" ? "" : answer;
+    } else {
+        answer = ProbeStart(name);
+        std::ofstream(file + ".part") << (answer.empty() ? "started" : answer) << '\n';
+        std::rename((file + ".part").c_str(), file.c_str());
+    }
+    if (lock >= 0)
+        close(lock);
+    known[id.str()] = answer;
+    return answer;
 }
 
 }  // namespace harness::detail

@@ -192,20 +192,26 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
         std::ofstream(dir + "/" + record::testFile) << record::TestRow{exercise, levelName, behaviour, needs, ownCode}.Write();
     }
 
-    const char* dir = std::getenv("GX42_PROGRAMS");
-    if (dir == nullptr)
-        return "";
-    if (ownCode)
-        return "needs the project's own sources: it tests their routines directly";
-    for (const std::string& p : programs)
-        if (p.find("_sanitized") != std::string::npos)
-            return "needs the project's own build: " + p + " is made from the project's sources";
-    for (const std::string& p : programs) {
-        const std::string path = Program(p);
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0)
-            return "missing program: " + p + " is not in " + dir;
+    if (const char* dir = std::getenv("GX42_PROGRAMS"); dir != nullptr) {
+        if (ownCode)
+            return "needs the project's own sources: it tests their routines directly";
+        for (const std::string& p : programs)
+            if (p.find("_sanitized") != std::string::npos)
+                return "needs the project's own build: " + p + " is made from the project's sources";
+        for (const std::string& p : programs) {
+            const std::string path = Program(p);
+            struct stat st;
+            if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0)
+                return "missing program: " + p + " is not in " + dir;
+        }
     }
+    // A program that never shows a frame fails the test of its start and is not run by the
+    // others, which would each fail for that alone and hide what it is.
+    if (!ownCode && behaviour != record::startBehaviour)
+        for (const std::string& p : programs)
+            if (ExerciseOf(p) == p)
+                if (const std::string why = StartFailure(p); !why.empty())
+                    return std::string(record::notStarted) + why;
     return "";
 }
 

@@ -18,6 +18,10 @@ inline constexpr const char* imageFile = "images.tsv";       // ImageRow
 inline constexpr const char* callFile = "calls.tsv";         // CallDiffRow, then its CallRow
 inline constexpr const char* runFile = "runs.tsv";           // RunRow
 inline constexpr const char* findingFile = "findings.tsv";   // FindingRow
+// The start of the skip message of a test not run because its program never showed a frame;
+// the test of the behaviour below runs anyway, and fails, saying why.
+inline constexpr const char* notStarted = "did not start: ";
+inline constexpr const char* startBehaviour = "runs and closes";
 
 // A field on one line of a TSV file: \n, \t, \\ and \xNN for other bytes that are not
 // printable ASCII, so that any bytes a program printed survive unchanged.

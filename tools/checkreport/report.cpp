@@ -1,6 +1,7 @@
 // The three outputs of a check: results.tsv for programs, index.html for people, and the short
 // table on the terminal.
 
+#include "record.h"
 #include "results.h"
 
 #include <langinfo.h>
@@ -512,6 +513,12 @@ bool NoStart(const Test& t)
            (t.cause == "run.crash" && !t.runs.empty() && t.runs.front().frames == "0");
 }
 
+// A test not run because its program never showed a frame, which another test says.
+bool NotRun(const Test& t)
+{
+    return t.result == "skipped" && t.message.rfind(record::notStarted, 0) == 0;
+}
+
 // The causes said once for a whole exercise: a program that never shows its window (the
 // tests that fail for that alone), a call of another name than the lab's (glRotatef for
 // glRotated), which makes checks fail only because what they read from a frame is misplaced.
@@ -530,10 +537,17 @@ ExerciseCauses CausesOf(const std::vector<Test>& tests, const std::string& e, La
             if (NoStart(t))
                 noStart.push_back(&t);
         }
-    if (noStart.size() >= 2 && noStart.size() * 4 >= failed.size() * 3) {
+    int notRun = 0;
+    for (const Test& t : tests)
+        notRun += Listed(t) && t.exercise == e && NotRun(t);
+    const std::string program = noStart.empty() || noStart.front()->runs.empty() ? e : noStart.front()->runs.front().program;
+    if (notRun > 0 && !noStart.empty()) {
+        // The tests found it once and did not run the others (the harness's start check).
         c.noStart = noStart;
-        c.never = Say("run.never", {{"program", noStart.front()->runs.empty() ? e : noStart.front()->runs.front().program},
-                                    {"n", std::to_string(noStart.size())}}, lang);
+        c.never = Say("run.notstarted", {{"program", program}, {"n", std::to_string(notRun)}}, lang);
+    } else if (noStart.size() >= 2 && noStart.size() * 4 >= failed.size() * 3) {
+        c.noStart = noStart;
+        c.never = Say("run.never", {{"program", program}, {"n", std::to_string(noStart.size())}}, lang);
     }
     static const std::map<std::string, std::string> lab = {
         {"glRotatef", "glRotated"}, {"glTranslatef", "glTranslated"}, {"glVertex3d", "glVertex3f"}, {"glColor3f", "glColor3d"}};
@@ -683,13 +697,24 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
                 if (std::find(behaviours.begin(), behaviours.end(), t->behaviour) == behaviours.end())
                     behaviours.push_back(t->behaviour);
             std::sort(behaviours.begin(), behaviours.end());
+            size_t levelNotRun = 0;
             for (const std::string& b : behaviours) {
-                std::vector<const Test*> ok, bad, skip, own;
+                std::vector<const Test*> ok, bad, skip, own, notRun;
                 for (const Test* t : here)
                     if (t->behaviour == b)
-                        (t->result == "passed" ? ok : t->result == "failed" ? bad : OwnOnly(*t) ? own : skip).push_back(t);
-                h << "<h4>" << Html(messages::Behaviour(b, lang)) << " <span class=\"" << (bad.empty() ? "ok" : "bad") << "\">"
-                  << (bad.empty() ? "&#x2713;" : "&#x2717;") << "</span></h4>\n";
+                        (t->result == "passed"   ? ok
+                         : t->result == "failed" ? bad
+                         : OwnOnly(*t)           ? own
+                         : never && NotRun(*t)   ? notRun
+                                                 : skip)
+                            .push_back(t);
+                if (ok.empty() && bad.empty() && skip.empty() && own.empty()) {
+                    levelNotRun += notRun.size();  // said once for the level, below
+                    continue;
+                }
+                // A behaviour none of whose tests ran is marked neither way.
+                h << "<h4>" << Html(messages::Behaviour(b, lang)) << " <span class=\""
+                  << (!bad.empty() ? "bad\">&#x2717;" : !ok.empty() ? "ok\">&#x2713;" : "skip\">&ndash;") << "</span></h4>\n";
                 // Tests that fail for one cause, said in the same first sentence, are shown once.
                 std::vector<std::pair<const Test*, std::vector<const Test*>>> groups;
                 int stopped = 0;
@@ -709,6 +734,9 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
                 if (stopped)
                     h << "<p class=\"say stopped\">&#x2717; "
                       << Html(Say("run.never.here", {{"n", std::to_string(stopped)}}, lang)) << "</p>\n";
+                if (!notRun.empty())
+                    h << "<p class=\"say stopped\">&#x2717; "
+                      << Html(Say("run.notstarted.here", {{"n", std::to_string(notRun.size())}}, lang)) << "</p>\n";
                 for (const auto& [t, same] : groups)
                     FailedTest(h, *t, lang, same);
                 if (!skip.empty()) {
@@ -733,6 +761,9 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
                     h << "</ul></details>\n";
                 }
             }
+            if (levelNotRun)
+                h << "<p class=\"say stopped\">&#x2717; "
+                  << Html(Say("run.notstarted.here", {{"n", std::to_string(levelNotRun)}}, lang)) << "</p>\n";
         }
     }
     h << "</body></html>\n";

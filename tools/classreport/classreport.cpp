@@ -11,6 +11,8 @@
 //
 //   classreport --report DIR --marks FILE
 
+#include "record.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -228,7 +230,7 @@ struct Row {
 };
 
 struct Part {
-    std::string state;  // passed, failed, missing, does not build, not checked
+    std::string state;  // passed, failed, missing, does not build, does not start, not checked
     int passed = 0, failed = 0, skipped = 0;
     std::string message;
     double fraction = 0;  // of its tests passed, weighed by behaviour
@@ -249,6 +251,16 @@ struct Submission {
 bool Selected(const Submission& s, const std::string& e)
 {
     return std::find(s.selected.begin(), s.selected.end(), e) != s.selected.end();
+}
+
+// Why exercise e's program never showed a frame, when its tests say so, or "".
+std::string NotStarted(const Submission& s, const std::string& e)
+{
+    const std::string mark = record::notStarted;
+    for (const Row& r : s.rows)
+        if (r.exercise == e && r.result == "skipped" && r.message.rfind(mark, 0) == 0)
+            return r.message.substr(mark.size());
+    return "";
 }
 
 Submission Read(const fs::path& dir, const Scheme& scheme)
@@ -299,6 +311,14 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
                 p.state = "missing";
                 if (whole)
                     s.ok = false;
+            } else if (const std::string why = NotStarted(s, e); !why.empty()) {
+                // Its other tests were not run, which must not leave the level unmarked.
+                p.state = "does not start";
+                p.message = why;
+                for (const Row& r : s.rows)
+                    if (r.exercise == e && r.level == lv)
+                        (r.result == "passed" ? p.passed : r.result == "failed" ? p.failed : p.skipped)++;
+                s.ok = false;
             } else {
                 std::map<std::string, std::pair<int, int>> byBehaviour;  // passed, ran
                 for (const Row& r : s.rows) {
@@ -360,7 +380,7 @@ std::string StateClass(const std::string& state)
         return "ok";
     if (state == "failed")
         return "bad";
-    if (state == "does not build")
+    if (state == "does not build" || state == "does not start")
         return "unbuilt";
     if (state == "missing")
         return "missing";
@@ -514,7 +534,7 @@ int main(int argc, char** argv)
         for (const std::string& ex : exercises) {
             const Part& seen = s.parts.at(std::string(ex) + " seen");
             const Part& drawn = s.parts.at(std::string(ex) + " drawn");
-            if (seen.state == "does not build" || seen.state == "missing")
+            if (seen.state == "does not build" || seen.state == "does not start" || seen.state == "missing")
                 by[seen.state].push_back(ex);
             else {
                 if (seen.state == "failed")
@@ -525,7 +545,7 @@ int main(int argc, char** argv)
         }
         std::string line = "  " + OneLine(s.name) + ": " + Number(s.total) + " of " +
                            Number(scheme.total > 0 ? scheme.total : 0) + (s.ok ? "; passed" : "");
-        for (const char* what : {"failed", "does not build", "missing"}) {
+        for (const char* what : {"failed", "does not build", "does not start", "missing"}) {
             if (!by.count(what))
                 continue;
             line += std::string("; ") + what + ":";

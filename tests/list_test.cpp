@@ -17,6 +17,7 @@ struct ListCase {
     bool cubeFirst;
     const char* half;  // the cube's half-size, as logged
     bool textured;     // texture coordinates instead of colours
+    bool perFace;      // a texture bound before each face, each face a batch of its own
 };
 
 class ListTest : public ::testing::TestWithParam<ListCase> {};
@@ -37,9 +38,11 @@ TEST_P(ListTest, ListsAreCompiledOnceIntoBaseAndBasePlusOne)
     EXPECT_EQ(compiled[1].args[0], std::to_string(base + 1));
     const unsigned cube = c.cubeFirst ? base : base + 1, axes = c.cubeFirst ? base + 1 : base;
 
-    // Each list whole, call by call: the axes, white, from -5 to 5 on X, Y and Z; the cube's
-    // six faces in the face table's order, each with its colour, or a texture coordinate
-    // before every corner.
+    // Each list whole, call by call: the axes, white, from -5 to 5 on X, Y and Z (half the
+    // length 10 the axes are built with); the cube's six faces in the face table's order, in
+    // one batch of quads, each with its colour, or a texture coordinate before every corner;
+    // in exo9 each face a batch of its own after a bind of its texture, since no texture can
+    // be bound inside a batch.
     auto lists = ListContents(f.trace);
     std::vector<std::string> axisCalls, cubeCalls;
     for (const Call& call : lists[axes]) {
@@ -49,10 +52,11 @@ TEST_P(ListTest, ListsAreCompiledOnceIntoBaseAndBasePlusOne)
         axisCalls.push_back(line);
     }
     // Which coordinate each corner takes is the textured cube's own check
-    // (TexturedCubeTest): here, that one comes before every corner.
+    // (TexturedCubeTest), and which texture each face binds that of the pictures on the
+    // faces (PerFace): here, that one comes before every corner, and one before every face.
     for (const Call& call : lists[cube]) {
         std::string line = call.name;
-        if (call.name != "glTexCoord2i")
+        if (call.name != "glTexCoord2i" && call.name != "glBindTexture")
             for (const std::string& a : call.args)
                 line += " " + a;
         cubeCalls.push_back(line);
@@ -61,8 +65,12 @@ TEST_P(ListTest, ListsAreCompiledOnceIntoBaseAndBasePlusOne)
                            "glVertex3f 0 -5 0", "glVertex3f 0 5 0", "glVertex3f 0 0 -5", "glVertex3f 0 0 5", "glEnd"},
                           axisCalls, "the axis list"));
     const char* colours[6] = {"1 0 0", "0 1 0", "0 0 1", "1 1 0", "0 1 1", "1 0 1"};
-    std::vector<std::string> expected = {"glBegin 0x0007"};
+    std::vector<std::string> expected;
+    if (!c.perFace)
+        expected.push_back("glBegin 0x0007");
     for (int face = 0; face < 6; face++) {
+        if (c.perFace)
+            expected.insert(expected.end(), {"glBindTexture", "glBegin 0x0007"});
         if (!c.textured)
             expected.push_back(std::string("glColor3d ") + colours[face]);
         for (int k = 0; k < 4; k++) {
@@ -73,8 +81,11 @@ TEST_P(ListTest, ListsAreCompiledOnceIntoBaseAndBasePlusOne)
                 v += std::string(" ") + (faceCorners[face][k][i] < 0 ? "-" : "") + c.half;
             expected.push_back(v);
         }
+        if (c.perFace)
+            expected.push_back("glEnd");
     }
-    expected.push_back("glEnd");
+    if (!c.perFace)
+        expected.push_back("glEnd");
     EXPECT_TRUE(SameCalls(expected, cubeCalls, "the cube list"));
 
     // Every frame calls exactly these two lists.
@@ -83,9 +94,13 @@ TEST_P(ListTest, ListsAreCompiledOnceIntoBaseAndBasePlusOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ListTest,
-                         ::testing::Values(ListCase{3, true, "1", false}, ListCase{4, false, "0.25", false},
-                                           ListCase{5, false, "0.25", false}, ListCase{6, false, "0.25", false},
-                                           ListCase{7, false, "0.25", true}, ListCase{8, false, "0.25", true}),
+                         ::testing::Values(ListCase{3, true, "1", false, false},
+                                           ListCase{4, false, "0.25", false, false},
+                                           ListCase{5, false, "0.25", false, false},
+                                           ListCase{6, false, "0.25", false, false},
+                                           ListCase{7, false, "0.25", true, false},
+                                           ListCase{8, false, "0.25", true, false},
+                                           ListCase{9, false, "0.25", true, true}),
                          [](const auto& i) { return ExoName(i.param.exo); });
 
 // With list names already taken before the program asks for its own, the base is not 1; the

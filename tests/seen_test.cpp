@@ -133,24 +133,12 @@ bool Dark(Rgb c)
     return std::max({c.r, c.g, c.b}) <= 8;
 }
 
-// The frame against the layout. Each cube must show (not black) over at least `fill` of its
-// outline, 2 pixels in from its edge; every pixel 3 or more pixels away from all outlines and
-// axes must be black. Returns the part of each outline that shows (the first cube's in
-// *shownPart); with `fill` 0 that is only measured. Given `agrees`, it checks nothing and
-// says there whether the frame fits the layout: for a check's set-up.
-void ExpectLayout(const Image& im, const Layout& l, const std::string& what, double fill = 0.25,
-                  double* shownPart = nullptr, bool* agrees = nullptr)
+// The layout's axes in the window, each cut where it passes behind the near plane.
+std::vector<std::pair<P2, P2>> AxisSegments(const Layout& l, int w, int h)
 {
-    const int w = im.w, h = im.h;
-    std::vector<Outline> cubes;
-    for (const auto& c : l.cubes) {
-        cubes.push_back(BoxOutline(l.view, c.model, half, w, h));
-        ASSERT_FALSE(cubes.back().empty()) << "set-up: " << c.name << " lies behind the eye in " << what;
-    }
     std::vector<std::pair<P2, P2>> axes;
     if (l.axes > 0)
         for (int k = 0; k < 3; k++) {
-            // Each axis cut where it passes behind the near plane.
             Vec a{0, 0, 0}, b{0, 0, 0};
             (&a.x)[k] = -l.axes;
             (&b.x)[k] = l.axes;
@@ -168,6 +156,24 @@ void ExpectLayout(const Image& im, const Layout& l, const std::string& what, dou
             if (ToWindow(l.view, At(ta), w, h, &pa) && ToWindow(l.view, At(tb), w, h, &pb))
                 axes.push_back({pa, pb});
         }
+    return axes;
+}
+
+// The frame against the layout. Each cube must show (not black) over at least `fill` of its
+// outline, 2 pixels in from its edge; every pixel 3 or more pixels away from all outlines and
+// axes must be black. Returns the part of each outline that shows (the first cube's in
+// *shownPart); with `fill` 0 that is only measured. Given `agrees`, it checks nothing and
+// says there whether the frame fits the layout: for a check's set-up.
+void ExpectLayout(const Image& im, const Layout& l, const std::string& what, double fill = 0.25,
+                  double* shownPart = nullptr, bool* agrees = nullptr)
+{
+    const int w = im.w, h = im.h;
+    std::vector<Outline> cubes;
+    for (const auto& c : l.cubes) {
+        cubes.push_back(BoxOutline(l.view, c.model, half, w, h));
+        ASSERT_FALSE(cubes.back().empty()) << "set-up: " << c.name << " lies behind the eye in " << what;
+    }
+    const std::vector<std::pair<P2, P2>> axes = AxisSegments(l, w, h);
     // Where the frame may show something: each outline and axis with its margin, marked over
     // the pixels of its bounding box only.
     std::vector<char> room(static_cast<size_t>(w) * h, 0);
@@ -510,16 +516,76 @@ Mat EyeOf(int exo)
 // The face colours of the coloured cube, in the face table's order +X, +Z, -X, -Z, +Y, -Y.
 const Rgb faceColour[6] = {red, green, blue, yellow, cyan, magenta};
 
-// The middle of every face of a cube that turns to the eye and that no other cube covers shows
-// that face's colour: which face shows where tells the cube's angles.
-void ExpectFaceColours(const Image& im, const Layout& l, Vec eye, const std::string& what)
+// A face of a cube as the eye sees it: its corners in eye coordinates and in the window.
+struct SeenFace {
+    Vec corner[4];
+    Outline outline;  // empty when part of it lies behind the near plane
+};
+
+// Every face of the layout's cubes in drawing order: cube by cube, each in the face table's.
+std::vector<SeenFace> SeenFaces(const Layout& l, int w, int h)
 {
+    std::vector<SeenFace> r;
+    for (const auto& c : l.cubes) {
+        const Mat mv = Mul(l.view, c.model);
+        for (int f = 0; f < 6; f++) {
+            SeenFace s;
+            std::vector<P2> p;
+            for (int v = 0; v < 4; v++) {
+                const Vec m{faceCorners[f][v][0] * half, faceCorners[f][v][1] * half, faceCorners[f][v][2] * half};
+                s.corner[v] = Apply(mv, m);
+                P2 q;
+                if (ToWindow(mv, m, w, h, &q))
+                    p.push_back(q);
+            }
+            if (p.size() == 4)
+                s.outline = Hull(p);
+            r.push_back(s);
+        }
+    }
+    return r;
+}
+
+// How far down the eye's ray through the window point p the face's plane lies, or -1 when
+// the ray runs along it.
+double DepthAt(const SeenFace& s, P2 p, int w, int h)
+{
+    const double f = 1 / std::tan(22.5 * M_PI / 180);
+    const Vec d{(2 * p.x / w - 1) * w / (f * h), (1 - 2 * p.y / h) / f, -1};
+    const Vec a = s.corner[0], b = s.corner[1], c = s.corner[3];
+    const Vec u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
+    const Vec n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+    const double nd = n.x * d.x + n.y * d.y + n.z * d.z;
+    return std::fabs(nd) < 1e-12 ? -1 : (n.x * a.x + n.y * a.y + n.z * a.z) / nd;
+}
+
+// Where the faces are probed: at the middle only, or at a point of the face that shows the
+// same whether or not the depth test is on.
+enum class Probe { middle, anyDepth };
+
+// Every face of a cube that turns to the eye shows its colour at the point probed, which
+// tells the cube's angles. At the middle (for the depth test), on the faces within 60 degrees
+// of the eye's direction, where no other cube comes near: a face behind, drawn later, shows
+// there unless the depth test hides it. With `anyDepth` (for the animation), on every face not
+// within 11 degrees of edge-on, at a point of a 12 x 12 grid on it, 3 pixels or more inside
+// it and away from the axes, where every other face lies clearly over the point or clearly
+// away and those over it lie behind it: the point deepest inside the face where none of those
+// is drawn later, which shows the face's colour with or without the depth test; failing that
+// (behind every point of a face in sight lies a face of the same cube turned away, which may
+// be drawn later), the deepest other, which shows the face's colour or, without the depth
+// test, that of the last drawn over it. So the check of the animation does not lean on the
+// depth test.
+void ExpectFaceColours(const Image& im, const Layout& l, Vec eye, const std::string& what, Probe at)
+{
+    const std::vector<SeenFace> faces = SeenFaces(l, im.w, im.h);
+    const std::vector<std::pair<P2, P2>> axes = AxisSegments(l, im.w, im.h);
     std::vector<Outline> outlines;
     for (const auto& c : l.cubes)
         outlines.push_back(BoxOutline(l.view, c.model, half, im.w, im.h));
     int probed = 0;
     for (size_t k = 0; k < l.cubes.size(); k++)
         for (int f = 0; f < 6; f++) {
+            const size_t i = k * 6 + f;
             Vec mid{0, 0, 0};
             for (int v = 0; v < 4; v++) {
                 mid.x += faceCorners[f][v][0] * half / 4;
@@ -531,17 +597,79 @@ void ExpectFaceColours(const Image& im, const Layout& l, Vec eye, const std::str
             const double cosine = (nrm.x * to.x + nrm.y * to.y + nrm.z * to.z) /
                                   (half * std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z));
             P2 p;
-            if (cosine < 0.5 || !ToWindow(l.view, m, im.w, im.h, &p))
+            if (cosine < (at == Probe::middle ? 0.5 : 0.2) || !ToWindow(l.view, m, im.w, im.h, &p))
                 continue;
-            bool covered = false;
-            for (size_t j = 0; j < outlines.size(); j++)
-                covered = covered || (j != k && Inside(outlines[j], p) > -4);
-            if (covered)
-                continue;
+            std::string where = "the middle of its face";
+            if (at == Probe::middle) {
+                bool covered = false;
+                for (size_t j = 0; j < outlines.size(); j++)
+                    covered = covered || (j != k && Inside(outlines[j], p) > -4);
+                if (covered)
+                    continue;
+            } else {
+                if (faces[i].outline.empty())
+                    continue;
+                // The best point where the face is nearest and last drawn; failing that, the
+                // best where every face near lies clearly over it or clearly away, the face
+                // is the nearest of those over it, and the last drawn of them may show instead.
+                double best = -1, second = -1;
+                P2 other{0, 0};
+                size_t last = i;
+                const Vec* c = faces[i].corner;
+                for (int a = 1; a < 13; a++)
+                    for (int b = 1; b < 13; b++) {
+                        const double s = a / 13.0, t = b / 13.0;
+                        const Vec e{c[0].x + s * (c[1].x - c[0].x) + t * (c[3].x - c[0].x),
+                                    c[0].y + s * (c[1].y - c[0].y) + t * (c[3].y - c[0].y),
+                                    c[0].z + s * (c[1].z - c[0].z) + t * (c[3].z - c[0].z)};
+                        P2 q;
+                        if (!ToWindow(Identity(), e, im.w, im.h, &q))
+                            continue;
+                        q = {std::floor(q.x) + 0.5, std::floor(q.y) + 0.5};
+                        const double inside = Inside(faces[i].outline, q);
+                        if (inside < 3 || (inside <= best && inside <= second))
+                            continue;
+                        bool sure = true;
+                        for (const auto& [a0, a1] : axes)
+                            sure = sure && SegmentDistance(q, a0, a1) >= 3;
+                        const double depth = DepthAt(faces[i], q, im.w, im.h);
+                        size_t over = i;  // the last drawn of the faces over q
+                        for (size_t j = 0; j < faces.size() && sure; j++) {
+                            if (j == i)
+                                continue;
+                            const double in = faces[j].outline.empty() ? 0 : Inside(faces[j].outline, q);
+                            if (in <= -3)
+                                continue;
+                            sure = in >= 3 && DepthAt(faces[j], q, im.w, im.h) > depth * 1.001;
+                            over = std::max(over, j);
+                        }
+                        if (!sure)
+                            continue;
+                        if (over == i && inside > best) {
+                            best = inside;
+                            p = q;
+                        } else if (over != i && inside > second) {
+                            second = inside;
+                            other = q;
+                            last = over;
+                        }
+                    }
+                if (best < 0 && second < 0)
+                    continue;
+                if (best < 0) {
+                    probed++;
+                    EXPECT_TRUE(ProbePixelOneOf(im, {static_cast<int>(other.x), static_cast<int>(other.y)},
+                                                {faceColour[f], faceColour[last % 6]}, 12,
+                                                what + ": " + l.cubes[k].name + ", a point of its face " +
+                                                    std::to_string(f + 1) + " before " + l.cubes[last / 6].name +
+                                                    "'s face " + std::to_string(last % 6 + 1) + ", drawn later"));
+                    continue;
+                }
+                where = "a point of its face";
+            }
             probed++;
             EXPECT_TRUE(ProbePixel(im, {static_cast<int>(p.x), static_cast<int>(p.y)}, faceColour[f], 12,
-                                   what + ": " + l.cubes[k].name + ", the middle of its face " +
-                                       std::to_string(f + 1)));
+                                   what + ": " + l.cubes[k].name + ", " + where + " " + std::to_string(f + 1)));
         }
     EXPECT_GE(probed, 1) << "set-up: no face in sight in " << what;
 }
@@ -555,7 +683,8 @@ class AnimationTest : public ::testing::TestWithParam<int> {};
 // Cube A (exo4) or the untouched user cube, cube B and cube C, where and how far turned their
 // rates put them at two far frames: each fills its outline and nothing shows elsewhere but
 // the axes; in exo4 and exo5, whose faces keep their colours, each face in sight shows its
-// own. Costs one run of 4001 frames, 3 to 6 s.
+// own where it shows with or without the depth test (that is the depth test's own check).
+// Costs one run of 4001 frames, 3 to 6 s.
 TEST_P(AnimationTest, CubesStandWhereTheirRatesPutThemAtFarFrames)
 {
     const int exo = GetParam();
@@ -573,7 +702,7 @@ TEST_P(AnimationTest, CubesStandWhereTheirRatesPutThemAtFarFrames)
         const std::string what = "frame " + std::to_string(n);
         ExpectLayout(im, l, what);
         if (exo <= 5)
-            ExpectFaceColours(im, l, exo == 4 ? Vec{2, 2, -5} : Vec{0, 0, 5}, what);
+            ExpectFaceColours(im, l, exo == 4 ? Vec{2, 2, -5} : Vec{0, 0, 5}, what, Probe::anyDepth);
     }
 }
 
@@ -777,7 +906,7 @@ TEST_P(DepthTest, NearFacesHideFarOnesOnTheFirstFrame)
     Layout l;
     l.view = EyeOf(exo);
     l.cubes = {CubesAt(exo, 0)[0]};
-    ExpectFaceColours(im, l, exo == 4 ? Vec{2, 2, -5} : Vec{0, 0, 5}, "frame 0");
+    ExpectFaceColours(im, l, exo == 4 ? Vec{2, 2, -5} : Vec{0, 0, 5}, "frame 0", Probe::middle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Animated, DepthTest, ::testing::Values(4, 5),

@@ -55,7 +55,8 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
 
 // The path of a program: exo1 to exo9 from the folder named by GX42_PROGRAMS when it is set
 // (FOLDER/exo4 or FOLDER/exo4/exo4), from the build tree otherwise; their sanitized builds
-// ("exo8_sanitized") always from the build tree.
+// ("exo8_sanitized") always from the build tree; a path (the harness's own test programs) as
+// it is.
 std::string Program(const std::string& name);
 std::string ExoName(int exo);      // "exo4"
 // The exercises' numbers in order, or those that have `feature` ("lists", "input", "light",

@@ -591,6 +591,8 @@ std::string ExerciseOf(const std::string& program)
 
 std::string Program(const std::string& name)
 {
+    if (name.find('/') != std::string::npos)
+        return name;
     if (ExerciseOf(name) == name) {
         if (const char* dir = std::getenv("GX42_PROGRAMS")) {
             // A build tree keeps each program in a folder of its name.

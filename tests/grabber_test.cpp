@@ -1,0 +1,48 @@
+// The grabber's call log itself, on a program of its own: each entry point of the table in
+// grabber_calls.h appears once, in the order made, with exactly its arguments as the log
+// writes them, and nothing else between (neither GLU's nor GLUT's own GL calls).
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "grabber_calls.h"
+#include "harness.h"
+
+using namespace harness;
+
+// One run of a program of one 64 x 64 frame, about 0.2 s. The parameter vectors of one and
+// three values lie at the end of a readable page, so a log that reads four values of them ends
+// the program with SIGSEGV (status 139).
+TEST(GrabberLog, LogsEachEntryPointOnceInOrderWithItsArguments)
+{
+    Options o;
+    o.dir = MakeTempDir();
+    o.trace = true;
+    o.exitAfter = 1;
+    const Result r = RunProgram(GX42_GRABBER_CALLS, o, 30);
+    ASSERT_EQ(r.status, 0) << "the test program ended with status " << r.status << ": " << r.err;
+    const std::vector<Call> trace = ReadTrace(o.dir + "/trace.log");
+    // The titles "begin" and "end", as the log writes them (hex bytes).
+    const std::string begin = "glutSetWindowTitle 626567696e", end = "glutSetWindowTitle 656e64";
+    std::vector<std::string> lines;
+    bool inside = false, ended = false;
+    for (const Call& c : trace) {
+        std::string line = c.name;
+        for (const std::string& a : c.args)
+            line += " " + a;
+        if (line == end && inside) {
+            ended = true;
+            break;
+        }
+        if (inside)
+            lines.push_back(line);
+        inside = inside || line == begin;
+    }
+    ASSERT_TRUE(ended) << "set-up: the log holds no \"" << begin << "\" then \"" << end << "\"";
+    std::vector<std::string> expected;
+    for (const auto& c : grabbercalls::loggedCalls)
+        expected.push_back(c.line);
+    EXPECT_TRUE(SameCalls(expected, lines, "the calls logged"));
+}

@@ -313,6 +313,22 @@ whole)
   Expect slow exo1 seen "does not build"
   [ "$(Message slow exo1 seen)" = "The build was stopped by the sandbox: it ran for more than 3 s" ] ||
     Fail "slow: '$(Message slow exo1 seen)'"
+  # The same summary in French: the pages and the terminal, while class.tsv keeps the names
+  # that programs read.
+  cp "$report/class.tsv" "$work/class-en.tsv"
+  "$build/tools/classreport/classreport" --report "$report" --marks "$src/tools/classreport/marks.txt" \
+    --lang fr >"$work/out-fr" || true
+  page=$report/index.html
+  for text in 'lang="fr"' 'Rapport de la classe' '>réussi</a>' '>ne compile pas</a>' '>manquant</a>' \
+    '<th>vu</th><th>dessiné</th>'; do
+    grep -q -F -- "$text" "$page" || Fail "the French summary does not show '$text'"
+  done
+  for text in '>passed</a>' '>does not build</a>' '>missing</a>' 'Submission'; do
+    if grep -q -F -- "$text" "$page"; then Fail "the French summary shows '$text'"; fi
+  done
+  grep -q -F 'Compilation de slow' "$report/slow/build.html" || Fail "slow's build page is not in French"
+  grep -q "^  alone : .* sur .* ; manquant : exo2 " "$work/out-fr" || Fail "the French terminal: $(cat "$work/out-fr")"
+  cmp -s "$report/class.tsv" "$work/class-en.tsv" || Fail "class.tsv changed with the language"
   # The second of two machines checks the second submission alone.
   report=$work/share
   status=0
@@ -332,6 +348,7 @@ usage)
          "--class $work/class --only exo10" "--class $work/class --marks $work/none"
          "--class $work/class $work/other" "--merge" "--merge $work/out" "--merge $work/out $work/empty"
          "--class $work/class --report $work/class/a/r" "--class $work/class --share 3/2"
+         "--class $work/class --lang de"
          "--class $work/class --share 1")
   for args in "${cases[@]}"; do
     read -r -a argv <<<"$args"

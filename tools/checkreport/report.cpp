@@ -76,21 +76,6 @@ Counts Count(const std::vector<Test>& tests, const std::string& exo, const std::
     return c;
 }
 
-std::string Html(const std::string& s)
-{
-    std::string r;
-    for (char c : ValidUtf8(s)) {
-        switch (c) {
-        case '&': r += "&amp;"; break;
-        case '<': r += "&lt;"; break;
-        case '>': r += "&gt;"; break;
-        case '"': r += "&quot;"; break;
-        default: r += c;
-        }
-    }
-    return r;
-}
-
 // The first colour "r,g,b" of a probe's field ("255,0,0", "one of 255,0,0 0,255,0",
 // "none of 0,0,0") as three numbers.
 bool Colour(const std::string& s, int rgb[3])

@@ -8,6 +8,7 @@
 
 #include "messages.h"
 #include "record.h"
+#include "text.h"
 
 namespace checkreport {
 
@@ -68,9 +69,10 @@ void PrintSummary(const Options& o, const std::vector<Test>& tests);
 // Text made safe for one line of a TSV file or a terminal: no tabs or newlines, bytes that are
 // not UTF-8 written as \xNN.
 std::string OneLine(const std::string& s, size_t limit = 300);
-std::string ValidUtf8(const std::string& s);
-std::string ReadFile(const std::string& path);
-std::vector<std::string> Split(const std::string& s, char sep);
+using text::Html;
+using text::ReadFile;
+using text::Split;
+using text::ValidUtf8;
 std::string LevelTitle(const std::string& level, messages::Lang lang);
 // A frame's number from its file name ("3" for "1-frame-3.png"), or the name itself.
 std::string FrameOf(const std::string& file);

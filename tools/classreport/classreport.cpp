@@ -11,7 +11,9 @@
 //
 //   classreport --report DIR --marks FILE
 
+#include "messages.h"
 #include "record.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,27 +40,22 @@ const std::vector<std::string> exercises = [] {
     return r;
 }();
 const char* const levels[] = {"seen", "drawn"};
+// The language of the pages and the terminal; class.tsv, marks.csv and the JUnit files, which
+// programs read, keep the English names of the states.
+messages::Lang lang = messages::Lang::En;
+
+std::string W(const std::string& id, const messages::Values& v = {})
+{
+    return messages::Say(id, v, lang);
+}
 
 std::string ReadFile(const fs::path& p)
 {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return text::ReadFile(p.string());
 }
 
-std::vector<std::string> Split(const std::string& s, char sep)
-{
-    std::vector<std::string> r;
-    size_t b = 0;
-    for (;;) {
-        const size_t e = s.find(sep, b);
-        r.push_back(s.substr(b, e == std::string::npos ? std::string::npos : e - b));
-        if (e == std::string::npos)
-            return r;
-        b = e + 1;
-    }
-}
+using text::Html;
+using text::Split;
 
 std::string Trim(const std::string& s)
 {
@@ -66,45 +63,6 @@ std::string Trim(const std::string& s)
     if (b == std::string::npos)
         return "";
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-// Bytes that are not UTF-8 as \xNN, so that every file written is valid text.
-std::string Utf8(const std::string& s)
-{
-    std::string r;
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = s[i];
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = n > 0 && i + n <= s.size();
-        for (size_t k = 1; ok && k < n; k++)
-            ok = (static_cast<unsigned char>(s[i + k]) >> 6) == 2;
-        if (ok && (c >= 0x20 || c == '\n')) {
-            r.append(s, i, n);
-            i += n;
-        } else {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\x%02X", c);
-            r += b;
-            i++;
-        }
-    }
-    return r;
-}
-
-std::string Html(const std::string& s)
-{
-    std::string r;
-    for (char c : Utf8(s)) {
-        switch (c) {
-        case '&': r += "&amp;"; break;
-        case '<': r += "&lt;"; break;
-        case '>': r += "&gt;"; break;
-        case '"': r += "&quot;"; break;
-        case '\'': r += "&#39;"; break;
-        default: r += c;
-        }
-    }
-    return r;
 }
 
 // A path inside the report, as a link: each byte that is not plainly safe percent-encoded.
@@ -126,7 +84,7 @@ std::string Href(const std::string& s)
 std::string OneLine(const std::string& s)
 {
     std::string r;
-    for (char c : Utf8(s))
+    for (char c : text::ValidUtf8(s))
         r += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
     return Trim(r);
 }
@@ -290,7 +248,7 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
         if (f.size() >= 5)
             s.rows.push_back({f[0], f[1], f[2], f[3], f[4], f.size() > 5 ? f[5] : ""});
     }
-    const bool whole = s.selected.size() == 9;
+    const bool whole = s.selected.size() == exercises.size();
     for (const std::string& e : exercises)
         for (const char* lv : levels) {
             const std::string key = std::string(e) + " " + lv;
@@ -390,16 +348,23 @@ std::string StateClass(const std::string& state)
 void WriteBuildPage(const fs::path& dir, const Submission& s)
 {
     std::ofstream h(dir / "build.html");
-    h << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Build of " << Html(s.name)
+    const std::string title = Html(W("class.build.title", {{"name", s.name}}));
+    h << "<!DOCTYPE html>\n<html lang=\"" << (lang == messages::Lang::Fr ? "fr" : "en")
+      << "\"><head><meta charset=\"utf-8\"><title>" << title
       << "</title><style>body{font-family:sans-serif;margin:2em}pre{background:#f4f4f4;padding:.6em;"
-         "white-space:pre-wrap}</style></head><body>\n<h1>Build of " << Html(s.name) << "</h1>\n<p>Recognised as: "
-      << Html(s.kind.empty() ? "?" : s.kind) << ". The whole output: <a href=\"build.log\">build.log</a>.</p>\n";
+         "white-space:pre-wrap}</style></head><body>\n<h1>" << title << "</h1>\n<p>";
+    // The link put in after the escaping, at a mark no text holds.
+    std::string kind = Html(W("class.build.kind", {{"kind", s.kind.empty() ? "?" : s.kind}, {"log", "%%log%%"}}));
+    if (const size_t at = kind.find("%%log%%"); at != std::string::npos)
+        kind.replace(at, 7, "<a href=\"build.log\">build.log</a>");
+    h << kind << "</p>\n";
     for (const std::string& e : exercises) {
         const std::string b = s.build.count(e) ? s.build.at(e) : "missing";
         h << "<h2 id=\"" << e << "\">" << e << ": "
-          << (b == "built" ? "built" : b == "unbuilt" ? "does not build" : "missing (not handed in)") << "</h2>\n";
+          << Html(W(b == "built" ? "class.build.built" : b == "unbuilt" ? "class.state.does not build" : "class.build.missing"))
+          << "</h2>\n";
         if (b == "unbuilt")
-            h << "<p>The compiler's first errors:</p>\n<pre>" << Html(s.errors.at(e)) << "</pre>\n";
+            h << "<p>" << Html(W("class.build.errors")) << "</p>\n<pre>" << Html(s.errors.at(e)) << "</pre>\n";
     }
     h << "</body></html>\n";
 }
@@ -422,7 +387,7 @@ void WriteJunit(const fs::path& dir, const Submission& s)
             cases << "><skipped message=\"" << Html(OneLine(message)) << "\"/></testcase>\n";
         }
     };
-    const bool whole = s.selected.size() == 9;
+    const bool whole = s.selected.size() == exercises.size();
     for (const std::string& e : exercises) {
         if (!Selected(s, e))
             continue;
@@ -448,19 +413,22 @@ void WriteJunit(const fs::path& dir, const Submission& s)
 int main(int argc, char** argv)
 {
     std::string report, marks;
+    lang = messages::FromEnvironment();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--report")
             report = argv[i + 1];
         else if (a == "--marks")
             marks = argv[i + 1];
+        else if (a == "--lang")
+            lang = messages::Parse(argv[i + 1]);
         else {
             std::fprintf(stderr, "classreport: unknown option %s\n", a.c_str());
             return 2;
         }
     }
     if (report.empty() || marks.empty() || argc % 2 == 0) {
-        std::fprintf(stderr, "usage: classreport --report DIR --marks FILE\n");
+        std::fprintf(stderr, "usage: classreport --report DIR --marks FILE [--lang en|fr]\n");
         return 2;
     }
     Scheme scheme;
@@ -507,7 +475,8 @@ int main(int argc, char** argv)
         csv << "\n";
 
         rows << "<tr><th><a href=\"" << Href(name) << "/report/index.html\">" << Html(s.name) << "</a><br><small>"
-             << Html(s.kind) << ", <a href=\"" << Href(name) << "/build.html\">build</a></small></th><td class=\"mark\">"
+             << Html(s.kind) << ", <a href=\"" << Href(name) << "/build.html\">" << Html(W("class.build"))
+             << "</a></small></th><td class=\"mark\">"
              << Number(s.total) << "</td>";
         for (const std::string& ex : exercises)
             for (const char* lv : levels) {
@@ -515,16 +484,18 @@ int main(int argc, char** argv)
                 const std::string link = p.state == "does not build" || p.state == "missing"
                                              ? Href(name) + "/build.html#" + ex
                                              : Href(name) + "/report/index.html#" + ex;
-                std::string title = p.state;
+                const std::string state = W("class.state." + p.state);
+                std::string title = state;
                 if (p.passed || p.failed)
-                    title += ": " + std::to_string(p.passed) + " of " + std::to_string(p.passed + p.failed) + " tests passed";
+                    title += ": " + W("class.tests", {{"passed", std::to_string(p.passed)},
+                                                      {"all", std::to_string(p.passed + p.failed)}});
                 if (!p.message.empty())
                     title += "; " + OneLine(p.message).substr(0, 200);
                 rows << "<td class=\"" << StateClass(p.state) << "\" title=\"" << Html(title) << "\">";
                 if (p.state == "not checked")
                     rows << "&ndash;";
                 else
-                    rows << "<a href=\"" << link << "\">" << Html(p.state) << "</a>";
+                    rows << "<a href=\"" << link << "\">" << Html(state) << "</a>";
                 rows << "</td>";
             }
         rows << "</tr>\n";
@@ -538,19 +509,21 @@ int main(int argc, char** argv)
                 by[seen.state].push_back(ex);
             else {
                 if (seen.state == "failed")
-                    by["failed"].push_back(std::string(ex) + " seen");
+                    by["failed"].push_back(std::string(ex) + " " + W("class.seen"));
                 if (drawn.state == "failed")
-                    by["failed"].push_back(std::string(ex) + " drawn");
+                    by["failed"].push_back(std::string(ex) + " " + W("class.drawn"));
             }
         }
-        std::string line = "  " + OneLine(s.name) + ": " + Number(s.total) + " of " +
-                           Number(scheme.total > 0 ? scheme.total : 0) + (s.ok ? "; passed" : "");
+        std::string line = "  " + W("class.line", {{"name", OneLine(s.name)}, {"total", Number(s.total)},
+                                                   {"max", Number(scheme.total > 0 ? scheme.total : 0)}}) +
+                           (s.ok ? W("class.line.passed") : "");
         for (const char* what : {"failed", "does not build", "does not start", "missing"}) {
             if (!by.count(what))
                 continue;
-            line += std::string("; ") + what + ":";
+            std::string list;
             for (const std::string& x : by[what])
-                line += " " + x;
+                list += (list.empty() ? "" : " ") + x;
+            line += W("class.line.part", {{"what", W(std::string("class.state.") + what)}, {"list", list}});
         }
         std::cout << line << "\n";
         if (!s.ok)
@@ -558,26 +531,32 @@ int main(int argc, char** argv)
     }
 
     std::ofstream h(fs::path(report) / "index.html");
-    h << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Class report</title>\n"
+    // The markup put in after the escaping, at marks no text holds.
+    std::string intro = Html(W("class.intro", {{"n", std::to_string(all.size())}, {"seen", "%%1%%"}, {"drawn", "%%2%%"},
+                                               {"marks", "%%3%%"}, {"tsv", "%%4%%"}}));
+    for (const auto& [mark, markup] : std::vector<std::pair<std::string, std::string>>{
+             {"%%1%%", "<b>" + Html(W("class.seen")) + "</b>"},
+             {"%%2%%", "<b>" + Html(W("class.drawn")) + "</b>"},
+             {"%%3%%", "<a href=\"marks.csv\">marks.csv</a>"},
+             {"%%4%%", "<a href=\"class.tsv\">class.tsv</a>"}})
+        if (const size_t at = intro.find(mark); at != std::string::npos)
+            intro.replace(at, mark.size(), markup);
+    h << "<!DOCTYPE html>\n<html lang=\"" << (lang == messages::Lang::Fr ? "fr" : "en")
+      << "\"><head><meta charset=\"utf-8\"><title>" << Html(W("class.title")) << "</title>\n"
          "<style>body{font-family:sans-serif;margin:1.5em}table{border-collapse:collapse}"
          "td,th{border:1px solid #ccc;padding:.25em .45em;font-size:90%;text-align:center}"
          "th{text-align:left}td a{color:inherit;text-decoration:none}.ok{background:#d8f5d0}"
          ".bad{background:#f9c9c4}.unbuilt{background:#fbd9a0}.missing{background:#e2e2e2}"
          ".none{color:#999}.mark{font-weight:bold}</style></head><body>\n"
-         "<h1>Class report</h1>\n<p>"
-      << all.size()
-      << " submissions. Per exercise, two levels: <b>seen</b>, what a user sees and does (frames, keys, "
-         "pointer, console, files, exit status), and <b>drawn</b>, how it is drawn (the GL calls). Each cell "
-         "links to the submission's report, or to its build page when the exercise does not build or is "
-         "missing. The marks (<a href=\"marks.csv\">marks.csv</a>) follow the marking scheme; every row is "
-         "also in <a href=\"class.tsv\">class.tsv</a>.</p>\n<table>\n<tr><th rowspan=\"2\">Submission</th>"
-         "<th rowspan=\"2\">Mark"
+         "<h1>" << Html(W("class.title")) << "</h1>\n<p>" << intro << "</p>\n<table>\n<tr><th rowspan=\"2\">"
+      << Html(W("class.submission")) << "</th><th rowspan=\"2\">" << Html(W("class.mark"))
       << (scheme.total > 0 ? " /" + Number(scheme.total) : "") << "</th>";
     for (const std::string& ex : exercises)
         h << "<th colspan=\"2\">" << ex << "</th>";
     h << "</tr>\n<tr>";
-    for (size_t k = 0; k < 9; k++)
-        h << "<th>seen</th><th>drawn</th>";
+    for (size_t k = 0; k < exercises.size(); k++)
+        h << "<th>" << Html(W("class.seen")) << "</th><th>" << Html(W("class.drawn")) << "</th>";
     h << "</tr>\n" << rows.str() << "</table>\n</body></html>\n";
+    std::cout << W("class.written", {{"path", (fs::path(report) / "index.html").string()}}) << "\n";
     return status;
 }

@@ -124,12 +124,13 @@ void Census(long& tasks, long& residentKiB)
     closedir(d);
 }
 
-long DiskKiB(const std::string& dir, int depth = 0)
+// Calls f(path, status) for every entry below `dir`, links not followed, 64 levels deep at most.
+template <class F>
+void Walk(const std::string& dir, const F& f, int depth = 0)
 {
-    long kib = 0;
     DIR* d = opendir(dir.c_str());
     if (!d)
-        return 0;
+        return;
     while (dirent* e = readdir(d)) {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
             continue;
@@ -137,37 +138,31 @@ long DiskKiB(const std::string& dir, int depth = 0)
         struct stat st;
         if (lstat(p.c_str(), &st) != 0)
             continue;
-        kib += st.st_blocks / 2;
+        f(p, st);
         if (S_ISDIR(st.st_mode) && depth < 64)
-            kib += DiskKiB(p, depth + 1);
+            Walk(p, f, depth + 1);
     }
     closedir(d);
+}
+
+long DiskKiB(const std::string& dir)
+{
+    long kib = 0;
+    Walk(dir, [&](const std::string&, const struct stat& st) { kib += st.st_blocks / 2; });
     return kib;
 }
 
 // The largest file written since `since`: a file the caller put there before is not the
 // command's.
-long long LargestFile(const std::string& dir, const timespec& since, int depth = 0)
+long long LargestFile(const std::string& dir, const timespec& since)
 {
     long long largest = 0;
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return 0;
-    while (dirent* e = readdir(d)) {
-        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
-            continue;
-        const std::string p = dir + "/" + e->d_name;
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0)
-            continue;
+    Walk(dir, [&](const std::string&, const struct stat& st) {
         const bool written = st.st_mtim.tv_sec > since.tv_sec ||
                              (st.st_mtim.tv_sec == since.tv_sec && st.st_mtim.tv_nsec >= since.tv_nsec);
         if (S_ISREG(st.st_mode) && written)
             largest = std::max<long long>(largest, st.st_size);
-        else if (S_ISDIR(st.st_mode) && depth < 64)
-            largest = std::max(largest, LargestFile(p, since, depth + 1));
-    }
-    closedir(d);
+    });
     return largest;
 }
 

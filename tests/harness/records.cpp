@@ -206,11 +206,13 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
         }
     }
     // A program that never shows a frame fails the test of its start and is not run by the
-    // others, which would each fail for that alone and hide what it is.
-    if (!ownCode && behaviour != record::startBehaviour)
+    // others, which would each fail for that alone and hide what it is. The test of its start
+    // waits for the answer too, so that its own run does not share the submission's limits
+    // (its processes, in the sandbox) with the one that finds it out.
+    if (!ownCode)
         for (const std::string& p : programs)
             if (ExerciseOf(p) == p)
-                if (const std::string why = StartFailure(p); !why.empty())
+                if (const std::string why = StartFailure(p); !why.empty() && behaviour != record::startBehaviour)
                     return std::string(record::notStarted) + why;
     return "";
 }

@@ -83,6 +83,8 @@ const Entry table[] = {
      "{n} tests propres au projet, qui ne s'appliquent pas \xE0 un dossier de programmes"},
     {"page.skipped.list", "{n} skipped", "{n} non lanc\xE9s"},
     {"term.progress", "{done} of {all} tests", "{done} tests sur {all}"},
+    {"term.failed.one", "1 test failed:", "1 test a \xE9" "chou\xE9 :"},
+    {"term.failed.onecause", "{n} tests failed, for one cause:", "{n} tests ont \xE9" "chou\xE9, pour une seule cause :"},
     {"term.failed", "{n} tests failed, for {causes} causes; the first {shown}:",
      "{n} tests \xE9" "chou\xE9s, pour {causes} causes ; les {shown} premi\xE8res :"},
     {"term.report", "Report: {path}", "Rapport : {path}"},

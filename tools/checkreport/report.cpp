@@ -833,7 +833,9 @@ void PrintSummary(const Options& o, const std::vector<Test>& tests)
             }
     }
     const int shown = std::min<int>(o.shown, causes.size());
-    std::printf("\n%s\n", ForTerminal(Say("term.failed", {{"n", std::to_string(failed)}, {"causes", std::to_string(causes.size())},
+    // One test, or one cause, is said in the singular.
+    const char* said = failed == 1 ? "term.failed.one" : causes.size() == 1 ? "term.failed.onecause" : "term.failed";
+    std::printf("\n%s\n", ForTerminal(Say(said, {{"n", std::to_string(failed)}, {"causes", std::to_string(causes.size())},
                                                           {"shown", std::to_string(shown)}}, lang)).c_str());
     for (int i = 0; i < shown; i++) {
         std::printf("  %s\n", ForTerminal(causes[i].first).c_str());

@@ -113,6 +113,10 @@ const Entry table[] = {
     {"class.build.built", "built", "compil\xE9"},
     {"class.build.missing", "missing (not handed in)", "manquant (non rendu)"},
     {"class.build.errors", "The compiler's first errors:", "Les premi\xE8res erreurs du compilateur :"},
+    {"class.checking", "Checking {n} submissions of {dir}, {at} at a time ({cores} cores)",
+     "V\xE9rification de {n} rendus de {dir}, {at} \xE0 la fois ({cores} processeurs)"},
+    {"class.checked.one", "  {name}: checked ({kind})", "  {name} : v\xE9rifi\xE9 ({kind})"},
+    {"class.checked", "Checked in {seconds} s", "V\xE9rifi\xE9s en {seconds} s"},
     {"class.written", "Class report: {path}", "Rapport de la classe : {path}"},
 
     // The behaviours the tests check, as they name them.

@@ -416,6 +416,21 @@ int main(int argc, char** argv)
     lang = messages::FromEnvironment();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
+        if (a == "--say") {
+            // One line of scripts/check --class's own, from the same table: ID NAME=VALUE...
+            messages::Values v;
+            for (int k = i + 2; k < argc; k++) {
+                const std::string nv = argv[k];
+                const size_t eq = nv.find('=');
+                v.push_back({nv.substr(0, eq), eq == std::string::npos ? "" : nv.substr(eq + 1)});
+            }
+            if (!messages::Known(argv[i + 1])) {
+                std::fprintf(stderr, "classreport: no message %s\n", argv[i + 1]);
+                return 2;
+            }
+            std::cout << W(argv[i + 1], v) << "\n";
+            return 0;
+        }
         if (a == "--report")
             report = argv[i + 1];
         else if (a == "--marks")
@@ -428,7 +443,8 @@ int main(int argc, char** argv)
         }
     }
     if (report.empty() || marks.empty() || argc % 2 == 0) {
-        std::fprintf(stderr, "usage: classreport --report DIR --marks FILE [--lang en|fr]\n");
+        std::fprintf(stderr, "usage: classreport [--lang en|fr] --report DIR --marks FILE\n"
+                             "       classreport [--lang en|fr] --say ID [NAME=VALUE...]\n");
         return 2;
     }
     Scheme scheme;

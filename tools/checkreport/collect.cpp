@@ -772,8 +772,11 @@ std::vector<std::string> Test::Sentences(messages::Lang lang) const
         const std::string variant = f.Get("variant");
         std::string kind = f.id + "|" + f.Get("what") + "|" + f.Get("cube") + "|" + (variant.empty() ? f.Get("key") : variant) +
                            "|" + f.Get("file") + "|" + f.Get("behaviour") + "|" + f.Get("note") + "|" + f.Get("name");
-        if (f.id == "probe" || f.id == "probe.near")
-            kind = "probe|" + f.Get("what").substr(0, f.Get("what").find(' '));
+        if (f.id == "probe" || f.id == "probe.near") {
+            // The points a test names with one phrase are one cause, wherever they lie.
+            const std::string phrase = messages::PhraseId(f.Get("what"));
+            kind = "probe|" + (phrase.empty() ? f.Get("what").substr(0, f.Get("what").find(' ')) : phrase);
+        }
         if (f.id == "picture")  // several faces with one mistake: one cause
             kind = "picture|" + f.Get("diagnosis_id") + "|" + f.Get("d_other");
         auto k = std::find_if(kinds.begin(), kinds.end(), [&](const auto& x) { return x.first == kind; });
@@ -791,6 +794,35 @@ std::vector<std::string> Test::Sentences(messages::Lang lang) const
             out[i] += " " + messages::Say(point ? (n == 1 ? "more.point" : "more.points") : "more", {{"n", std::to_string(n)}}, lang);
         }
     return out;
+}
+
+Finding SkipReason(const std::string& reason)
+{
+    // The harness's own reasons (Classify), then those a test gives, which are phrases.
+    static const std::regex missing(R"(^missing program: (\S+) is not in (.*)$)"), build(R"(^needs the project's own build: (\S+) .*)");
+    std::smatch m;
+    if (std::regex_match(reason, m, missing))
+        return {"skip.missing", {{"program", m[1]}, {"folder", m[2]}}};
+    if (std::regex_match(reason, m, build))
+        return {"skip.own-build", {{"program", m[1]}}};
+    if (reason.rfind("needs the project's own sources", 0) == 0)
+        return {"skip.own-sources", {}};
+    if (reason == "not run")
+        return {"skip.not-run", {}};
+    if (reason.rfind("not selected: ", 0) == 0)
+        return {"skip.unselected", {{"exercise", reason.substr(14)}}};
+    const std::string id = messages::PhraseId(reason);
+    return {"skip.text", {{"text", reason}, {"phrase", id}}};
+}
+
+std::string Test::Message(messages::Lang lang) const
+{
+    if (result == "failed")
+        return OneLine(Headline(lang));
+    if (result == "passed")
+        return "";
+    const Finding f = SkipReason(message);
+    return OneLine(messages::Say(f.id, f.values, lang));
 }
 
 std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings)
@@ -856,6 +888,8 @@ std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings)
             }
             t.cause = Diagnose(t).id;
             t.message = OneLine(t.Headline(messages::Lang::En));
+            const std::vector<Finding> causes = t.Causes();
+            t.messageId = causes.empty() ? "" : causes.front().id;
         } else if (status == "notrun" || (g != gtest.end() && g->second.result == "skipped")) {
             const std::string s = OneLine(skip);
             if (s.rfind("not selected", 0) == 0)
@@ -865,6 +899,7 @@ std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings)
             else
                 t.result = "skipped";
             t.message = s.empty() ? "not run" : s;
+            t.messageId = SkipReason(t.message).id;
         } else {
             t.result = "passed";
         }

@@ -288,7 +288,7 @@ Layout Controlled(const State& s, int w, int h)
     Layout l;
     l.view = View(s);
     l.cubes.push_back(
-        {"the user cube", Mul(Translate({s.cubepx, s.cubepy, s.cubepz}), Rotate(s.cuberot, {0, 1, 0}))});
+        {"@cube.user", Mul(Translate({s.cubepx, s.cubepy, s.cubepz}), Rotate(s.cuberot, {0, 1, 0}))});
     RoomForCubesBAndC(l, w, h);
     return l;
 }

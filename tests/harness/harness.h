@@ -324,9 +324,9 @@ private:
 std::string Say(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values);
 // Message `id` of the table with its values, as a value of another message or as a test's
 // label (a probe's `what`, a call list's, a SCOPED_TRACE): said in the reader's language
-// wherever the report shows it, e.g. ProbePixel(im, p, red, 10, Phrase("point.face",
+// wherever the report shows it, e.g. ProbePixel(im, p, red, 10, Phrase("point.cube-face",
 // {{"face", "+X"}, {"at", Where(v)}})). As a `<<` message of a check that Say does not word,
-// it is what the lab asks there: EXPECT_EQ(e.pz, 5) << Phrase("asks.eye-stays").
+// it is what the lab asks there: EXPECT_EQ(e.phi, 0) << Phrase("asks.eye-no-turn").
 std::string Phrase(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values = {});
 // A text's phrases said in English, for messages that only GoogleTest shows.
 std::string InEnglish(const std::string& text);

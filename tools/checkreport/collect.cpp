@@ -604,8 +604,10 @@ Finding FromGtest(const Test& t, const std::string& raw)
         f.values.push_back({"relation", relation});
         f.values.insert(f.values.end(), {{"name", name}, {"prog_bytes", Head(prog, 160)}, {"lab_bytes", Head(lab, 160)}, {"note", note}, {"note_bytes", note}});
     } else if (!note.empty()) {
-        f.id = "check.note";
-        f.values.push_back({"note_bytes", Head(note, 300)});
+        // A test's note in words of the table says what the lab asks; any other is shown as
+        // it is.
+        f.id = note.find("{{") != std::string::npos ? "check.asks" : "check.note";
+        f.values.push_back({"note_bytes", note.size() > 2000 ? Head(note, 300) : note});
     } else {
         f.id = "check.plain";
     }
@@ -716,8 +718,8 @@ std::string Render(const Finding& f, messages::Lang lang)
     for (auto& [k, x] : v) {
         if (k == "expected_colour" || k == "observed_colour")
             x = Colours(x, lang);
-        if (k == "behaviour")
-            x = messages::Behaviour(x, lang);
+        if (k == "behaviour" && messages::Known("behaviour." + x))
+            x = "@behaviour." + x;  // a word, which {Behaviour} begins a sentence with
         if (k == "frame" && x.rfind("request ", 0) == 0)  // a session's grab, by its number
             x = messages::Say("frame.request", {{"n", x.substr(8)}}, lang);
         if (k == "printed_id" || k == "diagnosis_id")

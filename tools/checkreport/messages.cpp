@@ -91,6 +91,7 @@ const Entry table[] = {
     // The behaviours the tests check, as they name them.
     {"behaviour.JPEG loader", "JPEG loader", "lecture des JPEG"},
     {"behaviour.animation", "animation", "animation"},
+    {"behaviour.axes", "axes", "axes"},
     {"behaviour.checker texture", "checker texture", "texture en damier"},
     {"behaviour.coloured cube", "coloured cube", "cube color\xE9"},
     {"behaviour.cube keys", "cube keys", "touches du cube"},
@@ -105,6 +106,7 @@ const Entry table[] = {
     {"behaviour.pointer", "pointer", "souris"},
     {"behaviour.projection and reshape", "projection and reshape", "projection et redimensionnement"},
     {"behaviour.quad and axes", "quad and axes", "quadrilat\xE8re et axes"},
+    {"behaviour.runs and closes", "runs and closes", "marche et fermeture"},
     {"behaviour.start-up", "start-up", "d\xE9marrage"},
     {"behaviour.t key", "t key", "touche t"},
     {"behaviour.textured cube", "textured cube", "cube textur\xE9"},
@@ -119,10 +121,10 @@ const Entry table[] = {
     {"colour.outside", "nothing: the point lies outside the frame", "rien : le point est hors de l'image"},
 
     // What a frame shows.
-    {"probe", "{what}: at pixel ({x}, {y}) of frame {frame}, the lab asks for {expected}; the program shows {observed}.",
-     "{what} : au pixel ({x}, {y}) de l'image {frame}, le TP demande {expected} ; le programme montre {observed}."},
-    {"probe.near", "{what}: around pixel ({x}, {y}) of frame {frame}, the lab asks for {expected}; the closest the program shows is {observed}.",
-     "{what} : autour du pixel ({x}, {y}) de l'image {frame}, le TP demande {expected} ; le plus proche que montre le programme est {observed}."},
+    {"probe", "{What}: at pixel ({x}, {y}) of frame {frame}, the lab asks for {expected}; the program shows {observed}.",
+     "{What} : au pixel ({x}, {y}) de l'image {frame}, le TP demande {expected} ; le programme montre {observed}."},
+    {"probe.near", "{What}: around pixel ({x}, {y}) of frame {frame}, the lab asks for {expected}; the closest the program shows is {observed}.",
+     "{What} : autour du pixel ({x}, {y}) de l'image {frame}, le TP demande {expected} ; le plus proche que montre le programme est {observed}."},
     {"more", "(And {n} more like it.)", "(Et {n} de plus du m\xEAme genre.)"},
     {"more.points", "(And {n} more points like it.)", "(Et {n} points de plus du m\xEAme genre.)"},
     {"more.point", "(And 1 more point like it.)", "(Et un point de plus du m\xEAme genre.)"},
@@ -161,18 +163,18 @@ const Entry table[] = {
      "Le processus du test a \xE9" "chou\xE9 apr\xE8s la r\xE9ussite de ses v\xE9rifications."},
 
     // Calls.
-    {"calls", "{what}: call {index} should be {expected}; the program called {observed}.",
-     "{what} : l'appel {index} doit \xEAtre {expected} ; le programme a appel\xE9 {observed}."},
-    {"calls.end", "{what}: call {index} should be {expected}; the program made no more of the calls the check watches.",
-     "{what} : l'appel {index} doit \xEAtre {expected} ; le programme n'a plus fait aucun des appels observ\xE9s."},
-    {"calls.extra", "{what}: the lab's list ends after {index} calls; the program went on with {observed}.",
-     "{what} : la liste du TP s'arr\xEAte apr\xE8s {index} appels ; le programme continue avec {observed}."},
-    {"calls.added", "{what}: before call {index} ({expected}), the program makes calls the lab does not ask for: {observed}.",
-     "{what} : avant l'appel {index} ({expected}), le programme fait des appels que le TP ne demande pas : {observed}."},
-    {"calls.missing", "{what}: the program leaves out call {index} of the lab's list: {expected}.",
-     "{what} : le programme omet l'appel {index} de la liste du TP : {expected}."},
-    {"calls.variant", "{what}: the program called {observed}, the lab asks for {expected}.",
-     "{what} : le programme a appel\xE9 {observed}, le TP demande {expected}."},
+    {"calls", "{What}: call {index} should be {expected}; the program called {observed}.",
+     "{What} : l'appel {index} doit \xEAtre {expected} ; le programme a appel\xE9 {observed}."},
+    {"calls.end", "{What}: call {index} should be {expected}; the program made no more of the calls the check watches.",
+     "{What} : l'appel {index} doit \xEAtre {expected} ; le programme n'a plus fait aucun des appels observ\xE9s."},
+    {"calls.extra", "{What}: the lab's list ends after {index} calls; the program went on with {observed}.",
+     "{What} : la liste du TP s'arr\xEAte apr\xE8s {index} appels ; le programme continue avec {observed}."},
+    {"calls.added", "{What}: before call {index} ({expected}), the program makes calls the lab does not ask for: {observed}.",
+     "{What} : avant l'appel {index} ({expected}), le programme fait des appels que le TP ne demande pas : {observed}."},
+    {"calls.missing", "{What}: the program leaves out call {index} of the lab's list: {expected}.",
+     "{What} : le programme omet l'appel {index} de la liste du TP : {expected}."},
+    {"calls.variant", "{What}: the program called {observed}, the lab asks for {expected}.",
+     "{What} : le programme a appel\xE9 {observed}, le TP demande {expected}."},
     {"frame.noview", "A frame of {program} lacks the glRotated and glTranslated calls that place the eye and the user cube{?variant}: it called {variant}, the lab asks for glRotated and glTranslated{/}.",
      "Une image de {program} n'a pas les appels glRotated et glTranslated qui placent l'oeil et le cube{?variant} : il a appel\xE9 {variant}, le TP demande glRotated et glTranslated{/}."},
 
@@ -663,19 +665,23 @@ const Entry table[] = {
      "un texture.jpg que le programme n'a pas le droit de lire"},
 
     // Any other check.
-    {"check.values", "{behaviour}{?where} ({where}){/}: {?name}{name}: {/}the program gives {prog_bytes}, the lab asks for {?relation}{relation} {/}{lab_bytes}{?note} ({note_bytes}){/}.",
-     "{behaviour}{?where} ({where}){/} : {?name}{name} : {/}le programme donne {prog_bytes}, le TP demande {?relation}{relation} {/}{lab_bytes}{?note} ({note_bytes}){/}."},
+    {"check.values", "{Behaviour}{?where} ({where}){/}: {?name}{name}: {/}the program gives {prog_bytes}, the lab asks for {?relation}{relation} {/}{lab_bytes}{?note} ({note_bytes}){/}.",
+     "{Behaviour}{?where} ({where}){/} : {?name}{name} : {/}le programme donne {prog_bytes}, le TP demande {?relation}{relation} {/}{lab_bytes}{?note} ({note_bytes}){/}."},
     {"cmp.eq", "", ""},
     {"cmp.ne", "anything but", "autre chose que"},
     {"cmp.lt", "less than", "moins de"},
     {"cmp.le", "at most", "au plus"},
     {"cmp.gt", "more than", "plus de"},
     {"cmp.ge", "at least", "au moins"},
-    {"check.text", "{behaviour}{?where} ({where}){/}: the program's text differs from the lab's at line {line}: {?lab_bytes}the lab's reads \"{lab_bytes}\"{/}{?nolab}the lab's text has no such line{/}, the program's {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}has none{/}.",
-     "{behaviour}{?where} ({where}){/} : le texte du programme diff\xE8re de celui du TP \xE0 la ligne {line} : {?lab_bytes}celui du TP dit \"{lab_bytes}\"{/}{?nolab}celui du TP n'a pas cette ligne{/}, celui du programme {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}n'en a pas{/}."},
-    {"check.note", "{behaviour}{?where} ({where}){/}: {note_bytes}", "{behaviour}{?where} ({where}){/} : {note_bytes}"},
-    {"check.plain", "{behaviour}{?where} ({where}){/}: a check failed; the details are folded below.",
-     "{behaviour}{?where} ({where}){/} : une v\xE9rification a \xE9" "chou\xE9 ; le d\xE9tail est repli\xE9 plus bas."},
+    {"check.text", "{Behaviour}{?where} ({where}){/}: the program's text differs from the lab's at line {line}: {?lab_bytes}the lab's reads \"{lab_bytes}\"{/}{?nolab}the lab's text has no such line{/}, the program's {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}has none{/}.",
+     "{Behaviour}{?where} ({where}){/} : le texte du programme diff\xE8re de celui du TP \xE0 la ligne {line} : {?lab_bytes}celui du TP dit \"{lab_bytes}\"{/}{?nolab}celui du TP n'a pas cette ligne{/}, celui du programme {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}n'en a pas{/}."},
+    {"check.note", "{Behaviour}{?where} ({where}){/}: {note_bytes}", "{Behaviour}{?where} ({where}){/} : {note_bytes}"},
+    // A check whose test says what the lab asks.
+    {"check.asks", "{Behaviour}{?where} ({where}){/}: not as the lab asks: {note_bytes}.",
+     "{Behaviour}{?where} ({where}){/} : pas comme le demande le TP : {note_bytes}."},
+
+    {"check.plain", "{Behaviour}{?where} ({where}){/}: a check failed; the details are folded below.",
+     "{Behaviour}{?where} ({where}){/} : une v\xE9rification a \xE9" "chou\xE9 ; le d\xE9tail est repli\xE9 plus bas."},
 };
 
 const std::map<std::string, const Entry*>& Index()

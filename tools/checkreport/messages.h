@@ -4,7 +4,7 @@
 // "{?name}...{/}" is kept only when the value `name` is not empty. A value "@id" is the word
 // `id` of the table; {Name} puts it with a capital, to begin a sentence. A value may also hold
 // phrases of the table with values of their own (Phrase below), e.g. the name a test gives a
-// probed point, "{{point.face|face=+X|at=(1, 0.5, -0.5)}}": each is said in the reader's
+// probed point, "{{point.cube-face|face=+X|at=(1, 0.5, -0.5)}}": each is said in the reader's
 // language wherever the value is shown, so that no test writes a word of either language.
 #pragma once
 

@@ -176,7 +176,7 @@ const Entry table[] = {
     {"calls.variant", "{What}: the program called {observed}, the lab asks for {expected}.",
      "{What} : le programme a appel\xE9 {observed}, le TP demande {expected}."},
     {"frame.noview", "A frame of {program} lacks the glRotated and glTranslated calls that place the eye and the user cube{?variant}: it called {variant}, the lab asks for glRotated and glTranslated{/}.",
-     "Une image de {program} n'a pas les appels glRotated et glTranslated qui placent l'oeil et le cube{?variant} : il a appel\xE9 {variant}, le TP demande glRotated et glTranslated{/}."},
+     "Dans une image, {program} n'appelle pas glRotated et glTranslated, qui placent l'oeil et le cube{?variant} : il a appel\xE9 {variant}, le TP demande glRotated et glTranslated{/}."},
 
     // The animation.
     {"rate", "{Cube} turns {lab}\xB0 a frame{?axis} about {axis}{/}; the program turns it {prog}\xB0 a frame: at frame {frame} it has turned {got}\xB0 instead of {want}\xB0.",
@@ -200,8 +200,8 @@ const Entry table[] = {
     // The console.
     {"help", "The help text of {program} differs from the lab's at line {line}: {?lab_bytes}the lab's reads \"{lab_bytes}\"{/}{?nolab}the lab's text has no such line{/}, the program's {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}has none{/}.",
      "Le texte d'aide de {program} diff\xE8re de celui du TP \xE0 la ligne {line} : {?lab_bytes}celui du TP dit \"{lab_bytes}\"{/}{?nolab}celui du TP n'a pas cette ligne{/}, celui du programme {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}n'en a pas{/}."},
-    {"help.writes", "{program} should write its help text one line at a time, each line with its newline in one write: {?lab}line {line}, \"{text_bytes}\", is {lab} bytes with its newline{/}{?prog}, the program wrote {prog} bytes at that point{/}{?noprog}, the program wrote nothing more{/}{?nolab}, the program went on writing ({prog} bytes) after the text's end{/}.",
-     "{program} doit \xE9" "crire son texte d'aide ligne par ligne, chaque ligne avec son retour en une seule \xE9" "criture : {?lab}la ligne {line}, \"{text_bytes}\", fait {lab} octets avec son retour{/}{?prog}, le programme a \xE9" "crit {prog} octets \xE0 cet endroit{/}{?noprog}, le programme n'a plus rien \xE9" "crit{/}{?nolab}, le programme a continu\xE9 d'\xE9" "crire ({prog} octets) apr\xE8s la fin du texte{/}."},
+    {"help.writes", "{program} should write its help text one line at a time, each line with its newline in one write: {?lab}line {line}, \"{text_bytes}\", is {lab} bytes with its newline{?prog}, the program wrote {prog} bytes at that point{/}{?noprog}, the program wrote nothing more{/}{/}{?nolab}the program went on writing ({prog} bytes) after the text's end{/}.",
+     "{program} doit \xE9" "crire son texte d'aide ligne par ligne, chaque ligne avec son retour en une seule \xE9" "criture : {?lab}la ligne {line}, \"{text_bytes}\", fait {lab} octets avec son retour{?prog}, le programme a \xE9" "crit {prog} octets \xE0 cet endroit{/}{?noprog}, le programme n'a plus rien \xE9" "crit{/}{/}{?nolab}le programme a continu\xE9 d'\xE9" "crire ({prog} octets) apr\xE8s la fin du texte{/}."},
     {"exit", "With {case}, {program} should {?message_bytes}print \"{message_bytes}\" and {/}end with status {lab}; it ended with status {prog}{?printed_bytes}, after printing \"{printed_bytes}\"{/}.",
      "Avec {case}, {program} doit {?message_bytes}afficher \"{message_bytes}\" et {/}finir avec le statut {lab} ; il a fini avec le statut {prog}{?printed_bytes}, apr\xE8s avoir affich\xE9 \"{printed_bytes}\"{/}."},
 

@@ -169,6 +169,13 @@ TEST(Messages, PhrasesAreSaidInTheReadersLanguage)
     EXPECT_EQ(messages::PhraseId(fill), "point.cube-fills");
     // What a program printed keeps its bytes, Latin-1 made readable, beside a phrase.
     EXPECT_EQ(messages::Text("\xE0 " + Phrase("where.frame", {{"n", "1"}}), messages::Lang::Fr, true), "\xC3\xA0 image 1");
+    // What a program printed is never taken for the table's words.
+    EXPECT_EQ(messages::Say("printed.err", {{"n", "9"}, {"text_bytes", "{{cube.b}}"}}, messages::Lang::Fr),
+              "il a affich\xC3\xA9 sur la sortie d'erreur (9 octets) : \"{{cube.b}}\".");
+    EXPECT_EQ(messages::Say("run.crash", {{"program", "exo3"}, {"signal", "SIGSEGV"},
+                                          {"printed_said", messages::Say("printed.err", {{"n", "9"}, {"text_bytes", "{{cube.b}}"}}, messages::Lang::En)}},
+                            messages::Lang::En),
+              "exo3 crashed (SIGSEGV); it printed on standard error (9 bytes): \"{{cube.b}}\".");
     // An unknown phrase is left as it is.
     EXPECT_EQ(messages::Text("{{no.such|a=1}}", messages::Lang::Fr), "{{no.such|a=1}}");
 }

@@ -235,7 +235,7 @@ std::string PictureDiffers(const std::string& program, const std::string& file, 
     v.push_back({"diagnosis_id", diagnosis});
     for (const auto& [k, x] : dv)
         v.push_back({"d_" + k, x});
-    v.push_back({"diagnosis", messages::Say(diagnosis, dv, messages::Lang::En)});
+    v.push_back({"diagnosis_said", messages::Say(diagnosis, dv, messages::Lang::En)});
     // Both pictures beside each other in the report: what the file holds and what was uploaded.
     const std::string rec = RecordFolder();
     if (!rec.empty()) {
@@ -377,7 +377,7 @@ void SayFaces()
             v.push_back({"d_other", dv.back().second});
         }
         v.push_back({"diagnosis_id", best});
-        v.push_back({"diagnosis", messages::Say(best, dv, messages::Lang::En)});
+        v.push_back({"diagnosis_said", messages::Say(best, dv, messages::Lang::En)});
         const std::string rec = RecordFolder();
         if (!rec.empty()) {
             std::error_code e;

@@ -396,7 +396,7 @@ Finding Printed(const Run& r)
 
 // What the programs of a failed test did that explains the failure better than the check's
 // own message: a crash, a hang, no window, a blank frame. The sentence's values hold the
-// run's printed output as a nested sentence, "printed".
+// run's printed output as a nested sentence, "printed_said".
 Finding Diagnose(const Test& t)
 {
     auto With = [](Finding f, const Run& r) {
@@ -744,11 +744,18 @@ std::string Render(const Finding& f, messages::Lang lang)
         v.push_back({"noprog", f.Get("prog_bytes").empty() ? "1" : ""});
     }
     if (!nestedId.empty()) {
+        // Said once, in the reader's language, and put in as it is: what a program printed is
+        // never read for the table's words.
         const std::string said = messages::Say(nestedId, nested, lang);
-        v.push_back({f.id == "picture" ? "diagnosis" : "printed", said});
+        const std::string key = f.id == "picture" ? "diagnosis_said" : "printed_said";
+        bool set = false;
         for (auto& [k, x] : v)
-            if (k == "diagnosis" && f.id == "picture")
+            if (k == key) {
                 x = said;
+                set = true;
+            }
+        if (!set)
+            v.push_back({key, said});
     }
     return messages::Say(f.id, v, lang);
 }

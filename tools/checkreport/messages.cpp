@@ -136,14 +136,14 @@ const Entry table[] = {
      "L'image est sombre l\xE0 o\xF9 elle a \xE9t\xE9 sond\xE9" "e : la r\xE9gion agrandie \xE0 c\xF4t\xE9 a son contraste renforc\xE9."},
 
     // How a program ran.
-    {"run.crash", "{program} crashed ({signal}){?before} before its first frame{/}; {printed}",
-     "{program} a plant\xE9 ({signal}){?before} avant sa premi\xE8re image{/} ; {printed}"},
-    {"run.hang.nowindow", "{program} hung: it opened no window and drew no frame within {seconds} s, so it was stopped; {printed}",
-     "{program} est bloqu\xE9 : ni fen\xEAtre ni image en {seconds} s, il a \xE9t\xE9 arr\xEAt\xE9 ; {printed}"},
-    {"run.hang", "{program} hung: it did not end within {seconds} s, so it was stopped; {printed}",
-     "{program} est bloqu\xE9 : il n'a pas fini en {seconds} s, il a \xE9t\xE9 arr\xEAt\xE9 ; {printed}"},
-    {"run.nowindow", "{program} ended with status {code} without opening its window; {printed}",
-     "{program} s'est termin\xE9 avec le statut {code} sans ouvrir sa fen\xEAtre ; {printed}"},
+    {"run.crash", "{program} crashed ({signal}){?before} before its first frame{/}; {printed_said}",
+     "{program} a plant\xE9 ({signal}){?before} avant sa premi\xE8re image{/} ; {printed_said}"},
+    {"run.hang.nowindow", "{program} hung: it opened no window and drew no frame within {seconds} s, so it was stopped; {printed_said}",
+     "{program} est bloqu\xE9 : ni fen\xEAtre ni image en {seconds} s, il a \xE9t\xE9 arr\xEAt\xE9 ; {printed_said}"},
+    {"run.hang", "{program} hung: it did not end within {seconds} s, so it was stopped; {printed_said}",
+     "{program} est bloqu\xE9 : il n'a pas fini en {seconds} s, il a \xE9t\xE9 arr\xEAt\xE9 ; {printed_said}"},
+    {"run.nowindow", "{program} ended with status {code} without opening its window; {printed_said}",
+     "{program} s'est termin\xE9 avec le statut {code} sans ouvrir sa fen\xEAtre ; {printed_said}"},
     {"run.never", "{program} never showed its window: {n} tests failed for that reason alone.",
      "{program} n'a jamais montr\xE9 sa fen\xEAtre : {n} tests ont \xE9" "chou\xE9 pour cette seule raison."},
     {"run.variant", "{program} calls {variant} where the lab asks for {expected}: {n} tests say so, and other checks may fail only because the values they read from its frames are then misplaced.",
@@ -206,8 +206,8 @@ const Entry table[] = {
      "Avec {case}, {program} doit {?message_bytes}afficher \"{message_bytes}\" et {/}finir avec le statut {lab} ; il a fini avec le statut {prog}{?printed_bytes}, apr\xE8s avoir affich\xE9 \"{printed_bytes}\"{/}."},
 
     // Pictures.
-    {"picture", "The picture {file}{?face} on face {face}{/} of {program} {diagnosis}",
-     "L'image {file}{?face} sur la face {face}{/} de {program} {diagnosis}"},
+    {"picture", "The picture {file}{?face} on face {face}{/} of {program} {diagnosis_said}",
+     "L'image {file}{?face} sur la face {face}{/} de {program} {diagnosis_said}"},
     {"picture.upside-down", "is upside down.", "est \xE0 l'envers (retourn\xE9" "e de haut en bas)."},
     {"picture.mirrored", "is mirrored left to right.", "est invers\xE9" "e de gauche \xE0 droite (miroir)."},
     {"picture.half-turn", "is turned half a turn.", "est tourn\xE9" "e d'un demi-tour."},
@@ -801,9 +801,15 @@ std::string Say(const std::string& id, const Values& values, Lang lang)
             const bool capital = key[0] >= 'A' && key[0] <= 'Z';
             const std::string name = capital ? static_cast<char>(key[0] - 'A' + 'a') + key.substr(1) : key;
             const std::string v = Find(values, name);
-            // A word of the table ("@cube.b"), phrases ("{{point.face|...}}"), or as it is.
-            std::string said = Text(v, lang, EndsWithBytes(name));
-            const bool word = (v.size() > 1 && v[0] == '@' && Known(v.substr(1))) || !PhraseId(v).empty();
+            // A word of the table ("@cube.b"), phrases ("{{point.cube-face|...}}"), or as it
+            // is. What a program printed is only made readable: it is no table's words, and a
+            // program cannot make the report say a sentence of the table by printing its id.
+            // A sentence said already ("printed_said": what a run printed, in its own
+            // sentence) is put in as it is.
+            const bool already = name.size() > 5 && name.compare(name.size() - 5, 5, "_said") == 0;
+            const bool printed = already || (EndsWithBytes(name) && name != "note_bytes");
+            std::string said = already ? v : printed ? Readable(v) : Text(v, lang, EndsWithBytes(name));
+            const bool word = !printed && ((v.size() > 1 && v[0] == '@' && Known(v.substr(1))) || !PhraseId(v).empty());
             // Only the table's words: a program's name ("exo7") keeps its letters.
             if (capital && word && !said.empty() && said[0] >= 'a' && said[0] <= 'z')
                 said[0] = static_cast<char>(said[0] - 'a' + 'A');

@@ -25,7 +25,9 @@ Lang Parse(const std::string& name);
 
 // The message `id` with its values put in, as UTF-8. Values are UTF-8 already, except those
 // whose name ends in "_bytes": what a program printed, shown readable (Latin-1 as the
-// programs write, \xNN for control bytes).
+// programs write, \xNN for control bytes), with no word or phrase of the table said in it
+// (but in "note_bytes", a test's note, which may quote a program). Values whose name ends in
+// "_said" are sentences said already, put in as they are.
 std::string Say(const std::string& id, const Values& values, Lang lang);
 // A message without values (the words of the page).
 std::string Word(const std::string& id, Lang lang);

@@ -55,6 +55,10 @@ const Entry table[] = {
      "programme|fin|images|secondes|sortie standard|sortie d'erreur"},
     {"page.points", "Frame {frame}: {failed} of {all} probed points wrong",
      "Image {frame} : {failed} points sur {all} faux"},
+    // One failed point of a frame.
+    {"page.point", "Frame {frame}: 1 of {all} probed points wrong",
+     "Image {frame} : 1 point sur {all} faux"},
+
     {"page.point.head", "#|point|at|the lab asks|the program shows|tolerance",
      "n\xB0|point|position|le TP demande|le programme montre|tol\xE9rance"},
     {"page.more.rows", "... {n} more", "... {n} de plus"},

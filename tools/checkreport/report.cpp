@@ -177,7 +177,8 @@ void ProbeFigures(std::ostream& h, const Test& t, Lang lang)
                 }
             }
         h << "<div class=\"probe\"><p class=\"cap\">"
-          << Html(Say("page.points", {{"frame", FrameInWords(im, lang)}, {"failed", std::to_string(failed)}, {"all", std::to_string(all)}}, lang))
+          << Html(Say(failed == 1 ? "page.point" : "page.points",
+                      {{"frame", FrameInWords(im, lang)}, {"failed", std::to_string(failed)}, {"all", std::to_string(all)}}, lang))
           << "</p>\n";
         if (pic && pic->w > 0) {
             const std::string src = t.record + "/" + pic->file;

@@ -35,12 +35,12 @@ TEST_P(ConsoleTest, ExactBytesToAFileAndToAPipe)
     const Case c = GetParam();
     GX42_CHECKS(Seen, "help text", ExoName(c.exo));
     for (bool pipe : {false, true}) {
-        SCOPED_TRACE(pipe ? "pipe" : "file");
+        SCOPED_TRACE(Phrase(pipe ? "where.pipe" : "where.file"));
         const Result r = RunProgram(ExoName(c.exo), Quick(pipe));
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out.size(), c.bytes);
+        EXPECT_EQ(r.status, 0) << Phrase("asks.ends-0");
+        EXPECT_EQ(r.out.size(), c.bytes) << Phrase("asks.help-length", {{"n", std::to_string(c.bytes)}});
         EXPECT_EQ(r.out, HelpText(c.exo)) << HelpDiffers(ExoName(c.exo), HelpText(c.exo), r.out);
-        EXPECT_EQ(r.err.find("Erreur"), std::string::npos);
+        EXPECT_EQ(r.err.find("Erreur"), std::string::npos) << Phrase("asks.no-error");
     }
 }
 
@@ -51,9 +51,9 @@ TEST_P(ConsoleTest, PrintedInFullWhenGlutCannotOpenADisplay)
     Options o = Quick(true);
     o.display = false;
     const Result r = RunProgram(ExoName(c.exo), o);
-    EXPECT_NE(r.status, 0) << "GLUT should have failed with no display";
-    EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, HelpText(c.exo));
+    EXPECT_NE(r.status, 0) << Phrase("asks.no-display");
+    EXPECT_NE(r.err.find("display"), std::string::npos) << Phrase("asks.no-display-said");
+    EXPECT_EQ(r.out, HelpText(c.exo)) << Phrase("asks.help-full");
 }
 
 // strace shows each write(2): one per line, all of them before the window is created.
@@ -67,7 +67,7 @@ TEST_P(ConsoleTest, EachLineIsWrittenAtItsNewline)
     o.wrapper = {"strace", "-f", "-qq", "-e", "trace=write,connect", "-e", "signal=none",
                  "-o", o.dir + "/strace.txt"};
     const Result r = RunProgram(ExoName(c.exo), o);
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     std::istringstream in(ReadFile(o.dir + "/strace.txt"));
     std::string line;
     std::vector<std::string> written;
@@ -77,12 +77,12 @@ TEST_P(ConsoleTest, EachLineIsWrittenAtItsNewline)
             connected = true;
         if (line.find("write(1, ") == std::string::npos)
             continue;
-        EXPECT_FALSE(connected) << "help text written after connecting to X: " << line;
+        EXPECT_FALSE(connected) << Phrase("asks.help-before-x");
         const size_t result = line.rfind("= ");
         ASSERT_NE(result, std::string::npos) << "a write without its result: " << line;
         written.push_back(line.substr(result + 2));
     }
-    EXPECT_TRUE(connected) << "the connection to the X server was not seen";
+    EXPECT_TRUE(connected) << Phrase("asks.x-connect");
     std::istringstream expected(HelpText(c.exo));
     std::vector<std::string> lengths;
     while (std::getline(expected, line))
@@ -102,8 +102,8 @@ TEST_P(SilentTest, FixedViewProgramPrintsNothing)
     const int n = GetParam();
     GX42_CHECKS(Seen, "help text", ExoName(n));
     const Result r = RunProgram(ExoName(n), Quick(true));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "") << ExoName(n);
+    EXPECT_EQ(r.status, 0) << Phrase("asks.ends-0");
+    EXPECT_EQ(r.out, "") << Phrase("asks.silent", {{"program", ExoName(n)}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, SilentTest, ::testing::ValuesIn(ExercisesWithout("input")),
@@ -116,5 +116,5 @@ TEST(Console, TitleLineIsTheWindowTitle)
     o.exitAfter = 0;
     Session s("exo7", o);
     const std::string out = s.Out();
-    EXPECT_EQ(out.substr(0, out.find('\n')), s.Title());
+    EXPECT_EQ(out.substr(0, out.find('\n')), s.Title()) << Phrase("asks.title-line");
 }

@@ -202,7 +202,7 @@ std::pair<std::string, std::string> FaceNames(const std::vector<Call>& trace)
     while (end > start && trace[end - 1].name != "swap")
         end--;
     if (start == trace.size())
-        return ::testing::AssertionFailure() << "set-up: no swap in the trace";
+        return ::testing::AssertionFailure() << Phrase("asks.swaps", {{"n", "0"}});
     long swaps = 0;
     bool inDraw = false;
     for (size_t i = start; i < end; i++) {
@@ -213,22 +213,23 @@ std::pair<std::string, std::string> FaceNames(const std::vector<Call>& trace)
             if (i + 1 == end)
                 break;
             if (trace[i + 1].name != "glutPostRedisplay")
-                return ::testing::AssertionFailure() << "swap " << c.args[0]
-                                                     << " is not followed by glutPostRedisplay, but by "
-                                                     << Line(trace[i + 1]);
+                return ::testing::AssertionFailure()
+                       << Phrase("asks.swap-request", {{"n", c.args.empty() ? "?" : c.args[0]}, {"call", Line(trace[i + 1])}});
             i++;  // Draw's own request
             continue;
         }
         if (c.name == "glClear")
             inDraw = true;
         if (c.name == "glutPostRedisplay")
-            return ::testing::AssertionFailure()
-                   << "a second glutPostRedisplay in frame " << c.frame << (inDraw ? ", in Draw" : ", in a callback");
+            return ::testing::AssertionFailure() << Phrase("asks.one-request", {{"frame", std::to_string(c.frame)},
+                                                                                {"draw", inDraw ? "1" : ""},
+                                                                                {"callback", inDraw ? "" : "1"}});
         if (!inDraw && !MayRunBetweenFrames(c))
-            return ::testing::AssertionFailure() << Line(c) << " called between frames, in frame " << c.frame;
+            return ::testing::AssertionFailure()
+                   << Phrase("asks.nothing-between", {{"call", Line(c)}, {"frame", std::to_string(c.frame)}});
     }
     if (swaps < 2)
-        return ::testing::AssertionFailure() << "set-up: only " << swaps << " swaps in the trace";
+        return ::testing::AssertionFailure() << Phrase("asks.swaps", {{"n", std::to_string(swaps)}});
     return ::testing::AssertionSuccess();
 }
 
@@ -242,16 +243,16 @@ TEST_P(FrameTest, DrawMakesItsCallsInOrderThenAsksOnceForTheNext)
     const int exo = GetParam();
     GX42_CHECKS(Drawn, "frame, call by call", ExoName(exo));
     const FrameRun f = RunFrames(ExoName(exo), {}, 31);
-    ASSERT_EQ(f.result.status, 0) << f.result.err;
+    ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
     const unsigned base = ListBase(f.trace);
     if (exo >= 3) {
-        ASSERT_NE(base, 0u) << "set-up: no glGenLists in the trace";
+        ASSERT_NE(base, 0u) << Phrase("asks.gen-lists");
     }
     const auto [first, last] = FaceNames(f.trace);
     // Frame 1 shows each rate as it is; frame 30 its product with the counter.
     for (long n : {1L, 30L})
         EXPECT_TRUE(SameCalls(ExpectedDraw(exo, n, State{}, base, first, last), ObservedDraw(f.trace, n),
-                              "frame " + std::to_string(n)));
+                              Phrase("calls.frame", {{"n", std::to_string(n)}})));
     EXPECT_TRUE(OneRequestAfterEachSwap(f.trace));
 }
 
@@ -279,11 +280,11 @@ TEST_P(InteractiveFrameTest, InputTakesItsPlaceInTheFrame)
     s.Grab(&n);
     std::vector<Call> t = s.Trace();
     const unsigned base = ListBase(t);
-    ASSERT_NE(base, 0u) << "set-up: no glGenLists in the trace";
+    ASSERT_NE(base, 0u) << Phrase("asks.gen-lists");
     const auto [first, last] = FaceNames(t);
     State e = exo == 5 ? AfterInput<double>() : AfterInput<float>();
     EXPECT_TRUE(SameCalls(ExpectedDraw(exo, n, e, base, first, last), ObservedDraw(t, n),
-                          "frame " + std::to_string(n) + " after the input"));
+                          Phrase("calls.frame-input", {{"n", std::to_string(n)}})));
     if (exo >= 6) {
         s.Key("l");
         if (exo >= 7)
@@ -292,7 +293,7 @@ TEST_P(InteractiveFrameTest, InputTakesItsPlaceInTheFrame)
         t = s.Trace();
         e.light = false;
         EXPECT_TRUE(SameCalls(ExpectedDraw(exo, n, e, base, first, last), ObservedDraw(t, n),
-                              "frame " + std::to_string(n) + " with light 0 off"));
+                              Phrase("calls.frame-unlit", {{"n", std::to_string(n)}})));
     }
     EXPECT_TRUE(OneRequestAfterEachSwap(t));
 }

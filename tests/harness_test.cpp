@@ -2,12 +2,17 @@
 // that the program is still writing stops anywhere, even inside a call's name.
 
 #include <algorithm>
+#include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "behaviours.h"
+#include "english.h"
 #include "harness.h"
+#include "messages.h"
 
 using namespace harness;
 
@@ -101,4 +106,76 @@ TEST(ExerciseList, NamesAndFeatures)
     std::sort(both.begin(), both.end());
     EXPECT_EQ(both, all);
     EXPECT_EQ(ExercisesWithout("light").size(), all.size() - lit.size());
+}
+
+// ---- The table of messages ---------------------------------------------------------------
+
+
+// Every message has its two languages, with the same marks for the same values, and no French
+// one holds an English word.
+TEST(Messages, EachEntryHasBothLanguagesWithTheSameMarks)
+{
+    for (const std::string& id : messages::Ids()) {
+        EXPECT_EQ(messages::Marks(id, messages::Lang::En), messages::Marks(id, messages::Lang::Fr)) << id;
+        const std::string fr = messages::Word(id, messages::Lang::Fr);
+        EXPECT_TRUE(EnglishWords(fr).empty()) << id << ": " << fr;
+        if (id != "cmp.eq" && messages::Marks(id, messages::Lang::En).empty())
+            EXPECT_FALSE(fr.empty() || messages::Word(id, messages::Lang::En).empty()) << id;
+    }
+}
+
+// Each behaviour a test may check has its name in both languages.
+TEST(Messages, EachBehaviourIsNamedInBothLanguages)
+{
+    for (const std::string b : behaviours::all)
+        EXPECT_TRUE(messages::Known("behaviour." + b)) << b;
+}
+
+// The ids the tests and the harness say their failures and name their points with (Say,
+// Phrase, "@word" and the ids they pass around) are in the table: read from their sources.
+TEST(Messages, EveryIdTheTestsUseIsInTheTable)
+{
+    static const std::regex quoted(
+        R"re("@?((asks|point|where|calls|skip|situation|when|keys|limit|col|corner|cube|key|run|probe|picture|frame|help|exit|rate|axis|program|name)(\.[A-Za-z0-9-]+)+)")re");
+    int ids = 0;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(GX42_TESTS_DIR)) {
+        const std::string ext = f.path().extension().string();
+        if (!f.is_regular_file() || (ext != ".cpp" && ext != ".h") || f.path().string().find("/mutants/") != std::string::npos)
+            continue;
+        const std::string text = ReadFile(f.path().string());
+        for (std::sregex_iterator m(text.begin(), text.end(), quoted), end; m != end; ++m) {
+            ids++;
+            EXPECT_TRUE(messages::Known((*m)[1])) << f.path().filename().string() << ": " << (*m)[1];
+        }
+    }
+    EXPECT_GT(ids, 200) << "the ids were not found in " << GX42_TESTS_DIR;
+}
+
+// A phrase is said in the reader's language wherever it is a value, nested ones too.
+TEST(Messages, PhrasesAreSaidInTheReadersLanguage)
+{
+    const std::string cube = Phrase("point.cube-face", {{"face", "+X"}, {"at", "(1, 0.5, -0.5)"}});
+    const std::string fill = Phrase("point.cube-fills", {{"what", Phrase("where.frame", {{"n", "3"}})}, {"cube", "@cube.b"},
+                                                         {"shown", "1"}, {"inner", "2"}});
+    const messages::Values v = {{"what", cube}, {"x", "230"}, {"y", "218"}, {"frame", "3"},
+                                {"expected", "(255, 0, 0)"}, {"observed", "(255, 153, 0)"}};
+    EXPECT_EQ(messages::Say("probe", v, messages::Lang::En),
+              "Cube's +X face at (1, 0.5, -0.5): at pixel (230, 218) of frame 3, the lab asks for (255, 0, 0); the program "
+              "shows (255, 153, 0).");
+    EXPECT_EQ(messages::Say("probe", v, messages::Lang::Fr),
+              "Face +X du cube en (1, 0.5, -0.5) : au pixel (230, 218) de l'image 3, le TP demande (255, 0, 0) ; le "
+              "programme montre (255, 153, 0).");
+    EXPECT_EQ(messages::Text(fill, messages::Lang::Fr), "image 3 : le cube B remplit son contour (1 pixels sur 2 \xC3\xA0 l'int\xC3\xA9rieur se voient)");
+    EXPECT_EQ(messages::PhraseId(fill), "point.cube-fills");
+    // What a program printed keeps its bytes, Latin-1 made readable, beside a phrase.
+    EXPECT_EQ(messages::Text("\xE0 " + Phrase("where.frame", {{"n", "1"}}), messages::Lang::Fr, true), "\xC3\xA0 image 1");
+    // What a program printed is never taken for the table's words.
+    EXPECT_EQ(messages::Say("printed.err", {{"n", "9"}, {"text_bytes", "{{cube.b}}"}}, messages::Lang::Fr),
+              "il a affich\xC3\xA9 sur la sortie d'erreur (9 octets) : \"{{cube.b}}\".");
+    EXPECT_EQ(messages::Say("run.crash", {{"program", "exo3"}, {"signal", "SIGSEGV"},
+                                          {"printed_said", messages::Say("printed.err", {{"n", "9"}, {"text_bytes", "{{cube.b}}"}}, messages::Lang::En)}},
+                            messages::Lang::En),
+              "exo3 crashed (SIGSEGV); it printed on standard error (9 bytes): \"{{cube.b}}\".");
+    // An unknown phrase is left as it is.
+    EXPECT_EQ(messages::Text("{{no.such|a=1}}", messages::Lang::Fr), "{{no.such|a=1}}");
 }

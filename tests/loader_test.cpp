@@ -304,7 +304,7 @@ const long largestKiB = 512 * 1024;
 // The case in a sentence's words.
 static std::string Situation(const Case& c)
 {
-    return std::string("the test picture \"") + c.name + "\" as texture.jpg";
+    return Phrase("situation.case", {{"name", c.name}});
 }
 
 TEST_P(LoaderTest, MessageStreamAndStatus)
@@ -331,50 +331,50 @@ TEST_P(LoaderTest, MessageStreamAndStatus)
     // One line of figures, which scripts/storm gathers for docs/robustness.md.
     std::cout << "loader figures: " << c.name << " | " << program << " | " << r.status << " | " << r.seconds
               << " | " << r.peakKiB << std::endl;
-    EXPECT_LT(r.seconds, longestSeconds) << "a hang";
-    EXPECT_LT(r.peakKiB, largestKiB) << "the run took too much memory";
+    EXPECT_LT(r.seconds, longestSeconds) << Phrase("asks.in-time", {{"s", Num(longestSeconds)}});
+    EXPECT_LT(r.peakKiB, largestKiB) << Phrase("asks.in-memory", {{"mib", std::to_string(largestKiB / 1024)}});
     if (c.afterOpen) {
         // The file did change under the program.
         const std::string a = c.afterOpen;
         if (a == "unlink") {
-            EXPECT_FALSE(Exists(file));
+            EXPECT_FALSE(Exists(file)) << Phrase("asks.file-changed");
         } else if (a.rfind("replace:", 0) == 0) {
-            EXPECT_FALSE(Exists(o.dir + "/" + a.substr(8)));
-            EXPECT_NE(ReadFile(file), opened);
+            EXPECT_FALSE(Exists(o.dir + "/" + a.substr(8))) << Phrase("asks.file-changed");
+            EXPECT_NE(ReadFile(file), opened) << Phrase("asks.file-changed");
         } else {
-            EXPECT_EQ(ReadFile(file), opened.substr(0, std::stoul(a.substr(9)))) << "the file was not cut";
+            EXPECT_EQ(ReadFile(file), opened.substr(0, std::stoul(a.substr(9)))) << Phrase("asks.file-changed");
         }
     }
 
-    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << Phrase("asks.no-sanitizer");
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << Phrase("asks.no-sanitizer");
     switch (c.outcome) {
     case CannotOpen:
         EXPECT_EQ(r.status, 1) << ExitDiffers(program, Situation(c), 1, cannotOpen + "texture.jpg", r);
-        EXPECT_EQ(r.out, help) << "the loader writes nothing to standard output";
+        EXPECT_EQ(r.out, help) << Phrase("asks.stdout-help");
         EXPECT_EQ(r.err, cannotOpen + "texture.jpg\n");
         break;
     case WrongSize:
     case WrongType:
         EXPECT_EQ(r.status, 1) << ExitDiffers(program, Situation(c), 1, c.outcome == WrongSize ? wrongSize : wrongType, r);
         EXPECT_EQ(r.out, help + (c.outcome == WrongSize ? wrongSize : wrongType));
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, "") << Phrase("asks.no-error");
         break;
     case Libjpeg:
         EXPECT_EQ(r.status, 1) << ExitDiffers(program, Situation(c), 1, c.message, r);
         EXPECT_EQ(r.out, help);
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.find("Erreur"), std::string::npos);
-        ASSERT_FALSE(r.err.empty()) << "libjpeg said nothing";
-        EXPECT_EQ(r.err.back(), '\n');
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << Phrase("asks.message-on", {{"message", c.message}});
+        EXPECT_EQ(r.err.find("Erreur"), std::string::npos) << Phrase("asks.libjpeg-only");
+        ASSERT_FALSE(r.err.empty()) << Phrase("asks.libjpeg-said");
+        EXPECT_EQ(r.err.back(), '\n') << Phrase("asks.libjpeg-said");
         break;
     case Loads: {
         ASSERT_EQ(r.status, 0) << ExitDiffers(program, Situation(c), 0, "", r);
         EXPECT_EQ(r.out, help);
         if (*c.message)
-            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << Phrase("asks.message-on", {{"message", c.message}});
         else
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.err, "") << Phrase("asks.no-error");
         break;
     }
     }
@@ -408,16 +408,16 @@ TEST_P(UploadTest, WhatLoadsIsWhatLibjpegDecodes)
     const std::string opened = AfterOpen(c, file, o);
     const Result r = RunProgram("exo8", o, 60);
     if (c.outcome != Loads) {
-        EXPECT_FALSE(Exists(o.dir + "/texture-0.raw")) << "nothing is uploaded after a failure";
+        EXPECT_FALSE(Exists(o.dir + "/texture-0.raw")) << Phrase("asks.no-upload");
         return;
     }
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     // The upload holds what an independent decode of the same file gives, row 0 first.
     const Decoded d = DecodeJpeg(WhatWasRead(c, file, opened));
     ASSERT_EQ(d.w, 256);
     ASSERT_EQ(d.components, 3);
     const std::string uploaded = ReadFile(o.dir + "/texture-0.raw");
-    ASSERT_EQ(uploaded.size(), 196608u);
+    ASSERT_EQ(uploaded.size(), 196608u) << Phrase("asks.decoded");
     ASSERT_EQ(d.pixels.size(), 196608u) << "set-up: libjpeg's decode must be 256 x 256 x 3";
     EXPECT_TRUE(std::equal(uploaded.begin(), uploaded.end(), d.pixels.begin(),
                            [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }))
@@ -450,7 +450,7 @@ TEST_P(UnreadableTest, FileCannotBeOpened)
     WriteFile(file, MakeJpeg(Jpeg{}));
     chmod(file.c_str(), 0);
     const Result r = RunProgram(program, o);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 1) << ExitDiffers(program, Phrase("situation.unreadable"), 1, cannotOpen + "texture.jpg", r);
     EXPECT_EQ(r.err, cannotOpen + "texture.jpg\n");
     EXPECT_EQ(r.out, HelpText(8));
 }
@@ -489,20 +489,20 @@ TEST_P(BadFaceTest, ExoNineStopsAtTheFirstBadFace)
     const std::string program = GetParam();
     GX42_CHECKS(Seen, "JPEG loader", program);
     for (const BadFace& c : badFaces) {
-        SCOPED_TRACE(program + " face" + std::to_string(c.face));
+        const std::string face = "face" + std::to_string(c.face) + ".jpg";
+        SCOPED_TRACE(Phrase("where.situation", {{"situation", Phrase(c.missing ? "situation.missing" : "situation.narrow", {{"file", face}})}}));
         Options o;
         const Result r = RunWithBadFace(program, c, o);
-        const std::string face = "face" + std::to_string(c.face) + ".jpg";
-        EXPECT_EQ(r.status, 1) << ExitDiffers(program, c.missing ? "no " + face : "a " + face + " of 255 x 256 pixels", 1,
+        EXPECT_EQ(r.status, 1) << ExitDiffers(program, Phrase(c.missing ? "situation.missing" : "situation.narrow", {{"file", face}}), 1,
                                               c.missing ? cannotOpen + face : wrongSize, r);
         if (c.missing) {
             EXPECT_EQ(r.err, cannotOpen + "face4.jpg\n");
             EXPECT_EQ(r.out, HelpText(9));
         } else {
-            EXPECT_EQ(r.out, HelpText(9) + wrongSize) << "the size message names no file";
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.out, HelpText(9) + wrongSize) << Phrase("asks.size-names-no-file");
+            EXPECT_EQ(r.err, "") << Phrase("asks.no-error");
         }
-        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos);
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << Phrase("asks.no-sanitizer");
     }
 }
 
@@ -512,12 +512,14 @@ TEST(Loader, ExoNineUploadsTheFacesBeforeTheBadOne)
 {
     GX42_CHECKS(Drawn, "JPEG loader", "exo9");
     for (const BadFace& c : badFaces) {
-        SCOPED_TRACE("face" + std::to_string(c.face));
+        SCOPED_TRACE(Phrase("where.situation", {{"situation", Phrase(c.missing ? "situation.missing" : "situation.narrow",
+                                                                      {{"file", "face" + std::to_string(c.face) + ".jpg"}})}}));
         Options o;
         RunWithBadFace("exo9", c, o);
         // The faces before the bad one were read and uploaded, one by one.
         for (int k = 0; k < 6; k++)
-            EXPECT_EQ(Exists(o.dir + "/texture-" + std::to_string(k) + ".raw"), k < c.face - 1) << k;
+            EXPECT_EQ(Exists(o.dir + "/texture-" + std::to_string(k) + ".raw"), k < c.face - 1)
+                << Phrase("asks.faces-before", {{"face", std::to_string(k + 1)}});
     }
 }
 
@@ -536,11 +538,11 @@ TEST(Loader, ExoNineUploadsWhatLibjpegDecodes)
     const std::string bytes = MakeJpeg(j);
     for (int k = 1; k <= 6; k++)
         WriteFile(o.dir + "/face" + std::to_string(k) + ".jpg", bytes);
-    ASSERT_EQ(RunProgram("exo9", o).status, 0);
+    ASSERT_EQ(RunProgram("exo9", o).status, 0) << Phrase("asks.ends-0");
     const Decoded d = DecodeJpeg(bytes);
     ASSERT_EQ(d.pixels.size(), 196608u) << "set-up: libjpeg's decode must be 256 x 256 x 3";
     const std::string one(d.pixels.begin(), d.pixels.end());
     for (int k = 0; k < 6; k++)
         EXPECT_TRUE(ReadFile(o.dir + "/texture-" + std::to_string(k) + ".raw") == one)
-            << "face " << k + 1 << ": uploaded texels differ from libjpeg's decode";
+            << Phrase("asks.face-decoded", {{"face", std::to_string(k + 1)}});
 }

@@ -230,9 +230,7 @@ void ExpectLayout(const Image& im, const Layout& l, const std::string& what, dou
         r.expected = {black};
         r.tolerance = 8;
         r.observed = im.At(r.x, r.y);
-        std::ostringstream m;
-        m << what << ": the scene shows where it should (" << placed << " pixels show there)";
-        r.what = m.str();
+        r.what = Phrase("point.scene-placed", {{"what", what}, {"n", std::to_string(placed)}});
         r.passed = placed >= 200;
         if (agrees)
             *agrees = *agrees && r.passed;
@@ -254,10 +252,8 @@ void ExpectLayout(const Image& im, const Layout& l, const std::string& what, dou
         r.expected = {black};
         r.observed = im.At(std::clamp(r.x, 0, w - 1), std::clamp(r.y, 0, h - 1));
         r.tolerance = 8;
-        std::ostringstream m;
-        m << what << ": " << l.cubes[k].name << " fills its outline (" << shown[k] << " of " << inner[k]
-          << " pixels inside it show)";
-        r.what = m.str();
+        r.what = Phrase("point.cube-fills", {{"what", what}, {"cube", l.cubes[k].name}, {"shown", std::to_string(shown[k])},
+                                             {"inner", std::to_string(inner[k])}});
         r.passed = shown[k] >= fill * inner[k];
         if (shownPart && k == 0)
             *shownPart = static_cast<double>(shown[k]) / inner[k];
@@ -274,9 +270,7 @@ void ExpectLayout(const Image& im, const Layout& l, const std::string& what, dou
     r.expected = {black};
     r.tolerance = 8;
     r.observed = stray ? im.At(r.x, r.y) : black;
-    std::ostringstream m;
-    m << what << ": black away from the cubes and axes (" << stray << " pixels show something there)";
-    r.what = m.str();
+    r.what = Phrase("point.black-elsewhere", {{"what", what}, {"n", std::to_string(stray)}});
     r.passed = stray == 0;
     if (agrees)
         *agrees = *agrees && r.passed;
@@ -300,18 +294,17 @@ Layout Controlled(const State& s, int w, int h)
     Layout l;
     l.view = View(s);
     l.cubes.push_back(
-        {"the user cube", Mul(Translate({s.cubepx, s.cubepy, s.cubepz}), Rotate(s.cuberot, {0, 1, 0}))});
+        {"@cube.user", Mul(Translate({s.cubepx, s.cubepy, s.cubepz}), Rotate(s.cuberot, {0, 1, 0}))});
     RoomForCubesBAndC(l, w, h);
     return l;
 }
 
+// Where a check looks: after which keys, with the eye and the user cube where they put them.
 std::string Describe(const State& s, const std::string& keys)
 {
-    std::ostringstream m;
-    m << "after " << keys << " (eye at (" << s.px << ", " << s.py << ", " << s.pz << "), pitch " << s.phi
-      << ", heading " << s.theta << "; user cube at (" << s.cubepx << ", " << s.cubepy << ", " << s.cubepz
-      << ") turned " << s.cuberot << ")";
-    return m.str();
+    return Phrase("where.state", {{"keys", keys}, {"px", Num(s.px)}, {"py", Num(s.py)}, {"pz", Num(s.pz)}, {"phi", Num(s.phi)},
+                                  {"theta", Num(s.theta)}, {"cx", Num(s.cubepx)}, {"cy", Num(s.cubepy)},
+                                  {"cz", Num(s.cubepz)}, {"rot", Num(s.cuberot)}});
 }
 
 // One step of a control test: the keys pressed, and the state they lead to.
@@ -333,11 +326,12 @@ void Drive(Session& s, int exo, const std::vector<Step>& steps)
         const Image im = s.Grab();
         double part = 0;
         ExpectLayout(im, Controlled(st.then, im.w, im.h),
-                     Describe(st.then, std::to_string(st.times) + " x " + st.key), exo >= 7 ? 0 : 0.25, &part);
+                     Describe(st.then, Phrase("keys.times", {{"n", std::to_string(st.times)}, {"key", KeyInWords(st.key)}})),
+                     exo >= 7 ? 0 : 0.25, &part);
         seen += part >= 0.25;
     }
     EXPECT_GE(2 * seen, static_cast<int>(steps.size()))
-        << "the user cube shows over a quarter of its outline in " << seen << " of " << steps.size() << " frames";
+        << Phrase("asks.cube-quarter", {{"seen", std::to_string(seen)}, {"n", std::to_string(steps.size())}});
 }
 
 State Eye(double px, double py, double pz)
@@ -375,7 +369,7 @@ TEST_P(ControlsTest, EachWalkingKeyMovesTheEyeItsWayByItsStep)
     GX42_CHECKS(Seen, "walking eye", ExoName(exo));
     Session s(ExoName(exo), WithPictures());
     const Image im = s.Grab();
-    ExpectLayout(im, Controlled(State{}, im.w, im.h), Describe(State{}, "no key"), 0);
+    ExpectLayout(im, Controlled(State{}, im.w, im.h), Describe(State{}, "@keys.none"), 0);
     Drive(s, exo, {
                  {"z", 5, Eye(0, 0, 3.5)},
                  {"s", 10, Eye(0, 0, 6.5)},
@@ -406,8 +400,7 @@ TEST_P(ControlsTest, EachWalkingKeyMovesTheEyeItsWayByItsStep)
         // nothing at all, and nothing out of place.
         ExpectLayout(t, Controlled(turned, t.w, t.h), "", 0.1, nullptr, &agrees);
         if (!agrees)
-            GTEST_SKIP() << "walking along a heading needs the pointer to turn the view 11.25 degrees right, "
-                            "which the frame does not show (see the pointer's checks)";
+            GTEST_SKIP() << Phrase("skip.needs-pointer-turn");
     }
     const double a = 11.25 / 360 * 6.283185;
     State forward = turned, across = turned;
@@ -444,14 +437,13 @@ TEST_P(ControlsTest, PointerTurnsTheViewOnBothAxes)
         State st;
         st.phi = m.phi;
         st.theta = m.theta;
-        std::ostringstream k;
-        k << (m.drag ? "a drag" : "the pointer") << " to (" << m.x << ", " << m.y << ")";
+        const std::string k = Phrase(m.drag ? "keys.drag" : "keys.pointer", {{"x", std::to_string(m.x)}, {"y", std::to_string(m.y)}});
         double part = 0;
-        ExpectLayout(im, Controlled(st, im.w, im.h), Describe(st, k.str()), exo >= 7 ? 0 : 0.25, &part);
+        ExpectLayout(im, Controlled(st, im.w, im.h), Describe(st, k), exo >= 7 ? 0 : 0.25, &part);
         seen += part >= 0.25;
     }
     // As in Drive: a textured cube may be black where the eye looks.
-    EXPECT_GE(2 * seen, 6) << "the user cube shows over a quarter of its outline in " << seen << " of 6 frames";
+    EXPECT_GE(2 * seen, 6) << Phrase("asks.cube-quarter", {{"seen", std::to_string(seen)}, {"n", "6"}});
 }
 
 // Each special key ten times (1 unit, or 30 degrees for six turns) one way then the other; the
@@ -503,9 +495,9 @@ namespace {
 std::vector<Layout::Cube> CubesAt(int exo, long frame)
 {
     const double n = static_cast<double>(frame);
-    return {{exo == 4 ? "cube A" : "the user cube", exo == 4 ? Rotate(n * lab::cubeARate, {0, 1, 0}) : Identity()},
-            {"cube B", lab::CubeBAt(frame)},
-            {"cube C", lab::CubeCAt(frame)}};
+    return {{exo == 4 ? "@cube.a" : "@cube.user", exo == 4 ? Rotate(n * lab::cubeARate, {0, 1, 0}) : Identity()},
+            {"@cube.b", lab::CubeBAt(frame)},
+            {"@cube.c", lab::CubeCAt(frame)}};
 }
 
 Mat EyeOf(int exo)
@@ -599,7 +591,7 @@ void ExpectFaceColours(const Image& im, const Layout& l, Vec eye, const std::str
             P2 p;
             if (cosine < (at == Probe::middle ? 0.5 : 0.2) || !ToWindow(l.view, m, im.w, im.h, &p))
                 continue;
-            std::string where = "the middle of its face";
+            std::string where = "point.face-middle";
             if (at == Probe::middle) {
                 bool covered = false;
                 for (size_t j = 0; j < outlines.size(); j++)
@@ -660,16 +652,18 @@ void ExpectFaceColours(const Image& im, const Layout& l, Vec eye, const std::str
                     probed++;
                     EXPECT_TRUE(ProbePixelOneOf(im, {static_cast<int>(other.x), static_cast<int>(other.y)},
                                                 {faceColour[f], faceColour[last % 6]}, 12,
-                                                what + ": " + l.cubes[k].name + ", a point of its face " +
-                                                    std::to_string(f + 1) + " before " + l.cubes[last / 6].name +
-                                                    "'s face " + std::to_string(last % 6 + 1) + ", drawn later"));
+                                                Phrase("point.face-before", {{"what", what},
+                                                                             {"cube", l.cubes[k].name},
+                                                                             {"n", std::to_string(f + 1)},
+                                                                             {"other", l.cubes[last / 6].name},
+                                                                             {"m", std::to_string(last % 6 + 1)}})));
                     continue;
                 }
-                where = "a point of its face";
+                where = "point.face-point";
             }
             probed++;
             EXPECT_TRUE(ProbePixel(im, {static_cast<int>(p.x), static_cast<int>(p.y)}, faceColour[f], 12,
-                                   what + ": " + l.cubes[k].name + ", " + where + " " + std::to_string(f + 1)));
+                                   Phrase(where, {{"what", what}, {"cube", l.cubes[k].name}, {"n", std::to_string(f + 1)}})));
         }
     EXPECT_GE(probed, 1) << "set-up: no face in sight in " << what;
 }
@@ -693,13 +687,13 @@ TEST_P(AnimationTest, CubesStandWhereTheirRatesPutThemAtFarFrames)
     o.frames = {"1125", "4000"};
     o.exitAfter = 4001;
     const Result r = RunProgram(ExoName(exo), o, 240);
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     for (long n : {1125L, 4000L}) {
         const Image im = LoadFrame(o.dir, n);
         Layout l;
         l.view = EyeOf(exo);
         l.cubes = CubesAt(exo, n);
-        const std::string what = "frame " + std::to_string(n);
+        const std::string what = Phrase("where.frame", {{"n", std::to_string(n)}});
         ExpectLayout(im, l, what);
         if (exo <= 5)
             ExpectFaceColours(im, l, exo == 4 ? Vec{2, 2, -5} : Vec{0, 0, 5}, what, Probe::anyDepth);
@@ -750,7 +744,7 @@ TEST(Axes, WhiteInTheAnimatedScene)
     o.frames = {"2"};
     o.exitAfter = 3;
     const Result r = RunProgram("exo4", o);
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     const Image im = LoadFrame(o.dir, 2);
     Layout l;
     l.view = FixedEye();
@@ -773,8 +767,7 @@ TEST(Axes, WhiteInTheAnimatedScene)
     rec.expected = {white};
     rec.tolerance = 12;
     rec.observed = im.At(rec.x, rec.y);
-    rec.what = "frame 2: the axes white along their length (" + std::to_string(white_) + " of " +
-               std::to_string(axis.size()) + " points)";
+    rec.what = Phrase("point.axes-white", {{"frame", "2"}, {"white", std::to_string(white_)}, {"n", std::to_string(axis.size())}});
     rec.passed = white_ == static_cast<int>(axis.size());
     EXPECT_TRUE(RecordProbe(rec));
 }
@@ -790,7 +783,7 @@ TEST(Axes, VanishInTheCheckeredScene)
     o.frames = {"0", "300"};
     o.exitAfter = 301;
     const Result r = RunProgram("exo7", o);
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     for (long n : {0L, 300L}) {
         const Image im = LoadFrame(o.dir, n);
         Layout l;
@@ -813,8 +806,7 @@ TEST(Axes, VanishInTheCheckeredScene)
         rec.expected = {black};
         rec.tolerance = 8;
         rec.observed = im.At(rec.x, rec.y);
-        rec.what = "frame " + std::to_string(n) + ": no axis shows (" + std::to_string(shown) +
-                   " pixels along them show)";
+        rec.what = Phrase("point.no-axis", {{"frame", std::to_string(n)}, {"n", std::to_string(shown)}});
         rec.passed = shown == 0;
         EXPECT_TRUE(RecordProbe(rec));
     }
@@ -842,13 +834,13 @@ TEST_P(LightKeyTest, LSwitchesTheLightOffAndOn)
             }
         return n;
     };
-    EXPECT_GT(Count(s.Grab(), 60), 200) << "lit at start: surfaces brighter than the ambient light alone";
+    EXPECT_GT(Count(s.Grab(), 60), 200) << Phrase("asks.lit-start");
     s.Key("l");
     const Image off = s.Grab();
-    EXPECT_EQ(Count(off, 55), 0) << "with the light off, no surface brighter than the ambient light";
-    EXPECT_GT(Count(off, 8), 2000) << "with the light off, the scene is still drawn";
+    EXPECT_EQ(Count(off, 55), 0) << Phrase("asks.off-ambient");
+    EXPECT_GT(Count(off, 8), 2000) << Phrase("asks.unlit-drawn");
     s.Key("l");
-    EXPECT_GT(Count(s.Grab(), 60), 200) << "lit again";
+    EXPECT_GT(Count(s.Grab(), 60), 200) << Phrase("asks.lit-again");
 }
 
 
@@ -867,8 +859,8 @@ TEST_P(RunTest, LongRunAndCloseEndCleanlyWithNothingOnStandardError)
         Options o = WithPictures();
         o.exitAfter = 3000;
         const Result r = RunProgram(ExoName(exo), o, 240);
-        EXPECT_EQ(r.status, 0) << "3000 frames";
-        EXPECT_EQ(r.err, "") << "3000 frames";
+        EXPECT_EQ(r.status, 0) << Phrase("asks.long-run");
+        EXPECT_EQ(r.err, "") << Phrase("asks.long-run-quiet");
     }
     Session s(ExoName(exo), WithPictures());
     s.Grab();
@@ -878,8 +870,8 @@ TEST_P(RunTest, LongRunAndCloseEndCleanlyWithNothingOnStandardError)
         s.PointerTo(400, 300);
         s.Grab();
     }
-    EXPECT_EQ(s.Close(), 0) << "closing the window";
-    EXPECT_EQ(s.Err(), "") << "standard error, up to the close";
+    EXPECT_EQ(s.Close(), 0) << Phrase("asks.close");
+    EXPECT_EQ(s.Err(), "") << Phrase("asks.close-quiet");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, RunTest, ::testing::ValuesIn(Exercises()),
@@ -901,12 +893,12 @@ TEST_P(DepthTest, NearFacesHideFarOnesOnTheFirstFrame)
     o.frames = {"0"};
     o.exitAfter = 2;
     const Result r = RunProgram(ExoName(exo), o);
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     const Image im = LoadFrame(o.dir, 0);
     Layout l;
     l.view = EyeOf(exo);
     l.cubes = {CubesAt(exo, 0)[0]};
-    ExpectFaceColours(im, l, exo == 4 ? Vec{2, 2, -5} : Vec{0, 0, 5}, "frame 0", Probe::middle);
+    ExpectFaceColours(im, l, exo == 4 ? Vec{2, 2, -5} : Vec{0, 0, 5}, Phrase("where.frame", {{"n", "0"}}), Probe::middle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Animated, DepthTest, ::testing::Values(4, 5),
@@ -925,7 +917,7 @@ TEST_P(LightKeyTest, OnItsOrbitTheLightStartsAboveTheUserCube)
     o.frames = {"300"};
     o.exitAfter = 301;
     const Result r = RunProgram(ExoName(exo), o);
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     const Image im = LoadFrame(o.dir, 300);
     const Mat view = Translate({0, 0, -5});
     int bright = 0, points = 0;
@@ -945,8 +937,7 @@ TEST_P(LightKeyTest, OnItsOrbitTheLightStartsAboveTheUserCube)
     rec.expected = {exo >= 8 ? ambientWhite : ambientPink};
     rec.tolerance = 4;
     rec.observed = im.At(rec.x, rec.y);
-    rec.what = "frame 300: the user cube's front face, turned away from the light, shows the ambient light alone (" +
-               std::to_string(bright) + " of " + std::to_string(points) + " points brighter)";
+    rec.what = Phrase("point.front-ambient", {{"n", std::to_string(bright)}, {"all", std::to_string(points)}});
     rec.passed = bright == 0;
     EXPECT_TRUE(RecordProbe(rec));
     int lit = 0;
@@ -955,7 +946,7 @@ TEST_P(LightKeyTest, OnItsOrbitTheLightStartsAboveTheUserCube)
             const Rgb c = im.At(x, y);
             lit += std::max({c.r, c.g, c.b}) > 60;
         }
-    EXPECT_GT(lit, 200) << "frame 300: the light lights other surfaces";
+    EXPECT_GT(lit, 200) << Phrase("asks.other-lit");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lit, LightKeyTest, ::testing::ValuesIn(Exercises("light")),

@@ -54,10 +54,9 @@ struct FacePoint {
 
 std::string Describe(const FacePoint& q)
 {
-    std::ostringstream m;
-    m << "frame " << q.frame << " cube " << q.cube << " face " << q.face + 1 << " at (" << q.s << ", "
-      << q.t << ")";
-    return m.str();
+    const char* const cubes[] = {"@cube.user", "@cube.b", "@cube.c"};
+    return Phrase("point.face-at", {{"frame", std::to_string(q.frame)}, {"cube", q.cube >= 0 && q.cube < 3 ? cubes[q.cube] : "?"},
+                                    {"face", std::to_string(q.face + 1)}, {"s", Num(q.s)}, {"t", Num(q.t)}});
 }
 
 // Points of the faces that the eye at (0, 0, 5) sees squarely, away from the edges of their
@@ -111,7 +110,7 @@ std::vector<FacePoint> VisiblePoints(long n, const std::vector<std::pair<double,
     r.x = at.x;
     r.y = at.y;
     r.observed = p;
-    r.what = what + ", texel " + Str({t[0], t[1], t[2]}) + " times the light";
+    r.what = Phrase("point.texel", {{"at", what}, {"texel", Str({t[0], t[1], t[2]})}});
     const double tr = t[0], tg = t[1], tb = t[2];
     const double largest = std::max(tr, std::max(tg, tb));
     if (largest < 30) {
@@ -204,15 +203,15 @@ TEST(Checker, BlackSquaresAtTheFirstAndThirdCornerOfEveryFace)
     o.frames = tumbleFrames;
     o.exitAfter = 19201;
     const Result r = RunProgram("exo7", o, 240);
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     SavedFrames frames(o.dir);
     for (const FacePoint& q : points) {
         const Image& im = frames[q.frame];
         // Black at texture coordinates (0, 0) and (1, 1); at the others, lit.
         if ((q.s < 0.5) == (q.t < 0.5))
-            EXPECT_TRUE(ProbePixel(im, q.p, black, 4, Describe(q) + ", a black square"));
+            EXPECT_TRUE(ProbePixel(im, q.p, black, 4, Phrase("point.black-square", {{"at", Describe(q)}})));
         else
-            EXPECT_TRUE(ProbePixelNoneOf(im, q.p, {black}, 4, Describe(q) + ", a white square"));
+            EXPECT_TRUE(ProbePixelNoneOf(im, q.p, {black}, 4, Phrase("point.white-square", {{"at", Describe(q)}})));
     }
 }
 
@@ -235,15 +234,14 @@ TEST(Checker, SharpUpCloseAndFarAway)
     // a view they did not bring is skipped here, not failed.
     Image im = s.Grab();
     if (im.w * im.h - Count(im, black, 8) < 20000)
-        GTEST_SKIP() << "needs z to bring the eye up to the user cube, whose face would fill much of the frame "
-                        "(see the walking eye's checks)";
-    EXPECT_EQ(Blended(im), 0) << "blended texels up close";
-    EXPECT_GT(Count(im, black, 0), 20000) << "the black squares up close";
+        GTEST_SKIP() << Phrase("skip.needs-near");
+    EXPECT_EQ(Blended(im), 0) << Phrase("asks.sharp-near");
+    EXPECT_GT(Count(im, black, 0), 20000) << Phrase("asks.black-near");
     s.Key("s", 112);  // 30 away
     im = s.Grab();
     if (im.w * im.h - Count(im, black, 8) < 10)
-        GTEST_SKIP() << "needs s to take the eye 30 away, where the cubes still show (see the walking eye's checks)";
-    EXPECT_EQ(Blended(im), 0) << "blended texels far away";
+        GTEST_SKIP() << Phrase("skip.needs-far");
+    EXPECT_EQ(Blended(im), 0) << Phrase("asks.sharp-far");
 }
 
 // ---- The t key ---------------------------------------------------------------------------
@@ -302,20 +300,19 @@ TEST_P(TextureKeyTest, TSwitchesTexturingAndCapitalTDoesNothing)
         r.expected = {{255, static_cast<int>(255 * c.g), static_cast<int>(255 * c.b)}};
         r.absent = textured;
         r.tolerance = 6;
-        r.what = what + ": " + std::to_string(n) + " of " + std::to_string(points) +
-                 " points of the user cube's front face differ from the lit material";
+        r.what = Phrase("point.material", {{"when", what}, {"n", std::to_string(n)}, {"all", std::to_string(points)}});
         r.passed = textured ? n > points / 10 : n == 0;
         return RecordProbe(r);
     };
     auto Textured = [&](const Image& im, const std::string& what) { return Judge(im, what, true); };
     auto Plain = [&](const Image& im, const std::string& what) { return Judge(im, what, false); };
-    EXPECT_TRUE(Textured(s.Grab(), "textured at start"));
+    EXPECT_TRUE(Textured(s.Grab(), "@when.textured-start"));
     s.Key("t");
-    EXPECT_TRUE(Plain(s.Grab(), "t must switch texturing off"));
+    EXPECT_TRUE(Plain(s.Grab(), "@when.t-off"));
     s.Key("T");
-    EXPECT_TRUE(Plain(s.Grab(), "T must do nothing"));
+    EXPECT_TRUE(Plain(s.Grab(), "@when.capital-t"));
     s.Key("t");
-    EXPECT_TRUE(Textured(s.Grab(), "t again switches it back on"));
+    EXPECT_TRUE(Textured(s.Grab(), "@when.t-on"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TextureKeyTest,
@@ -364,7 +361,7 @@ TEST_P(PictureTest, EachFaceShowsItsPictureTheRightWayRound)
     ASSERT_GE(marks.size(), 4u) << "set-up: the top-left corners of four faces must be probed";
 
     const Result r = RunProgram(ExoName(exo), o, 240);
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     SavedFrames frames(o.dir);
     for (const FacePoint& q : points) {
         const Image& im = frames[q.frame];
@@ -385,14 +382,14 @@ TEST(PerFace, ListBindsBeforeEveryFaceAndFrameBindsTwice)
     Options o = WithPictures();
     o.trace = true;
     o.exitAfter = 3;
-    ASSERT_EQ(RunProgram("exo9", o).status, 0);
+    ASSERT_EQ(RunProgram("exo9", o).status, 0) << Phrase("asks.ends-0");
     const std::vector<Call> t = ReadTrace(o.dir + "/trace.log");
     const auto gen = Select(t, "glGenTextures");
-    ASSERT_EQ(gen.size(), 1u);
-    ASSERT_EQ(gen[0].args.size(), 7u);
+    ASSERT_EQ(gen.size(), 1u) << Phrase("asks.gen-textures");
+    ASSERT_EQ(gen[0].args.size(), 7u) << Phrase("asks.gen-textures");
     const std::vector<std::string> names(gen[0].args.begin() + 1, gen[0].args.end());
     const auto lists = Select(t, "glGenLists");
-    ASSERT_FALSE(lists.empty());
+    ASSERT_FALSE(lists.empty()) << Phrase("asks.gen-lists");
     const unsigned axes = std::stoul(lists[0].args[1]);
 
     // Every list but the axis list, with the calls that are not coordinates or vertices.
@@ -407,15 +404,16 @@ TEST(PerFace, ListBindsBeforeEveryFaceAndFrameBindsTwice)
     std::vector<std::string> expected;
     for (const std::string& n : names)
         expected.insert(expected.end(), {"glBindTexture " + n, "glBegin", "glEnd"});
-    EXPECT_TRUE(SameCalls(expected, compiled, "the cube list's binds and batches"));
+    EXPECT_TRUE(SameCalls(expected, compiled, Phrase("calls.binds")));
 
     // In the frame: bind name[0] before cube B's translation, name[5] before cube C's orbit.
     const std::vector<Call> f = Frame(t, 1);
     std::vector<std::string> binds;
     for (size_t i = 0; i + 1 < f.size(); i++)
         if (f[i].name == "glBindTexture")
-            binds.push_back(f[i].args[1] + " then " + f[i + 1].name +
+            binds.push_back("glBindTexture " + f[i].args[1] + ", " + f[i + 1].name +
                             (f[i + 1].args.empty() ? "" : " " + f[i + 1].args[0]));
-    EXPECT_TRUE(SameCalls({names[0] + " then glTranslated 2", names[5] + " then glRotated 0.029999999999999999"},
-                          binds, "the frame's binds and the call after each"));
+    EXPECT_TRUE(SameCalls({"glBindTexture " + names[0] + ", glTranslated 2",
+                           "glBindTexture " + names[5] + ", glRotated 0.029999999999999999"},
+                          binds, Phrase("calls.frame-binds")));
 }

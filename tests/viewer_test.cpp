@@ -101,7 +101,7 @@ void ExpectCallbacksDrawNothing(const std::vector<Call>& t)
             inDraw = true;
         if (inDraw || drawsRequest || c.frame == 0)
             continue;
-        EXPECT_TRUE(MayRunBetweenFrames(c)) << c.name << " called outside Draw, in frame " << c.frame;
+        EXPECT_TRUE(MayRunBetweenFrames(c)) << Phrase("asks.between-frames", {{"call", c.name}, {"frame", std::to_string(c.frame)}});
     }
 }
 
@@ -143,7 +143,7 @@ TEST_P(EyeTest, MovementKeysFollowTheKeyTable)
         {"d", 0.3, 0, 5}, {"plus", 0, 0.3, 5}, {"minus", 0, -0.3, 5},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(Phrase("where.key", {{"key", KeyInWords(c.key)}}));
         Session s(ExoName(exo), Traced());
         s.Key(c.key);
         const ViewState e = Now(s);
@@ -154,8 +154,8 @@ TEST_P(EyeTest, MovementKeysFollowTheKeyTable)
         EXPECT_EQ(e.px, Stored(exo, c.px)) << Say("key.eye", eye);
         EXPECT_EQ(e.py, Stored(exo, c.py)) << Say("key.eye", eye);
         EXPECT_EQ(e.pz, Stored(exo, c.pz)) << Say("key.eye", eye);
-        EXPECT_EQ(e.phi, 0);
-        EXPECT_EQ(e.theta, 0);
+        EXPECT_EQ(e.phi, 0) << Phrase("asks.eye-no-turn");
+        EXPECT_EQ(e.theta, 0) << Phrase("asks.eye-no-turn");
         ExpectCallbacksDrawNothing(s.Trace());
     }
 }
@@ -167,14 +167,15 @@ TEST_P(EyeTest, CapitalsAccentsAndOtherKeysDoNothing)
     Session s(ExoName(exo), Traced());
     PressIgnoredKeys(s);
     const ViewState e = Now(s);
-    EXPECT_EQ(e.px, 0);
-    EXPECT_EQ(e.py, 0);
-    EXPECT_EQ(e.pz, 5);
-    EXPECT_EQ(e.phi, 0);
-    EXPECT_EQ(e.theta, 0);
-    EXPECT_EQ(e.cubepx, 0);
-    EXPECT_EQ(e.cuberot, 0);
-    EXPECT_EQ(e.light, exo >= 6) << "'L' must not switch the light";
+    const std::string ignored = Phrase("asks.ignored-keys");
+    EXPECT_EQ(e.px, 0) << ignored;
+    EXPECT_EQ(e.py, 0) << ignored;
+    EXPECT_EQ(e.pz, 5) << ignored;
+    EXPECT_EQ(e.phi, 0) << ignored;
+    EXPECT_EQ(e.theta, 0) << ignored;
+    EXPECT_EQ(e.cubepx, 0) << ignored;
+    EXPECT_EQ(e.cuberot, 0) << ignored;
+    EXPECT_EQ(e.light, exo >= 6) << Phrase("asks.capital-l");
     ExpectCallbacksDrawNothing(s.Trace());
 }
 
@@ -189,7 +190,7 @@ TEST_P(EyeTest, IgnoredKeysPrintNothing)
     const std::string before = s.Out();
     PressIgnoredKeys(s);
     s.Grab();
-    EXPECT_EQ(s.Out(), before) << "keys print nothing";
+    EXPECT_EQ(s.Out(), before) << Phrase("asks.keys-silent");
 }
 
 // With theta = 90 the angle 90/360 x 6.283185 falls just short of pi/2: 'z' moves pz by about
@@ -205,17 +206,16 @@ TEST_P(EyeTest, ForwardAtNinetyDegreesShowsTheNumberType)
     ViewState e = Now(s);
     // Set-up through the pointer, whose own checks say whether it turns right.
     if (e.theta != 90)
-        GTEST_SKIP() << "needs the pointer to turn the heading to 90 degrees; it turned it to " << e.theta
-                     << " (see the pointer's checks)";
+        GTEST_SKIP() << Phrase("skip.needs-heading", {{"theta", Num(e.theta)}});
     s.Key("z");
     e = Now(s);
     const double a = 90.0 / 360.0 * 6.283185;
-    EXPECT_EQ(e.px, Stored(exo, 0.3 * std::sin(a)));
+    EXPECT_EQ(e.px, Stored(exo, 0.3 * std::sin(a))) << Phrase("asks.forward-90");
     if (exo == 5) {
-        EXPECT_LT(e.pz, 5) << "a double keeps the tiny change";
-        EXPECT_GT(e.pz, 5 - 1e-7);
+        EXPECT_LT(e.pz, 5) << Phrase("asks.double-keeps");
+        EXPECT_GT(e.pz, 5 - 1e-7) << Phrase("asks.double-keeps");
     } else {
-        EXPECT_EQ(e.pz, 5) << "a float near 5 cannot hold the change";
+        EXPECT_EQ(e.pz, 5) << Phrase("asks.float-drops");
     }
 }
 
@@ -226,7 +226,7 @@ TEST_P(EyeTest, PointerTurnsTheViewWithOneWrapOfTheHeading)
     Session s(ExoName(exo), Traced());
     // The program has seen no motion yet, so the first one is measured from (320, 240).
     const ViewState start = Now(s);
-    ASSERT_TRUE(start.phi == 0 && start.theta == 0) << "set-up: the view turned before the first motion";
+    ASSERT_TRUE(start.phi == 0 && start.theta == 0) << Phrase("asks.no-turn-before-motion");
     struct {
         int x, y;
         double phi, theta;
@@ -237,22 +237,23 @@ TEST_P(EyeTest, PointerTurnsTheViewWithOneWrapOfTheHeading)
         {330, 350, 110 * 90.0 / 320, 10 * 90.0 / 320},
     };
     for (const auto& p : steps) {
-        SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+        SCOPED_TRACE(Phrase("where.pointer", {{"x", std::to_string(p.x)}, {"y", std::to_string(p.y)}}));
         s.PointerTo(p.x, p.y);
         const ViewState e = Now(s);
-        EXPECT_EQ(e.phi, Stored(exo, p.phi));
-        EXPECT_EQ(e.theta, Stored(exo, p.theta));
+        const std::string turn = Phrase("asks.pointer-turn", {{"phi", Num(p.phi)}, {"theta", Num(p.theta)}});
+        EXPECT_EQ(e.phi, Stored(exo, p.phi)) << turn;
+        EXPECT_EQ(e.theta, Stored(exo, p.theta)) << turn;
     }
     // Motion with a button held reaches no callback; the next passive motion brings the whole
     // displacement at once.
     s.PointerTo(400, 350);
-    ASSERT_EQ(Now(s).theta, Stored(exo, 80 * 90.0 / 320));
+    ASSERT_EQ(Now(s).theta, Stored(exo, 80 * 90.0 / 320)) << Phrase("asks.pointer-turn", {{"phi", Num(110 * 90.0 / 320)}, {"theta", Num(80 * 90.0 / 320)}});
     s.Press(1);
     s.PointerTo(500, 350);
     s.Release(1);
-    EXPECT_EQ(Now(s).theta, Stored(exo, 80 * 90.0 / 320)) << "a drag must not turn the view";
+    EXPECT_EQ(Now(s).theta, Stored(exo, 80 * 90.0 / 320)) << Phrase("asks.drag");
     s.PointerTo(501, 350);
-    EXPECT_EQ(Now(s).theta, Stored(exo, 181 * 90.0 / 320));
+    EXPECT_EQ(Now(s).theta, Stored(exo, 181 * 90.0 / 320)) << Phrase("asks.after-drag", {{"theta", Num(181 * 90.0 / 320)}});
     ExpectCallbacksDrawNothing(s.Trace());
 }
 
@@ -263,7 +264,7 @@ TEST_P(EyeTest, EightyPixelsRightTurnTheHeadingBy22Point5)
     Session s(ExoName(exo), Traced());
     s.PointerTo(320, 240);
     s.PointerTo(400, 240);
-    EXPECT_EQ(Now(s).theta, 22.5);
+    EXPECT_EQ(Now(s).theta, 22.5) << Phrase("asks.eighty");
 }
 
 INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, EyeTest, ::testing::ValuesIn(Exercises("input")),
@@ -286,7 +287,7 @@ TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
         {"Home", 0, 0, 0, 5},    {"End", 0, 0, 0, -5},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(Phrase("where.key", {{"key", KeyInWords(c.key)}}));
         Session s(ExoName(exo), Traced());
         s.Key(c.key);
         const ViewState e = Now(s);
@@ -301,7 +302,7 @@ TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
         EXPECT_EQ(e.cubepy, Stored(exo, c.y)) << Say("key.cube", cube);
         EXPECT_EQ(e.cubepz, Stored(exo, c.z)) << Say("key.cube", cube);
         EXPECT_EQ(e.cuberot, c.rot) << Say("key.cube", cube);
-        EXPECT_EQ(e.pz, 5);
+        EXPECT_EQ(e.pz, 5) << Phrase("asks.cube-keys-eye");
         ExpectCallbacksDrawNothing(s.Trace());
     }
     Session s(ExoName(exo), Traced());
@@ -310,11 +311,12 @@ TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
                           "F12", "Insert", "Shift_L", "Control_L"})
         s.Key(k);
     const ViewState e = Now(s);
-    EXPECT_EQ(e.cubepx, 0);
-    EXPECT_EQ(e.cubepy, 0);
-    EXPECT_EQ(e.cubepz, 0);
-    EXPECT_EQ(e.cuberot, 0);
-    EXPECT_EQ(e.pz, 5);
+    const std::string other = Phrase("asks.other-special");
+    EXPECT_EQ(e.cubepx, 0) << other;
+    EXPECT_EQ(e.cubepy, 0) << other;
+    EXPECT_EQ(e.cubepz, 0) << other;
+    EXPECT_EQ(e.cuberot, 0) << other;
+    EXPECT_EQ(e.pz, 5) << other;
     ExpectCallbacksDrawNothing(s.Trace());
 }
 
@@ -326,15 +328,15 @@ TEST_P(CubeKeysTest, RepeatedStepsRoundAsTheNumberTypeDoes)
     s.Key("Right", 10);
     ViewState e = Now(s);
     if (exo == 5) {
-        EXPECT_EQ(e.cubepx, std::nextafter(1.0, 0.0)) << "ten double steps of 0.1 end just below 1";
+        EXPECT_EQ(e.cubepx, std::nextafter(1.0, 0.0)) << Phrase("asks.ten-double");
     } else {
         EXPECT_EQ(e.cubepx, static_cast<double>(std::nextafter(1.0f, 2.0f)))
-            << "ten float steps end at the float just above 1";
+            << Phrase("asks.ten-float");
     }
     s.Key("Home", 72);
-    EXPECT_EQ(Now(s).cuberot, 360) << "72 turns of 5 degrees: 360, not wrapped to 0";
+    EXPECT_EQ(Now(s).cuberot, 360) << Phrase("asks.72-turns");
     s.Key("End", 144);
-    EXPECT_EQ(Now(s).cuberot, -360);
+    EXPECT_EQ(Now(s).cuberot, -360) << Phrase("asks.144-turns");
 }
 
 TEST_P(CubeKeysTest, KeysSetTheCubeAndEyeTheFrameShows)
@@ -344,8 +346,8 @@ TEST_P(CubeKeysTest, KeysSetTheCubeAndEyeTheFrameShows)
     Session s(ExoName(exo), Traced());
     MoveCubeAndEye(s);
     const ViewState e = Now(s);
-    EXPECT_NEAR(e.cubepx, 0.5, 1e-6);
-    EXPECT_NEAR(e.px, -0.6, 1e-6);
+    EXPECT_NEAR(e.cubepx, 0.5, 1e-6) << Phrase("asks.keys-set");
+    EXPECT_NEAR(e.px, -0.6, 1e-6) << Phrase("asks.keys-set");
 }
 
 INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, CubeKeysTest, ::testing::ValuesIn(Exercises("input")),
@@ -360,26 +362,28 @@ TEST(Light, OnAtStartOnCubeCsPathAndSwitchedByL)
     long n;
     s.Grab(&n);
     std::vector<Call> f = Frame(s.Trace(), n);
-    ASSERT_EQ(Select(f, "glLightfv").size(), 1u) << "light 0 is on at start";
-    EXPECT_EQ(Select(f, "glLightfv")[0].args, (std::vector<std::string>{"0x4000", "0x1203", "0", "0", "0", "1"}));
-    ASSERT_GE(Select(f, "glRotated").size(), 3u);
-    ASSERT_GE(Select(f, "glTranslated").size(), 2u);
-    EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * 0.02);
-    EXPECT_EQ(Select(f, "glRotated")[2].args[1], "-0.5");
-    EXPECT_EQ(Select(f, "glTranslated")[1].args, (std::vector<std::string>{"0", "1.5", "0"}));
+    const std::string orbit = Phrase("asks.light-orbit");
+    ASSERT_EQ(Select(f, "glLightfv").size(), 1u) << Phrase("asks.light-on-start");
+    EXPECT_EQ(Select(f, "glLightfv")[0].args, (std::vector<std::string>{"0x4000", "0x1203", "0", "0", "0", "1"}))
+        << Phrase("asks.light-position");
+    ASSERT_GE(Select(f, "glRotated").size(), 3u) << orbit;
+    ASSERT_GE(Select(f, "glTranslated").size(), 2u) << orbit;
+    EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * 0.02) << orbit;
+    EXPECT_EQ(Select(f, "glRotated")[2].args[1], "-0.5") << orbit;
+    EXPECT_EQ(Select(f, "glTranslated")[1].args, (std::vector<std::string>{"0", "1.5", "0"})) << orbit;
 
     s.Key("l");
     s.Grab(&n);
     f = Frame(s.Trace(), n);
-    EXPECT_TRUE(Select(f, "glLightfv").empty());
+    EXPECT_TRUE(Select(f, "glLightfv").empty()) << Phrase("asks.light-off");
 
     // Back on many frames later: the light keeps time through the frame counter.
     s.Key("l");
     s.Grab(&n);
     f = Frame(s.Trace(), n);
-    ASSERT_EQ(Select(f, "glLightfv").size(), 1u);
-    ASSERT_GE(Select(f, "glRotated").size(), 3u);
-    EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * 0.02);
+    ASSERT_EQ(Select(f, "glLightfv").size(), 1u) << Phrase("asks.lit-again");
+    ASSERT_GE(Select(f, "glRotated").size(), 3u) << orbit;
+    EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * 0.02) << orbit;
     ExpectCallbacksDrawNothing(s.Trace());
 }
 
@@ -389,19 +393,19 @@ TEST(Light, LitAtStartAndSwitchedByL)
     Session s("exo6", Options{});
     Image im = s.Grab();
     EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100)
-        << "a lit scene shows more than the ambient colour";
+        << Phrase("asks.lit");
 
     s.Key("l");
     im = s.Grab();
     // Lighting stays on: every surface, axes included, shows 0.2 x the material.
-    EXPECT_GT(CountOther(im, {{black, 0}}), 2000) << "the scene is nearly empty";
+    EXPECT_GT(CountOther(im, {{black, 0}}), 2000) << Phrase("asks.unlit-drawn");
     EXPECT_EQ(CountOther(im, {{black, 0}, {ambientPink, 2}}), 0)
-        << "pixels other than black and the ambient colour";
+        << Phrase("asks.unlit-ambient");
 
     // Back on many frames later.
     s.Key("l");
     im = s.Grab();
-    EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100) << "lit again";
+    EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100) << Phrase("asks.lit-again");
 }
 
 TEST(Light, TwoPressesBetweenFramesLeaveNoTrace)
@@ -413,14 +417,14 @@ TEST(Light, TwoPressesBetweenFramesLeaveNoTrace)
     long n;
     s.Grab(&n);
     const std::vector<Call> t = s.Trace();
-    EXPECT_EQ(Select(Frame(t, n), "glLightfv").size(), 1u);
+    EXPECT_EQ(Select(Frame(t, n), "glLightfv").size(), 1u) << Phrase("asks.two-presses-on");
     int off = 0, on = 0;
     for (const Call& c : t) {
         off += c.name == "glDisable" && c.args[0] == "0x4000";
         on += c.name == "glEnable" && c.args[0] == "0x4000";
     }
-    EXPECT_EQ(off, 1);
-    EXPECT_EQ(on, 2) << "once at start-up, once for the second press";
+    EXPECT_EQ(off, 1) << Phrase("asks.one-disable");
+    EXPECT_EQ(on, 2) << Phrase("asks.two-enables");
 }
 
 TEST(Light, TwoPressesBetweenFramesLeaveItOn)
@@ -429,7 +433,7 @@ TEST(Light, TwoPressesBetweenFramesLeaveItOn)
     Session s("exo6", Options{});
     s.Key("l", 2);
     s.Key("L");
-    EXPECT_GT(CountOther(s.Grab(), {{black, 0}, {ambientPink, 2}}), 100) << "the scene is not lit";
+    EXPECT_GT(CountOther(s.Grab(), {{black, 0}, {ambientPink, 2}}), 100) << Phrase("asks.two-presses-lit");
 }
 
 TEST(Light, ExoFiveHasNoLight)
@@ -439,9 +443,9 @@ TEST(Light, ExoFiveHasNoLight)
     s.Key("l");
     s.Grab();
     for (const Call& c : s.Trace()) {
-        EXPECT_NE(c.name, "glLightfv");
-        EXPECT_NE(c.name, "glIsEnabled");
-        EXPECT_FALSE(c.name == "glEnable" && c.args[0] == "0x0b50") << "GL_LIGHTING in exo5";
+        EXPECT_NE(c.name, "glLightfv") << Phrase("asks.exo5-no-light");
+        EXPECT_NE(c.name, "glIsEnabled") << Phrase("asks.exo5-no-light");
+        EXPECT_FALSE(c.name == "glEnable" && c.args[0] == "0x0b50") << Phrase("asks.exo5-no-light");
     }
 }
 
@@ -451,10 +455,11 @@ TEST(Light, ResizingKeepsDepthTestAndLighting)
     Session s("exo6", Traced());
     s.Resize(400, 300);
     const Image im = s.Grab();
-    ASSERT_EQ(im.w, 400) << "set-up: the frame after the resize";
+    ASSERT_EQ(im.w, 400) << Phrase("asks.frame-size", {{"w", "400"}, {"h", "300"}});
     for (const Call& c : s.Trace()) {
         if (c.frame > 0) {
-            EXPECT_TRUE(c.name != "glDisable" && c.name != "glEnable") << c.name << " " << c.args[0];
+            EXPECT_TRUE(c.name != "glDisable" && c.name != "glEnable")
+                << Phrase("asks.resize-keeps", {{"call", c.name}, {"arg", c.args.empty() ? "" : c.args[0]}});
         }
     }
 }
@@ -465,6 +470,6 @@ TEST(Light, ResizedSceneStaysLit)
     Session s("exo6", Options{});
     s.Resize(400, 300);
     const Image im = s.Grab();
-    ASSERT_EQ(im.w, 400);
-    EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100);
+    ASSERT_EQ(im.w, 400) << Phrase("asks.frame-size", {{"w", "400"}, {"h", "300"}});
+    EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100) << Phrase("asks.resized-lit");
 }

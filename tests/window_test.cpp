@@ -23,16 +23,16 @@ TEST_P(WindowTest, TitleSizePositionAndBackground)
 
     const std::string title = WindowTitle(n);
     ASSERT_EQ(title.size(), 40u) << "set-up: the expected title is 40 Latin-1 bytes, one for the accent";
-    EXPECT_EQ(s.Title(), title) << "the window name must be the Latin-1 title, 0xE0 for the accent";
+    EXPECT_EQ(s.Title(), title) << Phrase("asks.title");
     const Session::Box b = s.Geometry();
-    EXPECT_EQ(b.x, 200);
-    EXPECT_EQ(b.y, 200);
-    EXPECT_EQ(b.w, 640);
-    EXPECT_EQ(b.h, 480);
+    EXPECT_EQ(b.x, 200) << Phrase("asks.window-place");
+    EXPECT_EQ(b.y, 200) << Phrase("asks.window-place");
+    EXPECT_EQ(b.w, 640) << Phrase("asks.window-place");
+    EXPECT_EQ(b.h, 480) << Phrase("asks.window-place");
     // The corners of the window show the black background.
     const Image im = s.Grab();
     for (Pixel p : {Pixel{1, 1}, Pixel{638, 1}, Pixel{1, 478}, Pixel{638, 478}})
-        EXPECT_TRUE(ProbePixel(im, p, black, 0, "window corner, background"));
+        EXPECT_TRUE(ProbePixel(im, p, black, 0, Phrase("point.window-corner")));
 }
 
 TEST_P(WindowTest, BuffersAndClearColour)
@@ -44,21 +44,24 @@ TEST_P(WindowTest, BuffersAndClearColour)
     Session s(ExoName(n), o);
     s.Grab();
     const std::vector<Call> t = s.Trace();
-    ASSERT_EQ(Select(t, "glutInitDisplayMode").size(), 1u);
+    const std::string mode = Phrase("asks.display-mode", {{"depth", n == 1 ? "" : "1"}});
+    ASSERT_EQ(Select(t, "glutInitDisplayMode").size(), 1u) << mode;
     // GLUT_RGB | GLUT_DOUBLE, plus GLUT_DEPTH from exo2 on.
-    EXPECT_EQ(Select(t, "glutInitDisplayMode")[0].args[0], n == 1 ? "2" : "18");
-    ASSERT_EQ(Select(t, "depthbits").size(), 1u);
+    EXPECT_EQ(Select(t, "glutInitDisplayMode")[0].args[0], n == 1 ? "2" : "18") << mode;
+    // The grabber's own lines: a window it saw drawn into, and its clear colour.
+    ASSERT_EQ(Select(t, "depthbits").size(), 1u) << Phrase("asks.a-frame");
     if (n == 1) {
-        EXPECT_EQ(Select(t, "depthbits")[0].args[0], "0") << "exo1 has no depth buffer";
+        EXPECT_EQ(Select(t, "depthbits")[0].args[0], "0") << Phrase("asks.no-depth-buffer");
     } else {
-        EXPECT_GT(Select(t, "depthbits")[0].Arg(0), 0) << "no depth buffer";
+        EXPECT_GT(Select(t, "depthbits")[0].Arg(0), 0) << Phrase("asks.depth-buffer");
     }
     const auto clear = Select(t, "clearvalue");
-    ASSERT_EQ(clear.size(), 1u);
-    EXPECT_EQ(clear[0].Arg(0), 0);
-    EXPECT_EQ(clear[0].Arg(1), 0);
-    EXPECT_EQ(clear[0].Arg(2), 0);
-    EXPECT_EQ(clear[0].Arg(3), n == 1 ? 0 : 1);
+    const std::string cleared = Phrase("asks.clear-colour", {{"alpha", n == 1 ? "0" : "1"}});
+    ASSERT_EQ(clear.size(), 1u) << cleared;
+    EXPECT_EQ(clear[0].Arg(0), 0) << cleared;
+    EXPECT_EQ(clear[0].Arg(1), 0) << cleared;
+    EXPECT_EQ(clear[0].Arg(2), 0) << cleared;
+    EXPECT_EQ(clear[0].Arg(3), n == 1 ? 0 : 1) << cleared;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, WindowTest, ::testing::ValuesIn(Exercises()));
@@ -76,18 +79,18 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
     Session s(ExoName(n), o);
     s.Resize(100, 300);
     const Image im = s.Grab();
-    EXPECT_EQ(im.w, 100);
-    EXPECT_EQ(im.h, 300);
+    EXPECT_EQ(im.w, 100) << Phrase("asks.frame-size", {{"w", "100"}, {"h", "300"}});
+    EXPECT_EQ(im.h, 300) << Phrase("asks.frame-size", {{"w", "100"}, {"h", "300"}});
     const std::vector<Call> t = s.Trace();
 
     const auto perspective = Select(t, "gluPerspective");
-    ASSERT_GE(perspective.size(), 2u);
-    EXPECT_EQ(perspective.front().Arg(1), 640.0 / 480.0);
-    EXPECT_EQ(perspective.back().Arg(1), 100.0 / 300.0) << "aspect of a 100 x 300 window";
+    ASSERT_GE(perspective.size(), 2u) << Phrase("asks.reshapes");
+    EXPECT_EQ(perspective.front().Arg(1), 640.0 / 480.0) << Phrase("asks.aspect", {{"w", "640"}, {"h", "480"}});
+    EXPECT_EQ(perspective.back().Arg(1), 100.0 / 300.0) << Phrase("asks.aspect", {{"w", "100"}, {"h", "300"}});
     for (const Call& p : perspective) {
-        EXPECT_EQ(p.Arg(0), 45);
-        EXPECT_EQ(p.Arg(2), 1);
-        EXPECT_EQ(p.Arg(3), 500);
+        EXPECT_EQ(p.Arg(0), 45) << Phrase("asks.perspective");
+        EXPECT_EQ(p.Arg(2), 1) << Phrase("asks.perspective");
+        EXPECT_EQ(p.Arg(3), 500) << Phrase("asks.perspective");
     }
 
     // Walk through every reshape: from its glViewport to its gluPerspective.
@@ -96,9 +99,9 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
         if (t[i].name != "glViewport")
             continue;
         reshapes++;
-        ASSERT_GE(i, 2u) << "glViewport without the two calls before it";
-        EXPECT_EQ(t[i - 2].name, "glMatrixMode");
-        EXPECT_EQ(t[i - 2].args[0], "0x1700");  // GL_MODELVIEW, then the identity
+        ASSERT_GE(i, 2u) << Phrase("asks.reshape-order");
+        EXPECT_EQ(t[i - 2].name, "glMatrixMode") << Phrase("asks.reshape-order");
+        EXPECT_EQ(t[i - 2].args[0], "0x1700") << Phrase("asks.reshape-order");  // GL_MODELVIEW, then the identity
         size_t j = i + 1;
         bool depthTest = false;
         std::string mode;
@@ -106,22 +109,22 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
             if (t[j].name == "glEnable" && t[j].args[0] == "0x0b71")
                 depthTest = true;
             if (t[j].name == "glDisable")
-                ADD_FAILURE() << "reshape disables " << t[j].args[0];
+                ADD_FAILURE() << Phrase("asks.reshape-no-disable", {{"what", t[j].args[0]}});
             if (t[j].name == "glMatrixMode")
                 mode = t[j].args[0];
         }
-        EXPECT_EQ(mode, "0x1701") << "gluPerspective must go to GL_PROJECTION";
+        EXPECT_EQ(mode, "0x1701") << Phrase("asks.reshape-projection");
         enables += depthTest;
         if (n >= 2 && n <= 5) {
-            EXPECT_TRUE(depthTest) << "reshape must enable the depth test";
+            EXPECT_TRUE(depthTest) << Phrase("asks.reshape-depth");
         } else {
-            EXPECT_FALSE(depthTest) << "reshape must leave the depth test alone";
+            EXPECT_FALSE(depthTest) << Phrase("asks.reshape-no-depth");
         }
         // Until the next frame clears, GL_PROJECTION stays the current matrix.
         for (j++; j < t.size() && t[j].name != "glClear"; j++)
-            EXPECT_NE(t[j].name, "glMatrixMode");
+            EXPECT_NE(t[j].name, "glMatrixMode") << Phrase("asks.projection-stays");
     }
-    EXPECT_GE(reshapes, 2);
+    EXPECT_GE(reshapes, 2) << Phrase("asks.reshapes");
 
     // Each reshape whole, call by call: what runs between a frame (or the start of the main
     // loop) and the next frame's glClear, apart from Draw's own request for the next frame.
@@ -153,7 +156,7 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
     for (const auto& b : blocks)
         if (!b.empty())
             reshapeCalls.push_back(b);
-    ASSERT_EQ(reshapeCalls.size(), 2u) << "one reshape at start, one for the resize, and nothing else between frames";
+    ASSERT_EQ(reshapeCalls.size(), 2u) << Phrase("asks.two-reshapes");
     const char* sizes[2][2] = {{"640", "480"}, {"100", "300"}};
     for (int k = 0; k < 2; k++) {
         std::vector<std::string> expected = {"glMatrixMode 0x1700", "glLoadIdentity",
@@ -166,13 +169,14 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
         // The aspect's digits are checked above; here, that the call is the last one.
         const std::string& last = reshapeCalls[k].back();
         expected.push_back(last.rfind("gluPerspective 45 ", 0) == 0 ? last : "gluPerspective 45 ...");
-        EXPECT_TRUE(SameCalls(expected, reshapeCalls[k], k == 0 ? "the reshape at start" : "the reshape to 100 x 300"));
+        EXPECT_TRUE(SameCalls(expected, reshapeCalls[k], Phrase(k == 0 ? "calls.reshape-start" : "calls.reshape-resize")));
     }
     // From exo6 on, the depth test is enabled once, at start-up.
     int total = 0;
     for (const Call& c : Select(t, "glEnable"))
         total += c.args[0] == "0x0b71";
-    EXPECT_EQ(total, n >= 6 ? 1 : n == 1 ? 0 : enables);
+    EXPECT_EQ(total, n >= 6 ? 1 : n == 1 ? 0 : enables)
+        << Phrase("asks.depth-enables", {{"n", std::to_string(n >= 6 ? 1 : n == 1 ? 0 : enables)}});
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, ReshapeTest, ::testing::ValuesIn(Exercises()));

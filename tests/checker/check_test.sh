@@ -14,9 +14,10 @@
 #               status 77, when Chromium is not installed)
 #   current     docs/images/check-report.png was made from the sources as they are
 #   kinds       planted faults of several kinds (a rate, a help-text line, a picture upside
-#               down, a missing window, a wrong exit status) checked at once, the report opened in headless
-#               Chromium in English and in French: what a reader must see is on the page
-#               (skipped, status 77, when Chromium is not installed)
+#               down, a missing window, a wrong exit status, the eye walking backwards, glRotatef
+#               for glRotated) checked at once, the report opened in headless Chromium in English
+#               and in French: what a reader must see is on the page, and the French page shows
+#               no English word (skipped, status 77, when Chromium is not installed)
 set -euo pipefail
 case=$1
 src=$2
@@ -54,7 +55,7 @@ AnyResult() {
 ExpectHeader() {
   local header
   header=$(head -n 1 "$1")
-  [ "$header" = "$(printf 'exercise\tlevel\tbehaviour\ttest\tresult\tmessage')" ] ||
+  [ "$header" = "$(printf 'exercise\tlevel\tbehaviour\ttest\tresult\tmessage\tmessage_id')" ] ||
     Fail "results.tsv header: '$header'"
 }
 
@@ -183,7 +184,7 @@ faults)
   cube='ImmediateAndLists/CubeTest.ThreeFacesShowAndAxesReachTheirLength/exo2'
   row=$(Rows "$tsv" 4 "^${cube}\$")
   [ "$(cut -f5 <<<"$row")" = failed ] || Fail "$cube: '$row'"
-  grep -q "cube's +X face at (1, 0.5, -0.5): at pixel (230, 218) of frame 3, the lab asks for (255, 0, 0); the program shows (255, 153, 0)." <<<"$row" ||
+  grep -q "Cube's +X face at (1, 0.5, -0.5): at pixel (230, 218) of frame 3, the lab asks for (255, 0, 0); the program shows (255, 153, 0)." <<<"$row" ||
     Fail "$cube: message '$row'"
   others=$(Rows "$tsv" 1 '^exo2$' | awk -F'\t' '$5 != "passed"' | grep -v -F "$cube" || true)
   [ -z "$others" ] || Fail "exo2: other tests than the cube's failed: $others"
@@ -257,11 +258,13 @@ kinds)
   command -v chromium >/dev/null || command -v chromium-browser >/dev/null ||
     { echo "chromium is not installed (scripts/setup --report): skipped"; exit 77; }
   browser=$(command -v chromium || command -v chromium-browser)
-  bash "$src/tests/checker/plant.sh" "$work/programs" "$build" exo6=nowindow exo9=exitzero
+  mkdir -p "$work/programs"
   for fault in exo4-cube-a-rate exo5-help-with-light exo8-picture-upside-down; do
     cp "$build/tests/mutants/$fault/programs/${fault%%-*}" "$work/programs/"
   done
-  Check --only exo4,exo5,exo6,exo8,exo9 --lang en --report "$work/report" "$work/programs"
+  # exo5 also walks backwards (z and s swapped); exo7 calls glRotatef for glRotated.
+  bash "$src/tests/checker/plant.sh" "$work/programs" "$build" exo6=nowindow exo9=exitzero exo5=walkback exo7=rotatef
+  Check --only exo4,exo5,exo6,exo7,exo8,exo9 --lang en --report "$work/report" "$work/programs"
   [ "$status" -eq 1 ] || Fail "status $status, not 1: $(tail -n 5 "$work/err")"
   grep -q '^  [0-9]* of [0-9]* tests | exo4: [0-9]*' "$work/out" || Fail "no progress by exercise: $(head -n 5 "$work/out")"
   sandbox=()
@@ -290,6 +293,10 @@ kinds)
   Seen en "With no face4.jpg, exo9 should print \"Erreur : impossible d'ouvrir le fichier face4.jpg\" and end with status 1; it ended with status 0"
   # A program that never opens its window: said once, its tests not one by one.
   Seen en 'exo6 never showed a frame, so its other '
+  Seen en 'After one press of the `z` key, the eye should be at (0, 0, 4.7); the program put it at (0, 0, 5.3).'
+  # A call of another name than the lab's: said once for the exercise, naming both.
+  [ "$(grep -o 'exo7 calls glRotatef where the lab asks for glRotated: ' "$work/seen-en.html" | wc -l)" -eq 1 ] ||
+    Fail "exo7's glRotatef is not said once"
   [ "$(grep -o 'exo6 ended with status 0 without opening its window' "$work/seen-en.html" | wc -l)" -eq 1 ] ||
     Fail "exo6's missing window is not said once"
   # The picture asked for and what the faces show, side by side, both in the folder.
@@ -306,7 +313,7 @@ kinds)
   if grep -q -E '(src|href)="(https?:)?//' "$work/dom-en.html"; then Fail "the page refers to the network"; fi
   # The same report in French, from the same records.
   "$build/tools/checkreport/checkreport" --report "$work/report" --programs "$work/programs" \
-    --selected exo4,exo5,exo6,exo8,exo9 --lang fr >"$work/out-fr" || true
+    --selected exo4,exo5,exo6,exo7,exo8,exo9 --lang fr >"$work/out-fr" || true
   grep -q -F 'Le cube A tourne de 0.05° par image autour de Y' "$work/out-fr" ||
     Fail "the French summary: $(tail -n 4 "$work/out-fr")"
   Page fr
@@ -314,6 +321,20 @@ kinds)
   Seen fr "L'image texture.jpg de exo8 est à l'envers"
   Seen fr '<th>texte du TP</th>'
   Seen fr 'lang="fr"'
+  Seen fr "Après un appui sur la touche \`z\`, l'oeil doit être en (0, 0, 4.7) ; le programme l'a mis en (0, 0, 5.3)."
+  [ "$(grep -o 'exo7 appelle glRotatef là où le TP demande glRotated : ' "$work/seen-fr.html" | wc -l)" -eq 1 ] ||
+    Fail "exo7's glRotatef is not said once in French"
+  # No English word among what the French page shows, outside the quotes of what a program
+  # printed and the lab's texts (the list of tests/harness/english.h).
+  english=$(perl -0777 -ne '
+    s/<style.*?<\/style>//gs; s/<[^>]*>/ /g; s/&quot;/"/g; s/&[a-z#0-9]+;/ /g; s/"[^"\n]*"//g;
+    my %w = map { $_ => 1 } qw(the of and must should is are with at to not no its it from after before where asks
+      shows program frame frames key light called calls call only each every one two than more which this that turns
+      turned left right up down stays black white red green blue yellow by or as be has have was were did does nothing
+      none any window picture file printed ended status check failed passed skipped missing needs);
+    for my $l (split /\n/) { for my $t ($l =~ /[A-Za-z0-9_.]+/g) { (my $x = lc $t) =~ s/\.+$//;
+      if ($w{$x}) { print "$x: $l\n"; last } } }' "$work/seen-fr.html")
+  [ -z "$english" ] || Fail "the French page shows English words: $(head -n 5 <<<"$english")"
   ;;
 
 current)

@@ -12,6 +12,12 @@
 #   blank     a GLUT program with the exercise's window that draws nothing but black
 #   exitzero  the project's own program, ending with status 0 where it should end with 1
 #             (after a bad picture), by a small library preloaded after the frame grabber
+#   walkback  the program already in the folder (or the project's own), its z and s keys
+#             swapped by a small library preloaded after the frame grabber: the eye walks
+#             backwards
+#   rotatef   the program already in the folder (or the project's own), each glRotated it
+#             calls made a glRotatef by a small library preloaded before the frame grabber, so
+#             that the grabber logs the call of the other name
 set -euo pipefail
 source "$(dirname -- "${BASH_SOURCE[0]}")/../../scripts/lib.sh"  # the list of exercises
 [ $# -ge 3 ] || { echo "usage: plant.sh FOLDER BUILD exoN=KIND ..." >&2; exit 2; }
@@ -72,6 +78,48 @@ C
       cat >"$program" <<SH
 #!/bin/sh
 LD_PRELOAD="\${LD_PRELOAD:+\$LD_PRELOAD:}$dir/libexitzero.so" exec "$dir/$exo-real" "\$@"
+SH
+      ;;
+    walkback|rotatef)
+      # The program wrapped: the one planted before, or the project's own.
+      if [ -e "$program" ]; then mv "$program" "$dir/$exo-inner"; else cp "$build/$exo/$exo" "$dir/$exo-inner"; fi
+      if [ "$kind" = walkback ]; then
+        cat >"$dir/walkback.c" <<'C'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+static void (*program)(unsigned char, int, int);
+static void Swapped(unsigned char key, int x, int y)
+{
+    program(key == 'z' ? 's' : key == 's' ? 'z' : key, x, y);
+}
+void glutKeyboardFunc(void (*f)(unsigned char, int, int))
+{
+    static void (*real)(void (*)(unsigned char, int, int));
+    if (!real)
+        real = (void (*)(void (*)(unsigned char, int, int)))dlsym(RTLD_NEXT, "glutKeyboardFunc");
+    program = f;
+    real(f ? Swapped : 0);
+}
+C
+        preload="\${LD_PRELOAD:+\$LD_PRELOAD:}$dir/libwalkback.so"
+      else
+        cat >"$dir/rotatef.c" <<'C'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+void glRotated(double a, double x, double y, double z)
+{
+    static void (*f)(float, float, float, float);
+    if (!f)
+        f = (void (*)(float, float, float, float))dlsym(RTLD_DEFAULT, "glRotatef");
+    f((float)a, (float)x, (float)y, (float)z);
+}
+C
+        preload="$dir/librotatef.so\${LD_PRELOAD:+:\$LD_PRELOAD}"
+      fi
+      cc -shared -fPIC -O2 -o "$dir/lib$kind.so" "$dir/$kind.c" -ldl
+      cat >"$program" <<SH
+#!/bin/sh
+LD_PRELOAD="$preload" exec "$dir/$exo-inner" "\$@"
 SH
       ;;
     crash)

@@ -135,14 +135,16 @@ bool Shows(Rgb p, const unsigned char* t)
 
 }  // namespace
 
-// A key as a user names it, from its X keysym.
+// A key as a user names it, from its X keysym: a word of the table for the named keys
+// ("@key.Prior": Page Up), the character itself for the others.
 std::string KeyInWords(const std::string& keysym)
 {
-    static const std::map<std::string, std::string> names = {
-        {"plus", "+"}, {"minus", "-"}, {"Left", "left arrow"}, {"Right", "right arrow"}, {"Up", "up arrow"},
-        {"Down", "down arrow"}, {"Prior", "Page Up"}, {"Next", "Page Down"}, {"Home", "Home"}, {"End", "End"}};
-    const auto n = names.find(keysym);
-    return n != names.end() ? n->second : "`" + keysym + "`";
+    static const std::map<std::string, std::string> chars = {{"plus", "+"}, {"minus", "-"}};
+    for (const char* named : {"Left", "Right", "Up", "Down", "Prior", "Next", "Home", "End"})
+        if (keysym == named)
+            return "@key." + keysym;
+    const auto c = chars.find(keysym);
+    return "`" + (c != chars.end() ? c->second : keysym) + "`";
 }
 
 std::string Say(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values)
@@ -155,12 +157,22 @@ std::string Say(const std::string& id, const std::vector<std::pair<std::string, 
     return messages::Say(id, v, messages::Lang::En);
 }
 
+std::string Phrase(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    return messages::Phrase(id, values);
+}
+
+std::string InEnglish(const std::string& text)
+{
+    return messages::Text(text, messages::Lang::En);
+}
+
 std::string OtherCalls(const std::vector<Call>& calls)
 {
     std::string r;
     for (const char* name : {"glRotatef", "glTranslatef", "glVertex3d", "glColor3f"})
         if (!Select(calls, name).empty())
-            r += (r.empty() ? "" : " and ") + std::string(name);
+            r += (r.empty() ? "" : ", ") + std::string(name);
     return r;
 }
 
@@ -223,7 +235,7 @@ std::string PictureDiffers(const std::string& program, const std::string& file, 
     v.push_back({"diagnosis_id", diagnosis});
     for (const auto& [k, x] : dv)
         v.push_back({"d_" + k, x});
-    v.push_back({"diagnosis", messages::Say(diagnosis, dv, messages::Lang::En)});
+    v.push_back({"diagnosis_said", messages::Say(diagnosis, dv, messages::Lang::En)});
     // Both pictures beside each other in the report: what the file holds and what was uploaded.
     const std::string rec = RecordFolder();
     if (!rec.empty()) {
@@ -365,7 +377,7 @@ void SayFaces()
             v.push_back({"d_other", dv.back().second});
         }
         v.push_back({"diagnosis_id", best});
-        v.push_back({"diagnosis", messages::Say(best, dv, messages::Lang::En)});
+        v.push_back({"diagnosis_said", messages::Say(best, dv, messages::Lang::En)});
         const std::string rec = RecordFolder();
         if (!rec.empty()) {
             std::error_code e;

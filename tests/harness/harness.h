@@ -323,6 +323,16 @@ private:
 // only failures. A value "@id" is a word of the table, said in the reader's language; a value
 // named "key" is an X keysym ("Prior"), said as a user names the key ("Page Up").
 std::string Say(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values);
+// Message `id` of the table with its values, as a value of another message or as a test's
+// label (a probe's `what`, a call list's, a SCOPED_TRACE): said in the reader's language
+// wherever the report shows it, e.g. ProbePixel(im, p, red, 10, Phrase("point.cube-face",
+// {{"face", "+X"}, {"at", Where(v)}})). As a `<<` message of a check that Say does not word,
+// it is what the lab asks there: EXPECT_EQ(e.phi, 0) << Phrase("asks.eye-no-turn").
+std::string Phrase(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values = {});
+// A text's phrases said in English, for messages that only GoogleTest shows.
+std::string InEnglish(const std::string& text);
+// A key as a user names it, from its X keysym ("@key.Prior", Page Up; "`z`").
+std::string KeyInWords(const std::string& keysym);
 // A number as the sentences write it: up to six significant digits.
 std::string Num(double v);
 // The failure of a picture uploaded as a texture: `uploaded` (256 x 256 RGB texels) is not

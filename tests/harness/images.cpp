@@ -1,6 +1,7 @@
 // Frames as images, and the probes that look at them and record what they looked at.
 
 #include "internal.h"
+#include "messages.h"
 
 #include <png.h>
 
@@ -171,7 +172,7 @@ int CountOther(const Image& im, const std::vector<Swatch>& swatches)
 ::testing::AssertionResult RecordProbe(ProbeRecord r)
 {
     std::ostringstream m;
-    m << r.what << ": ";
+    m << messages::Text(r.what, messages::Lang::En) << ": ";
     if (r.radius > 0)
         m << "around pixel (" << r.x << ", " << r.y << ") within " << r.radius;
     else

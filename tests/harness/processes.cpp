@@ -27,6 +27,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -424,8 +425,27 @@ void RecordRun(const std::string& program, const Options& o, const Ending& e, bo
     const std::string verdict = ReadFile(VerdictFile(o));
     if (!verdict.empty()) {
         std::remove(VerdictFile(o).c_str());
-        ADD_FAILURE() << program << " was stopped by the sandbox: it "
-                      << verdict.substr(0, verdict.find('\n'));
+        // The supervisor's verdict ("used more than 1 GiB of memory") as a phrase of the table.
+        const std::string limit = verdict.substr(0, verdict.find('\n'));
+        static const std::pair<const char*, const char*> limits[] = {
+            {"used more than (.+) s of processor time", "limit.cpu"},
+            {"used more than (.+) of memory", "limit.memory"},
+            {"started more than (.+) processes and threads", "limit.processes"},
+            {"wrote more than (.+) to standard output", "limit.stdout"},
+            {"wrote more than (.+) to standard error", "limit.stderr"},
+            {"wrote more than (.+) of files", "limit.disk"},
+            {"wrote a file larger than (.+)", "limit.file"},
+            {"ran for more than (.+) s", "limit.time"},
+        };
+        std::string said = limit;
+        for (const auto& [pattern, id] : limits) {
+            std::smatch m;
+            if (std::regex_match(limit, m, std::regex(pattern))) {
+                said = Phrase(id, {{"n", m[1]}});
+                break;
+            }
+        }
+        ADD_FAILURE() << Say("run.sandbox", {{"program", program}, {"limit", said}});
     }
 }
 

@@ -2,6 +2,7 @@
 // lists of calls compared.
 
 #include "internal.h"
+#include "messages.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -113,7 +114,7 @@ std::map<unsigned, std::vector<Call>> ListContents(const std::vector<Call>& trac
     auto At = [](const std::vector<std::string>& v, size_t k) {
         return k < v.size() ? "\"" + v[k] + "\"" : std::string("nothing (the list ends)");
     };
-    return ::testing::AssertionFailure() << what << ": first difference at call " << i << " of "
+    return ::testing::AssertionFailure() << messages::Text(what, messages::Lang::En) << ": first difference at call " << i << " of "
                                          << expected.size() << " expected and " << observed.size()
                                          << " observed: expected " << At(expected, i) << ", observed "
                                          << At(observed, i);

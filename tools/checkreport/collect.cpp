@@ -353,7 +353,7 @@ Finding Printed(const Run& r)
 
 // What the programs of a failed test did that explains the failure better than the check's
 // own message: a crash, a hang, no window, a blank frame. The sentence's values hold the
-// run's printed output as a nested sentence, "printed".
+// run's printed output as a nested sentence, "printed_said".
 Finding Diagnose(const Test& t)
 {
     auto With = [](Finding f, const Run& r) {
@@ -561,8 +561,10 @@ Finding FromGtest(const Test& t, const std::string& raw)
         f.values.push_back({"relation", relation});
         f.values.insert(f.values.end(), {{"name", name}, {"prog_bytes", Head(prog, 160)}, {"lab_bytes", Head(lab, 160)}, {"note", note}, {"note_bytes", note}});
     } else if (!note.empty()) {
-        f.id = "check.note";
-        f.values.push_back({"note_bytes", Head(note, 300)});
+        // A test's note in words of the table says what the lab asks; any other is shown as
+        // it is.
+        f.id = note.find("{{") != std::string::npos ? "check.asks" : "check.note";
+        f.values.push_back({"note_bytes", note.size() > 2000 ? Head(note, 300) : note});
     } else {
         f.id = "check.plain";
     }
@@ -673,8 +675,8 @@ std::string Render(const Finding& f, messages::Lang lang)
     for (auto& [k, x] : v) {
         if (k == "expected_colour" || k == "observed_colour")
             x = Colours(x, lang);
-        if (k == "behaviour")
-            x = messages::Behaviour(x, lang);
+        if (k == "behaviour" && messages::Known("behaviour." + x))
+            x = "@behaviour." + x;  // a word, which {Behaviour} begins a sentence with
         if (k == "frame" && x.rfind("request ", 0) == 0)  // a session's grab, by its number
             x = messages::Say("frame.request", {{"n", x.substr(8)}}, lang);
         if (k == "printed_id" || k == "diagnosis_id")
@@ -699,11 +701,18 @@ std::string Render(const Finding& f, messages::Lang lang)
         v.push_back({"noprog", f.Get("prog_bytes").empty() ? "1" : ""});
     }
     if (!nestedId.empty()) {
+        // Said once, in the reader's language, and put in as it is: what a program printed is
+        // never read for the table's words.
         const std::string said = messages::Say(nestedId, nested, lang);
-        v.push_back({f.id == "picture" ? "diagnosis" : "printed", said});
+        const std::string key = f.id == "picture" ? "diagnosis_said" : "printed_said";
+        bool set = false;
         for (auto& [k, x] : v)
-            if (k == "diagnosis" && f.id == "picture")
+            if (k == key) {
                 x = said;
+                set = true;
+            }
+        if (!set)
+            v.push_back({key, said});
     }
     return messages::Say(f.id, v, lang);
 }
@@ -729,8 +738,11 @@ std::vector<std::string> Test::Sentences(messages::Lang lang) const
         const std::string variant = f.Get("variant");
         std::string kind = f.id + "|" + f.Get("what") + "|" + f.Get("cube") + "|" + (variant.empty() ? f.Get("key") : variant) +
                            "|" + f.Get("file") + "|" + f.Get("behaviour") + "|" + f.Get("note") + "|" + f.Get("name");
-        if (f.id == "probe" || f.id == "probe.near")
-            kind = "probe|" + f.Get("what").substr(0, f.Get("what").find(' '));
+        if (f.id == "probe" || f.id == "probe.near") {
+            // The points a test names with one phrase are one cause, wherever they lie.
+            const std::string phrase = messages::PhraseId(f.Get("what"));
+            kind = "probe|" + (phrase.empty() ? f.Get("what").substr(0, f.Get("what").find(' ')) : phrase);
+        }
         if (f.id == "picture")  // several faces with one mistake: one cause
             kind = "picture|" + f.Get("diagnosis_id") + "|" + f.Get("d_other");
         auto k = std::find_if(kinds.begin(), kinds.end(), [&](const auto& x) { return x.first == kind; });
@@ -748,6 +760,35 @@ std::vector<std::string> Test::Sentences(messages::Lang lang) const
             out[i] += " " + messages::Say(point ? (n == 1 ? "more.point" : "more.points") : "more", {{"n", std::to_string(n)}}, lang);
         }
     return out;
+}
+
+Finding SkipReason(const std::string& reason)
+{
+    // The harness's own reasons (Classify), then those a test gives, which are phrases.
+    static const std::regex missing(R"(^missing program: (\S+) is not in (.*)$)"), build(R"(^needs the project's own build: (\S+) .*)");
+    std::smatch m;
+    if (std::regex_match(reason, m, missing))
+        return {"skip.missing", {{"program", m[1]}, {"folder", m[2]}}};
+    if (std::regex_match(reason, m, build))
+        return {"skip.own-build", {{"program", m[1]}}};
+    if (reason.rfind("needs the project's own sources", 0) == 0)
+        return {"skip.own-sources", {}};
+    if (reason == "not run")
+        return {"skip.not-run", {}};
+    if (reason.rfind("not selected: ", 0) == 0)
+        return {"skip.unselected", {{"exercise", reason.substr(14)}}};
+    const std::string id = messages::PhraseId(reason);
+    return {"skip.text", {{"text", reason}, {"phrase", id}}};
+}
+
+std::string Test::Message(messages::Lang lang) const
+{
+    if (result == "failed")
+        return OneLine(Headline(lang));
+    if (result == "passed")
+        return "";
+    const Finding f = SkipReason(message);
+    return OneLine(messages::Say(f.id, f.values, lang));
 }
 
 std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings)
@@ -813,6 +854,8 @@ std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings)
             }
             t.cause = Diagnose(t).id;
             t.message = OneLine(t.Headline(messages::Lang::En));
+            const std::vector<Finding> causes = t.Causes();
+            t.messageId = causes.empty() ? "" : causes.front().id;
         } else if (status == "notrun" || (g != gtest.end() && g->second.result == "skipped")) {
             const std::string s = OneLine(skip);
             if (s.rfind("not selected", 0) == 0)
@@ -822,6 +865,7 @@ std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings)
             else
                 t.result = "skipped";
             t.message = s.empty() ? "not run" : s;
+            t.messageId = SkipReason(t.message).id;
         } else {
             t.result = "passed";
         }

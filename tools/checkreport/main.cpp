@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     if (o.gtestDir.empty())
         o.gtestDir = o.report + "/gtest";
     if (o.programs.empty())
-        o.programs = "the project's build";
+        o.programs = "@page.own-build";
 
     std::vector<std::string> warnings;
     const std::vector<Test> tests = Collect(o, warnings);
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "checkreport: %s\n", w.c_str());
     if (tests.empty() && !warnings.empty())
         return 1;
-    WriteTsv(o.report + "/results.tsv", tests);
+    WriteTsv(o.report + "/results.tsv", tests, o.lang);
     WriteHtml(o.report + "/index.html", o, tests);
     PrintSummary(o, tests);
     for (const Test& t : tests)

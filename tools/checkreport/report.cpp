@@ -163,7 +163,8 @@ void ProbeFigures(std::ostream& h, const Test& t, Lang lang)
                 }
             }
         h << "<div class=\"probe\"><p class=\"cap\">"
-          << Html(Say("page.points", {{"frame", FrameInWords(im, lang)}, {"failed", std::to_string(failed)}, {"all", std::to_string(all)}}, lang))
+          << Html(Say(failed == 1 ? "page.point" : "page.points",
+                      {{"frame", FrameInWords(im, lang)}, {"failed", std::to_string(failed)}, {"all", std::to_string(all)}}, lang))
           << "</p>\n";
         if (pic && pic->w > 0) {
             const std::string src = t.record + "/" + pic->file;
@@ -194,7 +195,7 @@ void ProbeFigures(std::ostream& h, const Test& t, Lang lang)
                 for (const Probe& p : t.probes) {
                     if (p.image != im)
                         continue;
-                    h << "<g><title>" << Html(p.what) << " (" << p.x << ", " << p.y << ")</title>";
+                    h << "<g><title>" << Html(messages::Text(p.what, lang)) << " (" << p.x << ", " << p.y << ")</title>";
                     if (p.passed) {
                         h << "<circle cx=\"" << p.x << "\" cy=\"" << p.y << "\" r=\"" << 1.5 * k
                           << "\" fill=\"#fff\" stroke=\"#000\" stroke-width=\"" << 0.6 * k << "\"/></g>\n";
@@ -243,7 +244,7 @@ void ProbeFigures(std::ostream& h, const Test& t, Lang lang)
                   << "</td></tr>\n";
                 break;
             }
-            h << "<tr><td>" << n << "</td><td>" << Html(p.what) << "</td><td>(" << p.x << ", " << p.y << ")"
+            h << "<tr><td>" << n << "</td><td>" << Html(messages::Text(p.what, lang)) << "</td><td>(" << p.x << ", " << p.y << ")"
               << (p.radius > 0 ? " &plusmn;" + std::to_string(p.radius) : "") << "</td><td>"
               << Swatch(p.expected, Colours(p.expected, lang)) << "</td><td>" << Swatch(p.observed, Colours(p.observed, lang))
               << "</td><td>" << p.tolerance << "</td></tr>\n";
@@ -473,14 +474,17 @@ p.names { font: 12px ui-monospace, monospace; color: #555; }
 
 }  // namespace
 
-void WriteTsv(const std::string& path, const std::vector<Test>& tests)
+void WriteTsv(const std::string& path, const std::vector<Test>& tests, Lang lang)
 {
+    // The message in the report's language, for the people who read the file; its id in the
+    // table of messages, the same in every language, for the programs that read it.
     std::ofstream f(path, std::ios::binary);
-    f << "exercise\tlevel\tbehaviour\ttest\tresult\tmessage\n";
+    f << "exercise\tlevel\tbehaviour\ttest\tresult\tmessage\tmessage_id\n";
     for (const Test& t : tests)
         if (Listed(t))
             f << OneLine(t.exercise, 40) << '\t' << OneLine(t.level, 20) << '\t' << OneLine(t.behaviour, 80)
-              << '\t' << OneLine(t.ctestName, 300) << '\t' << t.result << '\t' << OneLine(t.message) << '\n';
+              << '\t' << OneLine(t.ctestName, 300) << '\t' << t.result << '\t' << OneLine(t.Message(lang)) << '\t'
+              << OneLine(t.messageId, 80) << '\n';
 }
 
 namespace {
@@ -546,12 +550,12 @@ ExerciseCauses CausesOf(const std::vector<Test>& tests, const std::string& e, La
                 asked.insert(f.Get("expected"));
                 here = true;
             } else if (!f.Get("variant").empty()) {
-                // "glRotatef and glTranslatef": each with the lab's call of that name.
+                // "glRotatef, glTranslatef": each with the lab's call of that name.
                 std::string v = f.Get("variant");
                 while (!v.empty()) {
-                    const size_t a = v.find(" and ");
+                    const size_t a = v.find(", ");
                     const std::string one = v.substr(0, a);
-                    v = a == std::string::npos ? "" : v.substr(a + 5);
+                    v = a == std::string::npos ? "" : v.substr(a + 2);
                     variants.insert(one);
                     if (lab.count(one))
                         asked.insert(lab.at(one));
@@ -728,7 +732,7 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
                     h << "<details><summary class=\"skip\">"
                       << Html(Say("page.skipped.list", {{"n", std::to_string(skip.size())}}, lang)) << "</summary><ul>";
                     for (const Test* t : skip)
-                        h << "<li>" << Html(t->ctestName) << ": " << Html(t->message) << "</li>";
+                        h << "<li>" << Html(t->ctestName) << ": " << Html(t->Message(lang)) << "</li>";
                     h << "</ul></details>\n";
                 }
                 if (!own.empty()) {

@@ -29,7 +29,8 @@ struct Test {
     std::string ctestName, gtestName;
     std::string exercise = "?", level = "?", behaviour = "?";
     std::string result;   // passed, failed, skipped, missing, unselected
-    std::string message;  // one line, in English: the first sentence of a failure, a skip's reason
+    std::string message;  // one line: the first sentence of a failure in English, a skip's reason as the test gave it
+    std::string messageId;  // the id of that sentence in the table of messages, for programs
     std::vector<std::string> failures;  // full failure messages, as GoogleTest gives them
     std::vector<Finding> findings;      // the failures in the lab's words, in order
     std::string cause;  // what the program did, when it explains a failure: run.crash, run.nowindow...
@@ -47,6 +48,9 @@ struct Test {
     std::string Headline(messages::Lang lang) const;
     // The failures as findings: those the test said, else those its records give.
     std::vector<Finding> Causes() const;
+    // The message in the reader's language, on one line: the first sentence of a failure, the
+    // reason of a skip.
+    std::string Message(messages::Lang lang) const;
 };
 
 struct Options {
@@ -62,7 +66,9 @@ struct Options {
 };
 
 std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings);
-void WriteTsv(const std::string& path, const std::vector<Test>& tests);
+void WriteTsv(const std::string& path, const std::vector<Test>& tests, messages::Lang lang);
+// Why a test was skipped, from the reason it gave, as a sentence of the table.
+Finding SkipReason(const std::string& reason);
 void WriteHtml(const std::string& path, const Options& o, const std::vector<Test>& tests);
 void PrintSummary(const Options& o, const std::vector<Test>& tests);
 

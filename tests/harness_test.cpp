@@ -119,8 +119,9 @@ TEST(Messages, EachEntryHasBothLanguagesWithTheSameMarks)
         EXPECT_EQ(messages::Marks(id, messages::Lang::En), messages::Marks(id, messages::Lang::Fr)) << id;
         const std::string fr = messages::Word(id, messages::Lang::Fr);
         EXPECT_TRUE(EnglishWords(fr).empty()) << id << ": " << fr;
-        if (id != "cmp.eq" && messages::Marks(id, messages::Lang::En).empty())
+        if (id != "cmp.eq" && messages::Marks(id, messages::Lang::En).empty()) {
             EXPECT_FALSE(fr.empty() || messages::Word(id, messages::Lang::En).empty()) << id;
+        }
     }
 }
 

@@ -412,6 +412,31 @@ Ending Await(pid_t pid, int ms, const std::string& firstFrame)
     return e;
 }
 
+// The supervisor's verdict ("used more than 1 GiB of memory") as a phrase of the table.
+std::string SandboxLimit(const std::string& verdict)
+{
+    const std::string limit = verdict.substr(0, verdict.find('\n'));
+    static const std::pair<const char*, const char*> limits[] = {
+        {"used more than (.+) s of processor time", "limit.cpu"},
+        {"used more than (.+) of memory", "limit.memory"},
+        {"started more than (.+) processes and threads", "limit.processes"},
+        {"wrote more than (.+) to standard output", "limit.stdout"},
+        {"wrote more than (.+) to standard error", "limit.stderr"},
+        {"wrote more than (.+) of files", "limit.disk"},
+        {"wrote a file larger than (.+)", "limit.file"},
+        {"ran for more than (.+) s", "limit.time"},
+    };
+    std::string said = limit;
+    for (const auto& [pattern, id] : limits) {
+        std::smatch m;
+        if (std::regex_match(limit, m, std::regex(pattern))) {
+            said = Phrase(id, {{"n", m[1]}});
+            break;
+        }
+    }
+    return said;
+}
+
 void RecordRun(const std::string& program, const Options& o, const Ending& e, bool watched, bool stopped)
 {
     RunRecord r;
@@ -425,27 +450,7 @@ void RecordRun(const std::string& program, const Options& o, const Ending& e, bo
     const std::string verdict = ReadFile(VerdictFile(o));
     if (!verdict.empty()) {
         std::remove(VerdictFile(o).c_str());
-        // The supervisor's verdict ("used more than 1 GiB of memory") as a phrase of the table.
-        const std::string limit = verdict.substr(0, verdict.find('\n'));
-        static const std::pair<const char*, const char*> limits[] = {
-            {"used more than (.+) s of processor time", "limit.cpu"},
-            {"used more than (.+) of memory", "limit.memory"},
-            {"started more than (.+) processes and threads", "limit.processes"},
-            {"wrote more than (.+) to standard output", "limit.stdout"},
-            {"wrote more than (.+) to standard error", "limit.stderr"},
-            {"wrote more than (.+) of files", "limit.disk"},
-            {"wrote a file larger than (.+)", "limit.file"},
-            {"ran for more than (.+) s", "limit.time"},
-        };
-        std::string said = limit;
-        for (const auto& [pattern, id] : limits) {
-            std::smatch m;
-            if (std::regex_match(limit, m, std::regex(pattern))) {
-                said = Phrase(id, {{"n", m[1]}});
-                break;
-            }
-        }
-        ADD_FAILURE() << Say("run.sandbox", {{"program", program}, {"limit", said}});
+        ADD_FAILURE() << Say("run.sandbox", {{"program", program}, {"limit", SandboxLimit(verdict)}});
     }
 }
 
@@ -509,18 +514,13 @@ std::string ProbeStart(const std::string& name)
     const Ending e = Await(pid, StartTimeout() + 5000, o.dir + "/frame-0.png");
     if (e.frame)
         return "";
-    std::string why = name;
-    if (e.hung)
-        why += " showed no frame within " + std::to_string(StartTimeout() / 1000) +
-               " s (it opened no window, or it hung)";
-    else if (e.signalled)
-        why += " was killed by signal " + std::to_string(e.code) + " (" + strsignal(e.code) + ") before its first frame";
-    else
-        why += " ended with exit status " + std::to_string(e.code) + " before its first frame";
+    // What it printed is the start test's to show.
+    const std::string why =
+        e.hung        ? Phrase("start.hung", {{"program", name}, {"seconds", std::to_string(StartTimeout() / 1000)}})
+        : e.signalled ? Phrase("start.signal", {{"program", name}, {"code", std::to_string(e.code)}, {"signal", strsignal(e.code)}})
+                      : Phrase("start.exit", {{"program", name}, {"code", std::to_string(e.code)}});
     const std::string verdict = ReadFile(VerdictFile(o));
-    if (!verdict.empty())
-        why += "; the sandbox stopped it: it " + verdict.substr(0, verdict.find('\n'));
-    return why;  // what it printed is the start test's to show
+    return verdict.empty() ? why : Phrase("start.sandboxed", {{"start", why}, {"limit", SandboxLimit(verdict)}});
 }
 
 }  // namespace

@@ -773,6 +773,8 @@ Finding SkipReason(const std::string& reason)
         return {"skip.own-build", {{"program", m[1]}}};
     if (reason.rfind("needs the project's own sources", 0) == 0)
         return {"skip.own-sources", {}};
+    if (reason.rfind(record::notStarted, 0) == 0)
+        return {"skip.notstarted", {{"why", reason.substr(std::string(record::notStarted).size())}}};
     if (reason == "not run")
         return {"skip.not-run", {}};
     if (reason.rfind("not selected: ", 0) == 0)

@@ -5,6 +5,7 @@
 //   checkreport --report DIR [--junit FILE] [--gtest DIR] [--programs DIR]
 //               [--selected exo1,exo2,...] [--missing exo3,...] [--unbuilt exo3,...] [--test-timeout S] [--show N]
 //               [--lang en|fr]
+//   checkreport [--lang en|fr] --say ID [NAME=VALUE...]    (a line of the scripts' own)
 // The report's language is French with --lang fr or, without --lang, in a French locale.
 
 #include "results.h"
@@ -38,6 +39,21 @@ int main(int argc, char** argv)
     o.lang = messages::FromEnvironment();
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
+        if (a == "--say" && i + 1 < argc) {
+            // One line of the scripts' own, from the same table: --say ID [NAME=VALUE...]
+            messages::Values v;
+            for (int k = i + 2; k < argc; k++) {
+                const std::string nv = argv[k];
+                const size_t eq = nv.find('=');
+                v.push_back({nv.substr(0, eq), eq == std::string::npos ? "" : nv.substr(eq + 1)});
+            }
+            if (!messages::Known(argv[i + 1])) {
+                std::fprintf(stderr, "checkreport: no message %s\n", argv[i + 1]);
+                return 2;
+            }
+            std::printf("%s\n", ForTerminal(messages::Say(argv[i + 1], v, o.lang)).c_str());
+            return 0;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "checkreport: %s needs a value\n", a.c_str());
             return 2;

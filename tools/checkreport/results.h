@@ -70,6 +70,8 @@ void WriteTsv(const std::string& path, const std::vector<Test>& tests, messages:
 // Why a test was skipped, from the reason it gave, as a sentence of the table.
 Finding SkipReason(const std::string& reason);
 void WriteHtml(const std::string& path, const Options& o, const std::vector<Test>& tests);
+// Text for the terminal: UTF-8, or Latin-1 where the locale's character set is not UTF-8.
+std::string ForTerminal(const std::string& utf8);
 void PrintSummary(const Options& o, const std::vector<Test>& tests);
 
 // Text made safe for one line of a TSV file or a terminal: no tabs or newlines, bytes that are

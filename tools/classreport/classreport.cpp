@@ -184,7 +184,7 @@ bool ReadScheme(const std::string& path, Scheme& s, std::string& why)
 // ---- One submission ------------------------------------------------------------------------
 
 struct Row {
-    std::string exercise, level, behaviour, test, result, message;
+    std::string exercise, level, behaviour, test, result, message, id;  // id: the message's in the table
 };
 
 struct Part {
@@ -211,13 +211,14 @@ bool Selected(const Submission& s, const std::string& e)
     return std::find(s.selected.begin(), s.selected.end(), e) != s.selected.end();
 }
 
-// Why exercise e's program never showed a frame, when its tests say so, or "".
+// Why exercise e's program never showed a frame, in the report's language, when its tests say
+// so, or "".
 std::string NotStarted(const Submission& s, const std::string& e)
 {
-    const std::string mark = record::notStarted;
     for (const Row& r : s.rows)
-        if (r.exercise == e && r.result == "skipped" && r.message.rfind(mark, 0) == 0)
-            return r.message.substr(mark.size());
+        if (r.exercise == e && r.result == "skipped" &&
+            (r.id == "skip.notstarted" || r.message.rfind(record::notStarted, 0) == 0))
+            return r.message;
     return "";
 }
 
@@ -246,7 +247,7 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
         }
         const auto f = Split(l, '\t');
         if (f.size() >= 5)
-            s.rows.push_back({f[0], f[1], f[2], f[3], f[4], f.size() > 5 ? f[5] : ""});
+            s.rows.push_back({f[0], f[1], f[2], f[3], f[4], f.size() > 5 ? f[5] : "", f.size() > 6 ? f[6] : ""});
     }
     const bool whole = s.selected.size() == exercises.size();
     for (const std::string& e : exercises)
@@ -416,21 +417,6 @@ int main(int argc, char** argv)
     lang = messages::FromEnvironment();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
-        if (a == "--say") {
-            // One line of scripts/check --class's own, from the same table: ID NAME=VALUE...
-            messages::Values v;
-            for (int k = i + 2; k < argc; k++) {
-                const std::string nv = argv[k];
-                const size_t eq = nv.find('=');
-                v.push_back({nv.substr(0, eq), eq == std::string::npos ? "" : nv.substr(eq + 1)});
-            }
-            if (!messages::Known(argv[i + 1])) {
-                std::fprintf(stderr, "classreport: no message %s\n", argv[i + 1]);
-                return 2;
-            }
-            std::cout << W(argv[i + 1], v) << "\n";
-            return 0;
-        }
         if (a == "--report")
             report = argv[i + 1];
         else if (a == "--marks")
@@ -443,8 +429,7 @@ int main(int argc, char** argv)
         }
     }
     if (report.empty() || marks.empty() || argc % 2 == 0) {
-        std::fprintf(stderr, "usage: classreport [--lang en|fr] --report DIR --marks FILE\n"
-                             "       classreport [--lang en|fr] --say ID [NAME=VALUE...]\n");
+        std::fprintf(stderr, "usage: classreport --report DIR --marks FILE [--lang en|fr]\n");
         return 2;
     }
     Scheme scheme;

@@ -99,8 +99,8 @@ const Entry table[] = {
     {"check.missing.list", "Missing: {list}", "Manquants : {list}"},
     {"check.unbuilt", "Does not build: {list}; the compiler's first errors are in ../build.html",
      "Ne compile pas : {list} ; les premi\xE8res erreurs du compilateur sont dans ../build.html"},
-    {"check.missing", "Not handed in: {list}; without --only every exercise counts, so the check fails",
-     "Non rendus : {list} ; sans --only chaque exercice compte, la v\xE9rification \xE9" "choue donc"},
+    {"check.missing", "Not handed in: {list}; without {option} every exercise counts, so the check fails",
+     "Non rendus : {list} ; sans {option} chaque exercice compte, la v\xE9rification \xE9" "choue donc"},
 
     // The summary of a class (classreport).
     {"class.title", "Class report", "Rapport de la classe"},

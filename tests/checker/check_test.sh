@@ -153,10 +153,9 @@ partial)
   ;;
 
 faults)
-  # The real exo1 first, to show that the check goes on past the others; exo8 and exo9 are
-  # left out.
+  # The real exo1 first, to show that the check goes on past the others; exo9 is left out.
   bash "$src/tests/checker/plant.sh" "$work/programs" "$build" exo1=real exo2=orange exo3=crash \
-    exo4=hang exo5=garbage exo6=nowindow exo7=blank
+    exo4=hang exo5=garbage exo6=nowindow exo7=blank exo8=quits
   GX42_START_TIMEOUT=5 Check --report "$work/report" "$work/programs"
   [ "$status" -eq 1 ] || Fail "status $status, not 1"
   tsv=$work/report/results.tsv
@@ -167,7 +166,11 @@ faults)
     ' s, so it was stopped; it printed on standard output (17 bytes): "waiting for ever"'
   ExpectExercise "$tsv" exo5 failed 'exo5 ended with status 0 without opening its window; it printed on standard output (18 bytes): "\x01ÿ gar bage \x1B[31m"'
   ExpectExercise "$tsv" exo6 failed 'exo6 ended with status 0 without opening its window; it printed nothing'
-  ExpectExercise "$tsv" exo8 missing
+  # A program that ends by itself in the middle of a test: said so, in every test it broke.
+  rows=$(Rows "$tsv" 1 '^exo8$' | awk -F'\t' '$5 == "failed"')
+  [ -n "$rows" ] || Fail "exo8: no test failed"
+  others=$(grep -v -F 'exo8 ended by itself with status 2 while the test was still using it' <<<"$rows" || true)
+  [ -z "$others" ] || Fail "exo8: failures that do not say it ended by itself: $(head -n 3 <<<"$others")"
   ExpectExercise "$tsv" exo9 missing
   ExpectSkipsExplained "$tsv"
   # A program that never shows a frame fails the test of its start alone, and the others are

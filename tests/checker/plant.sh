@@ -15,6 +15,8 @@
 #   walkback  the program already in the folder (or the project's own), its z and s keys
 #             swapped by a small library preloaded after the frame grabber: the eye walks
 #             backwards
+#   quits     the program already in the folder (or the project's own), ending with status 2
+#             when the d key is pressed, by a small library preloaded after the frame grabber
 #   rotatef   the program already in the folder (or the project's own), each glRotated it
 #             calls made a glRotatef by a small library preloaded before the frame grabber, so
 #             that the grabber logs the call of the other name
@@ -80,7 +82,7 @@ C
 LD_PRELOAD="\${LD_PRELOAD:+\$LD_PRELOAD:}$dir/libexitzero.so" exec "$dir/$exo-real" "\$@"
 SH
       ;;
-    walkback|rotatef)
+    walkback|quits|rotatef)
       # The program wrapped: the one planted before, or the project's own.
       if [ -e "$program" ]; then mv "$program" "$dir/$exo-inner"; else cp "$build/$exo/$exo" "$dir/$exo-inner"; fi
       if [ "$kind" = walkback ]; then
@@ -102,6 +104,28 @@ void glutKeyboardFunc(void (*f)(unsigned char, int, int))
 }
 C
         preload="\${LD_PRELOAD:+\$LD_PRELOAD:}$dir/libwalkback.so"
+      elif [ "$kind" = quits ]; then
+        cat >"$dir/quits.c" <<'C'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdlib.h>
+static void (*program)(unsigned char, int, int);
+static void Quits(unsigned char key, int x, int y)
+{
+    if (key == 'd')
+        exit(2);
+    program(key, x, y);
+}
+void glutKeyboardFunc(void (*f)(unsigned char, int, int))
+{
+    static void (*real)(void (*)(unsigned char, int, int));
+    if (!real)
+        real = (void (*)(void (*)(unsigned char, int, int)))dlsym(RTLD_NEXT, "glutKeyboardFunc");
+    program = f;
+    real(f ? Quits : 0);
+}
+C
+        preload="\${LD_PRELOAD:+\$LD_PRELOAD:}$dir/libquits.so"
       else
         cat >"$dir/rotatef.c" <<'C'
 #define _GNU_SOURCE

@@ -466,10 +466,10 @@ void RecordSession(const std::string& program, const Options& o, std::chrono::st
 std::string HowItEnded(const Ending& e)
 {
     if (e.hung)
-        return "killed after " + std::to_string(static_cast<int>(e.seconds + 0.5)) + " s";
+        return Phrase("how.stopped", {{"seconds", std::to_string(static_cast<int>(e.seconds + 0.5))}});
     if (e.signalled)
-        return std::string("killed by signal ") + std::to_string(e.code) + " (" + strsignal(e.code) + ")";
-    return "exit status " + std::to_string(e.code);
+        return Phrase("how.signal", {{"code", std::to_string(e.code)}, {"signal", strsignal(e.code)}});
+    return Phrase("how.exit", {{"code", std::to_string(e.code)}});
 }
 
 // What a program printed, for a failure message.

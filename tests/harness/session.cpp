@@ -173,14 +173,14 @@ Session::Session(const std::string& name, Options o) : options_(std::move(o))
             if (Reap(pid_, e)) {
                 pid_ = -1;
                 RecordSession(name_, options_, started_, e, false, false);
-                Fail(name + " ended before its first frame (" + HowItEnded(e) + "); " + Printed(options_.dir));
+                // What it printed is in the run's record, which the report shows with it.
+                Fail(Phrase("session.first.ended", {{"program", name}, {"how", HowItEnded(e)}}));
             }
             if (t > StartTimeout()) {
                 KillGroup(pid_, e);
                 pid_ = -1;
                 RecordSession(name_, options_, started_, e, false, false);
-                Fail(name + " showed no frame within " + std::to_string(StartTimeout() / 1000) +
-                     " s (it opened no window, or it hung), so it was killed; " + Printed(options_.dir));
+                Fail(Phrase("session.first.hung", {{"program", name}, {"seconds", std::to_string(StartTimeout() / 1000)}}));
             }
             Sleep(10);
         }
@@ -305,15 +305,13 @@ Image Session::Grab(long* frame)
         if (Reap(pid_, e)) {
             pid_ = -1;
             RecordSession(name_, options_, started_, e, true, false);
-            Fail(name_ + " ended before the frame of request " + std::to_string(k) + " (" + HowItEnded(e) +
-                 "); " + Printed(options_.dir));
+            Fail(Phrase("session.ended", {{"program", name_}, {"k", std::to_string(k)}, {"how", HowItEnded(e)}}));
         }
         if (t > 60000) {
             KillGroup(pid_, e);
             pid_ = -1;
             RecordSession(name_, options_, started_, e, true, false);
-            Fail(name_ + " showed no frame for request " + std::to_string(k) +
-                 " within 60 s (it hung), so it was killed; " + Printed(options_.dir));
+            Fail(Phrase("session.hung", {{"program", name_}, {"k", std::to_string(k)}}));
         }
         Sleep(5);
     }

@@ -371,6 +371,14 @@ Finding Diagnose(const Test& t)
                          {{"program", r.program}, {"seconds", std::to_string(static_cast<int>(r.seconds + 0.5))}}},
                         r);
     }
+    // A session whose program ended by itself, with a status of its own, before a frame the
+    // test asked for: the harness says so in a phrase of the table (session.ended).
+    bool ended = false;
+    for (const std::string& f : t.failures)
+        ended = ended || f.find("{{session.ended|") != std::string::npos;
+    for (const Run& r : t.runs)
+        if (ended && r.ended == "exited" && r.frames == "1" && r.code != 0)
+            return With({"run.ended", {{"program", r.program}, {"code", std::to_string(r.code)}}}, r);
     bool frameless = false;
     for (const std::string& f : t.failures)
         frameless = frameless || f.find("frame") != std::string::npos ||

@@ -89,6 +89,7 @@ const Entry table[] = {
     {"page.skipped.list", "{n} skipped", "{n} non lanc\xE9s"},
     {"term.progress", "{done} of {all} tests", "{done} tests sur {all}"},
     {"term.progress.failed", "({n} failed)", "({n} \xE9" "chou\xE9s)"},
+    {"term.progress.failed.one", "(1 failed)", "(1 \xE9" "chou\xE9)"},
     {"term.failed.one", "1 test failed:", "1 test a \xE9" "chou\xE9 :"},
     {"term.failed.onecause", "{n} tests failed, for one cause:", "{n} tests ont \xE9" "chou\xE9, pour une seule cause :"},
     {"term.failed", "{n} tests failed, for {causes} causes; the first {shown}:",

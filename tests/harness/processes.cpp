@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -548,8 +549,12 @@ std::string StartFailure(const std::string& name)
     const int lock = open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lock >= 0)
         flock(lock, LOCK_EX);
+    // An answer holds for one run of the suite or of a check, not for ever: a start that a
+    // machine too busy for a while made too slow is found out again ten minutes on.
     std::string answer;
-    if (std::ifstream in(file); in) {
+    struct stat kept;
+    const bool fresh = stat(file.c_str(), &kept) == 0 && std::time(nullptr) - kept.st_mtime < 600;
+    if (std::ifstream in(file); fresh && in) {
         std::getline(in, answer);
         answer = answer == "started" ? "" : answer;
     } else {

@@ -105,8 +105,10 @@ const Entry table[] = {
 
     // The summary of a class (classreport).
     {"class.title", "Class report", "Rapport de la classe"},
-    {"class.intro", "{n} submissions. Per exercise, two levels: {seen}, what a user sees and does (frames, keys, pointer, console, files, exit status), and {drawn}, how it is drawn (the GL calls). Each cell links to the submission's report, or to its build page when the exercise does not build or is missing. The marks ({marks}) follow the marking scheme; every row is also in {tsv}.",
-     "{n} rendus. Pour chaque exercice, deux niveaux : {seen}, ce que voit et fait l'utilisateur (images, touches, souris, console, fichiers, statut de sortie), et {drawn}, comment c'est dessin\xE9 (les appels GL). Chaque case m\xE8ne au rapport du rendu, ou \xE0 sa page de compilation quand l'exercice ne compile pas ou manque. Les notes ({marks}) suivent le bar\xE8me ; chaque ligne est aussi dans {tsv}."},
+    {"class.count", "{n} submissions.", "{n} rendus."},
+    {"class.count.one", "1 submission.", "Un rendu."},
+    {"class.intro", "Per exercise, two levels: {seen}, what a user sees and does (frames, keys, pointer, console, files, exit status), and {drawn}, how it is drawn (the GL calls). Each cell links to the submission's report, or to its build page when the exercise does not build or is missing. The marks ({marks}) follow the marking scheme; every row is also in {tsv}.",
+     "Pour chaque exercice, deux niveaux : {seen}, ce que voit et fait l'utilisateur (images, touches, souris, console, fichiers, statut de sortie), et {drawn}, comment c'est dessin\xE9 (les appels GL). Chaque case m\xE8ne au rapport du rendu, ou \xE0 sa page de compilation quand l'exercice ne compile pas ou manque. Les notes ({marks}) suivent le bar\xE8me ; chaque ligne est aussi dans {tsv}."},
     {"class.submission", "Submission", "Rendu"},
     {"class.mark", "Mark", "Note"},
     {"class.seen", "seen", "vu"},
@@ -129,6 +131,8 @@ const Entry table[] = {
     {"class.build.errors", "The compiler's first errors:", "Les premi\xE8res erreurs du compilateur :"},
     {"class.checking", "Checking {n} submissions of {dir}, {at} at a time ({cores} cores)",
      "V\xE9rification de {n} rendus de {dir}, {at} \xE0 la fois ({cores} processeurs)"},
+    {"class.checking.one", "Checking 1 submission of {dir} ({cores} cores)",
+     "V\xE9rification d'un rendu de {dir} ({cores} processeurs)"},
     {"class.checked.one", "  {name}: checked ({kind})", "  {name} : v\xE9rifi\xE9 ({kind})"},
     {"class.checked", "Checked in {seconds} s", "V\xE9rifi\xE9s en {seconds} s"},
     {"class.written", "Class report: {path}", "Rapport de la classe : {path}"},

@@ -533,8 +533,8 @@ int main(int argc, char** argv)
 
     std::ofstream h(fs::path(report) / "index.html");
     // The markup put in after the escaping, at marks no text holds.
-    std::string intro = Html(W("class.intro", {{"n", std::to_string(all.size())}, {"seen", "%%1%%"}, {"drawn", "%%2%%"},
-                                               {"marks", "%%3%%"}, {"tsv", "%%4%%"}}));
+    std::string intro = Html((all.size() == 1 ? W("class.count.one") : W("class.count", {{"n", std::to_string(all.size())}})) +
+                             " " + W("class.intro", {{"seen", "%%1%%"}, {"drawn", "%%2%%"}, {"marks", "%%3%%"}, {"tsv", "%%4%%"}}));
     for (const auto& [mark, markup] : std::vector<std::pair<std::string, std::string>>{
              {"%%1%%", "<b>" + Html(W("class.seen")) + "</b>"},
              {"%%2%%", "<b>" + Html(W("class.drawn")) + "</b>"},

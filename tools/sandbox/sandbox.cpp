@@ -213,8 +213,10 @@ int Supervise(const Limits& l, int status, int control, const std::vector<std::s
     close(err[1]);
 
     const auto start = std::chrono::steady_clock::now();
+    // On the clock the kernel stamps files with, which lags the precise one by up to a tick: a
+    // file written in the command's first milliseconds would otherwise seem older than it.
     timespec startedAt;
-    clock_gettime(CLOCK_REALTIME, &startedAt);
+    clock_gettime(CLOCK_REALTIME_COARSE, &startedAt);
     // What the folders held before: the limit is on what the command adds.
     long diskBefore = DiskKiB("/tmp");
     for (const std::string& d : rw)

@@ -42,6 +42,12 @@ UsageError() {
   exit 2
 }
 
+# Say ID [NAME=VALUE...]: a line of the checker's own, from its table of messages, in $lang
+# (en or fr; unset: the locale's), through the checkreport of the build folder $build.
+Say() {
+  "$build/tools/checkreport/checkreport" ${lang:+--lang "$lang"} --say "$@"
+}
+
 # How many jobs a build runs at once: CMAKE_BUILD_PARALLEL_LEVEL, or one per core.
 Jobs() {
   echo "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"

@@ -85,36 +85,21 @@ SH
     walkback|quits|rotatef)
       # The program wrapped: the one planted before, or the project's own.
       if [ -e "$program" ]; then mv "$program" "$dir/$exo-inner"; else cp "$build/$exo/$exo" "$dir/$exo-inner"; fi
-      if [ "$kind" = walkback ]; then
-        cat >"$dir/walkback.c" <<'C'
-#define _GNU_SOURCE
-#include <dlfcn.h>
-static void (*program)(unsigned char, int, int);
-static void Swapped(unsigned char key, int x, int y)
-{
-    program(key == 'z' ? 's' : key == 's' ? 'z' : key, x, y);
-}
-void glutKeyboardFunc(void (*f)(unsigned char, int, int))
-{
-    static void (*real)(void (*)(unsigned char, int, int));
-    if (!real)
-        real = (void (*)(void (*)(unsigned char, int, int)))dlsym(RTLD_NEXT, "glutKeyboardFunc");
-    program = f;
-    real(f ? Swapped : 0);
-}
-C
-        preload="\${LD_PRELOAD:+\$LD_PRELOAD:}$dir/libwalkback.so"
-      elif [ "$kind" = quits ]; then
-        cat >"$dir/quits.c" <<'C'
+      if [ "$kind" = walkback ] || [ "$kind" = quits ]; then
+        # The program's keyboard callback, behind one that changes what a key does.
+        if [ "$kind" = walkback ]; then
+          keys="program(key == 'z' ? 's' : key == 's' ? 'z' : key, x, y);"
+        else
+          keys="if (key == 'd') exit(2); program(key, x, y);"
+        fi
+        cat >"$dir/$kind.c" <<C
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdlib.h>
 static void (*program)(unsigned char, int, int);
-static void Quits(unsigned char key, int x, int y)
+static void Keys(unsigned char key, int x, int y)
 {
-    if (key == 'd')
-        exit(2);
-    program(key, x, y);
+    $keys
 }
 void glutKeyboardFunc(void (*f)(unsigned char, int, int))
 {
@@ -122,10 +107,10 @@ void glutKeyboardFunc(void (*f)(unsigned char, int, int))
     if (!real)
         real = (void (*)(void (*)(unsigned char, int, int)))dlsym(RTLD_NEXT, "glutKeyboardFunc");
     program = f;
-    real(f ? Quits : 0);
+    real(f ? Keys : 0);
 }
 C
-        preload="\${LD_PRELOAD:+\$LD_PRELOAD:}$dir/libquits.so"
+        preload="\${LD_PRELOAD:+\$LD_PRELOAD:}$dir/lib$kind.so"
       else
         cat >"$dir/rotatef.c" <<'C'
 #define _GNU_SOURCE

@@ -593,10 +593,7 @@ Finding FromCalls(const CallDiff& d)
 {
     const auto& a = d.expected;
     const auto& b = d.observed;
-    std::vector<std::vector<int>> lcs(a.size() + 1, std::vector<int>(b.size() + 1, 0));
-    for (size_t i = a.size(); i-- > 0;)
-        for (size_t j = b.size(); j-- > 0;)
-            lcs[i][j] = a[i].second == b[j].second ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+    const std::vector<std::vector<int>> lcs = CommonRuns(d);
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size() && a[i].second == b[j].second) {
         i++;
@@ -882,6 +879,17 @@ std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings)
         tests.push_back(std::move(t));
     }
     return tests;
+}
+
+std::vector<std::vector<int>> CommonRuns(const CallDiff& d)
+{
+    const auto& a = d.expected;
+    const auto& b = d.observed;
+    std::vector<std::vector<int>> lcs(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+    for (size_t i = a.size(); i-- > 0;)
+        for (size_t j = b.size(); j-- > 0;)
+            lcs[i][j] = a[i].second == b[j].second ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+    return lcs;
 }
 
 }  // namespace checkreport

@@ -265,10 +265,7 @@ void CallTables(std::ostream& h, const Test& t, Lang lang)
         // program added or left out shows as one row, not as every row after it differing.
         const auto& a = d.expected;
         const auto& b = d.observed;
-        std::vector<std::vector<int>> lcs(a.size() + 1, std::vector<int>(b.size() + 1, 0));
-        for (size_t i = a.size(); i-- > 0;)
-            for (size_t j = b.size(); j-- > 0;)
-                lcs[i][j] = a[i].second == b[j].second ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+        const std::vector<std::vector<int>> lcs = CommonRuns(d);
         const std::string none = "<i>" + Html(Word("page.calls.none", lang)) + "</i>";
         auto Row = [&](const char* cls, const std::string& n, const std::string& x, const std::string& y) {
             h << "<tr class=\"" << cls << "\"><td>" << n << "</td><td>" << x << "</td><td>" << y << "</td></tr>\n";

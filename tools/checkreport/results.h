@@ -25,6 +25,11 @@ struct CallDiff {
     std::vector<std::pair<long, std::string>> expected, observed;
 };
 
+// The lengths of the longest common runs of a difference's two call windows: [i][j] for the
+// expected calls from i and the observed ones from j, on which both the sentence and the
+// page's table align the two lists.
+std::vector<std::vector<int>> CommonRuns(const CallDiff& d);
+
 struct Test {
     std::string ctestName, gtestName;
     std::string exercise = "?", level = "?", behaviour = "?";

@@ -481,7 +481,7 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     log << "seed " << seed << "\n";
     auto why = [&](const std::string& what) {
         return program + " " + what + "; the last events sent (all in " + dir + "/storm.log, kept with GX42_KEEP=1):\n" +
-               Tail(dir + "/storm.log", 12) + "standard error:\n" + ReadFile(dir + "/stderr");
+               Tail(dir + "/storm.log", 12) + "standard error:\n" + ReadFile(RunFile(dir, "stderr"));
     };
 
     // ---- The storm: every key once, then 800 events in bursts of 1 to 8 with 1 to 3 frames
@@ -573,8 +573,8 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     const int status = s.Close();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(status, 0) << why("did not end with status 0 when its window was closed");
-    EXPECT_EQ(ReadFile(dir + "/stdout"), exo >= 5 ? HelpText(exo) : "") << "printed something besides its help text";
-    EXPECT_EQ(ReadFile(dir + "/stderr"), "") << "standard error must stay silent: no sanitizer report, no leak";
+    EXPECT_EQ(ReadFile(RunFile(dir, "stdout")), exo >= 5 ? HelpText(exo) : "") << "printed something besides its help text";
+    EXPECT_EQ(ReadFile(RunFile(dir, "stderr")), "") << "standard error must stay silent: no sanitizer report, no leak";
 
     // One line of figures, which scripts/storm gathers for docs/robustness.md.
     std::cout << "storm figures: " << program << " | " << seed << " | " << storm.events << " | " << storm.keys

@@ -67,9 +67,15 @@ std::vector<int> ExercisesWithout(const std::string& feature);
 std::string ExerciseOf(const std::string& program);
 std::string WindowTitle(int exo);  // the window title of exo N, Latin-1 bytes
 std::string MakeTempDir();         // a fresh folder under the process's root, writable by all
+// Files in a program's folder are the program's to make: ReadFile reads a regular file only,
+// never through a link nor from a FIFO or device (it then returns ""), and at most 256 MiB of
+// it; WriteFile replaces whatever stands at `path` with a new file, never writing through a link.
 std::string ReadFile(const std::string& path);
-bool Exists(const std::string& path);
+bool Exists(const std::string& path);  // the path itself, a link not followed
 void WriteFile(const std::string& path, const std::string& bytes);
+// The harness's own files of a run in folder `dir` ("stdout", "stderr", "sandbox-verdict"),
+// beside it where the program can neither see nor write them.
+std::string RunFile(const std::string& dir, const std::string& name);
 void CopyPictures(const std::string& dir);  // the sample JPEG files, into `dir`
 
 struct Options {
@@ -86,7 +92,7 @@ struct Options {
     bool display = true;               // false: run with no DISPLAY at all
     bool grab = true;                  // preload the frame grabber
     uid_t uid = 0;                     // when non-zero and running as root, run as this user
-    bool pipe = false;                 // standard output into a pipe (copied to dir/stdout)
+    bool pipe = false;                 // standard output into a pipe (copied to RunFile(dir, "stdout"))
     std::vector<std::string> wrapper;  // a command to run the program under (e.g. strace)
     std::map<std::string, std::string> env;
     std::vector<std::string> preload;  // more libraries to preload, after the grabber

@@ -87,8 +87,14 @@ Image LoadPng(const std::string& path)
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str()))
+    // Read as any file of the program's (see ReadFile), and no larger than a screen.
+    const std::string bytes = ReadFile(path);
+    if (bytes.empty() || !png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
         Fail("cannot read " + path);
+    if (png.width > 4096 || png.height > 4096) {
+        png_image_free(&png);
+        Fail("cannot read " + path + ": " + std::to_string(png.width) + " x " + std::to_string(png.height));
+    }
     png.format = PNG_FORMAT_RGB;
     im.w = static_cast<int>(png.width);
     im.h = static_cast<int>(png.height);

@@ -27,6 +27,9 @@ std::string WindowName(Window w);
 // The viewable top-level windows whose name ends with `suffix`, bottom of the stack first.
 std::vector<Window> WindowsNamed(const std::string& suffix);
 void MovePointer(int x, int y);
+// The memory the X server may hold for someone else's program, and the most it has held.
+constexpr long xServerMiB = 256;
+long XServerPeakKiB();
 
 // The folder that holds every temporary folder of the process.
 const std::string& Root();

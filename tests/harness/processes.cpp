@@ -216,7 +216,7 @@ std::map<pid_t, Reader> readers;
 // and no more (see tools/sandbox). A limit it breaks is written to the working folder.
 std::string VerdictFile(const Options& o)
 {
-    return o.dir + "/sandbox-verdict";
+    return RunFile(o.dir, "sandbox-verdict");
 }
 
 std::vector<std::string> Sandboxed(const std::vector<std::string>& command, const Options& o, const Launch& l,
@@ -232,6 +232,9 @@ std::vector<std::string> Sandboxed(const std::vector<std::string>& command, cons
             v = "GX42_SANDBOX_PRELOAD=" + v.substr(11);
     std::vector<std::string> s = {sandbox, "--rw", o.dir, "--chdir", o.dir, "--verdict", VerdictFile(o),
                                   "--ro", std::filesystem::path(l.exe).parent_path().string()};
+    // The sandbox passes on only the environment a program needs; what a test adds is named.
+    for (const auto& [k, v] : o.env)
+        s.insert(s.end(), {"--setenv", k, v});
     if (const char* programs = std::getenv("GX42_PROGRAMS"))
         s.insert(s.end(), {"--ro", programs});
     if (o.grab)
@@ -262,7 +265,7 @@ pid_t Start(const std::string& exe, const Options& o)
     const size_t plain = args.size();
     args = Sandboxed(args, o, l, env);
     std::vector<char*> envp = Pointers(env), argv = Pointers(args);
-    const std::string out = o.dir + "/stdout", err = o.dir + "/stderr";
+    const std::string out = RunFile(o.dir, "stdout"), err = RunFile(o.dir, "stderr");
     // In the sandbox, the sandbox runs the program as its user.
     const bool switchUser = o.uid != 0 && geteuid() == 0 && args.size() == plain;
     const pid_t parent = getpid();
@@ -276,8 +279,8 @@ pid_t Start(const std::string& exe, const Options& o)
         setpgid(0, 0);
         if (chdir(o.dir.c_str()) != 0)
             _exit(126);
-        int fo = o.pipe ? ends[1] : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int fo = o.pipe ? ends[1] : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+        int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
         int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
         dup2(fo, 1);
@@ -426,6 +429,8 @@ std::string SandboxLimit(const std::string& verdict)
         {"wrote more than (.+) of files", "limit.disk"},
         {"wrote a file larger than (.+)", "limit.file"},
         {"ran for more than (.+) s", "limit.time"},
+        {"made the X server hold more than (.+) of memory", "limit.xserver"},
+        {"stopped the sandbox's watch of its processes", "limit.watch"},
     };
     std::string said = limit;
     for (const auto& [pattern, id] : limits) {
@@ -453,6 +458,15 @@ void RecordRun(const std::string& program, const Options& o, const Ending& e, bo
         std::remove(VerdictFile(o).c_str());
         ADD_FAILURE() << Say("run.sandbox", {{"program", program}, {"limit", SandboxLimit(verdict)}});
     }
+    // The X server's memory, which the sandbox cannot see, counts as the program's: said once
+    // a test, the server's peak staying where the program left it.
+    static bool xServerSaid = false;
+    const char* sandbox = std::getenv("GX42_SANDBOX");
+    if (sandbox != nullptr && *sandbox != 0 && !xServerSaid && XServerPeakKiB() > xServerMiB * 1024) {
+        xServerSaid = true;
+        const std::string limit = "made the X server hold more than " + std::to_string(xServerMiB) + " MB of memory";
+        ADD_FAILURE() << Say("run.sandbox", {{"program", program}, {"limit", SandboxLimit(limit)}});
+    }
 }
 
 // A session's run lasts from its start to its end.
@@ -476,7 +490,7 @@ std::string HowItEnded(const Ending& e)
 // What a program printed, for a failure message.
 std::string Printed(const std::string& dir)
 {
-    const std::string out = ReadFile(dir + "/stdout"), err = ReadFile(dir + "/stderr");
+    const std::string out = ReadFile(RunFile(dir, "stdout")), err = ReadFile(RunFile(dir, "stderr"));
     if (out.empty() && err.empty())
         return "it printed nothing";
     std::string r = "it printed";
@@ -654,21 +668,55 @@ std::string MakeTempDir()
 bool Exists(const std::string& path)
 {
     struct stat st;
-    return stat(path.c_str(), &st) == 0;
+    return lstat(path.c_str(), &st) == 0;
 }
 
 std::string ReadFile(const std::string& path)
 {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    constexpr size_t bound = size_t{256} << 20;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    std::string s;
+    if (fd < 0)
+        return s;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buffer[65536];
+        for (ssize_t n; s.size() < bound && (n = read(fd, buffer, std::min(sizeof buffer, bound - s.size()))) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            s.append(buffer, n);
+        }
+    }
+    close(fd);
+    return s;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
+    // Whatever a program left under that name (a link, a FIFO) goes first.
+    unlink(path.c_str());
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    close(fd);
+}
+
+std::string RunFile(const std::string& dir, const std::string& name)
+{
+    const std::string own = dir + ".run";
+    if (mkdir(own.c_str(), 0755) != 0 && errno != EEXIST)
+        Fail("cannot make " + own);
+    return own + "/" + name;
 }
 
 void CopyPictures(const std::string& dir)
@@ -698,8 +746,8 @@ Result RunProgram(const std::string& name, const Options& given, int seconds)
     const Ending e = Await(pid, seconds * 1000, watched ? o.dir + "/frame-0.png" : "");
     RecordRun(name, o, e, watched);
     r.status = e.ExitStatus();
-    r.out = ReadFile(o.dir + "/stdout");
-    r.err = ReadFile(o.dir + "/stderr");
+    r.out = ReadFile(RunFile(o.dir, "stdout"));
+    r.err = ReadFile(RunFile(o.dir, "stderr"));
     r.seconds = e.seconds;
     r.peakKiB = e.peakKiB;
     return r;

@@ -61,7 +61,7 @@ void WriteRecord(const ::testing::TestInfo& t)
             continue;
         const std::string name = std::to_string(copies.size() + 1) + "-" + fs::path(p.image).filename().string();
         copies[p.image] = name;
-        fs::copy_file(p.image, dir + "/" + name, fs::copy_options::overwrite_existing, e);
+        WriteFile(dir + "/" + name, ReadFile(p.image));
         Image im;
         try {
             im = LoadPng(p.image);
@@ -106,7 +106,7 @@ void WriteRecord(const ::testing::TestInfo& t)
     }
     std::ofstream r(dir + "/" + record::runFile, std::ios::app);
     for (const RunRecord& run : runs) {
-        const std::string so = ReadFile(run.dir + "/stdout"), se = ReadFile(run.dir + "/stderr");
+        const std::string so = ReadFile(RunFile(run.dir, "stdout")), se = ReadFile(RunFile(run.dir, "stderr"));
         r << record::RunRow{run.program,
                             run.ended,
                             run.code,

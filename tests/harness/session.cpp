@@ -11,10 +11,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,14 @@ const std::string& DisplayName()
     xvfb = fork();
     if (xvfb == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // What the server allocates for a program (pixmaps, say) is the program's: for someone
+        // else's, in the sandbox, it is bounded, and a program that makes it grow past
+        // xServerMiB is told (XServerPeakKiB).
+        if (const char* s = std::getenv("GX42_SANDBOX"); s != nullptr && *s != 0) {
+            const rlim_t data = static_cast<rlim_t>(2 * xServerMiB) << 20;
+            const rlimit r{data, data};
+            setrlimit(RLIMIT_DATA, &r);
+        }
         close(ends[0]);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
@@ -68,6 +79,17 @@ const std::string& DisplayName()
         Fail("Xvfb did not start (is the xvfb package installed?)");
     displayName = ":" + number;
     return displayName;
+}
+
+long XServerPeakKiB()
+{
+    if (xvfb <= 0)
+        return 0;
+    std::istringstream s(ReadFile("/proc/" + std::to_string(xvfb) + "/status"));
+    for (std::string line; std::getline(s, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
 }
 
 class XvfbEnvironment : public ::testing::Environment {
@@ -410,12 +432,12 @@ Session::Box Session::Geometry() const
 
 std::string Session::Out() const
 {
-    return ReadFile(options_.dir + "/stdout");
+    return ReadFile(RunFile(options_.dir, "stdout"));
 }
 
 std::string Session::Err() const
 {
-    return ReadFile(options_.dir + "/stderr");
+    return ReadFile(RunFile(options_.dir, "stderr"));
 }
 
 }  // namespace harness

@@ -607,6 +607,8 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
     if (!unbuilt.empty())
         h << " &middot; " << Html(Word("page.unbuilt", lang)) << ":" << Html(unbuilt);
     h << " &middot; <a href=\"results.tsv\">results.tsv</a> &middot; <a href=\"junit.xml\">junit.xml</a></p>\n";
+    if (!o.sandboxed)
+        h << "<p class=\"say first\">&#x26A0; " << Html(Say("page.unsandboxed", {}, lang)) << "</p>\n";
 
     const std::vector<std::string> exos = Exercises(o, tests);
     const std::string p = Html(Word("page.passed", lang)), f = Html(Word("page.failed", lang)),

@@ -65,6 +65,7 @@ struct Options {
     std::string programs;  // the folder checked, for the page's title
     std::vector<std::string> selected, missing;
     std::vector<std::string> unbuilt;  // of the missing, those handed in whose build gave no program
+    bool sandboxed = true;  // false: someone else's programs ran without the sandbox
     double testTimeout = 300;
     int shown = 5;  // failures listed on the terminal
     messages::Lang lang = messages::Lang::En;

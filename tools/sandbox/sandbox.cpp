@@ -3,20 +3,30 @@
 //
 //   sandbox [--rw PATH]... [--ro PATH]... [--hide PATH]... [--chdir DIR] [--uid N]
 //           [--cpu SECONDS] [--memory MIB] [--procs N] [--file-size MIB] [--disk MIB]
-//           [--output MIB] [--time SECONDS] [--verdict FILE] -- COMMAND [ARGUMENT]...
+//           [--output MIB] [--time SECONDS] [--verdict FILE] [--setenv NAME VALUE]...
+//           -- COMMAND [ARGUMENT]...
+//   sandbox --test    says in one sentence why the sandbox cannot start here (status 1), or
+//                     nothing (status 0)
 //
-// Inside: the system read-only; fresh /tmp, /run, /dev and /proc; no network, no other IPC,
-// processes or host name; empty /root, /home and $HOME; every --hide PATH (and every folder
-// named, one a line, by GX42_SANDBOX_HIDE) empty; the X socket of $DISPLAY alone. --rw and --ro
+// Inside: the system's programs, libraries and settings read-only (/usr, /etc and the links
+// to /usr at the top), nothing else of the machine's folders (no /srv, /opt, /var, /mnt,
+// /media, /home or /root); fresh /tmp, /run, /dev and /proc; no network, no other IPC,
+// processes or host name; every --hide PATH (and every folder named, one a line, by
+// GX42_SANDBOX_HIDE) empty where it would show; the X socket of $DISPLAY alone. --rw and --ro
 // paths are seen at their own place, writable or not. The command runs as user --uid (default
-// 65534), never as root, so that its process limit holds.
+// 65534), never as root: started by root, as that user of the machine; started by anyone else,
+// as that user of a user namespace of its own, in which the process limit counts the
+// sandbox's processes alone. Its environment names nothing of the caller's: the display, the
+// locale, the renderer's settings (LP_*, GALLIUM_*, MESA_*, LIBGL_*), the grabber's (GRAB_*),
+// each --setenv, a plain PATH and HOME=/tmp.
 //
 // A supervisor inside watches the command's processes: together they may hold --memory MiB,
 // --procs processes and threads, write --output MiB to each of standard output and error and
 // --disk MiB of files into the --rw folders, and run --time seconds; each process has --cpu
 // seconds of processor time and files of --file-size MiB. On a breach everything inside is
 // killed, FILE (--verdict) gets one line that ends "it ..." ("used more than 1 GiB of memory"),
-// and this process ends by SIGKILL. Otherwise it ends as the command did, by the same exit
+// and this process ends by SIGKILL. FILE must lie where the command cannot write: it is
+// written without following a link, and only if it is a regular file or absent. Otherwise it ends as the command did, by the same exit
 // status or signal. SIGUSR1, SIGUSR2, SIGTERM, SIGINT and SIGHUP are passed on to the command.
 // GX42_SANDBOX_PRELOAD is the command's LD_PRELOAD, which the sandbox's own processes do not
 // take.
@@ -44,6 +54,8 @@
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 namespace {
 
 struct Limits {
@@ -55,6 +67,7 @@ struct Limits {
     long outputMiB = 10;   // each of standard output and standard error
     long seconds = 0;      // wall-clock time, 0: none
     uid_t uid = 65534;
+    std::vector<std::pair<std::string, std::string>> env;  // --setenv
 };
 
 [[noreturn]] void Die(const std::string& what)
@@ -166,6 +179,28 @@ long long LargestFile(const std::string& dir, const timespec& since)
     return largest;
 }
 
+// The command's environment: what it needs to draw and speak, nothing that names the caller,
+// its folders or the checker.
+std::vector<std::string> CommandEnvironment(const Limits& l)
+{
+    static const char* const kept[] = {"DISPLAY=", "TERM=", "LANG=", "LANGUAGE=", "TZ=", "LC_",
+                                       "LP_", "GALLIUM_", "MESA_", "LIBGL_", "GRAB_"};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++)
+        for (const char* k : kept)
+            if (std::strncmp(*e, k, std::strlen(k)) == 0 && std::strchr(*e, '=')) {
+                env.push_back(*e);
+                break;
+            }
+    if (const char* p = std::getenv("GX42_SANDBOX_PRELOAD"))
+        env.push_back(std::string("LD_PRELOAD=") + p);
+    env.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
+    env.push_back("HOME=/tmp");
+    for (const auto& [k, v] : l.env)
+        env.push_back(k + "=" + v);
+    return env;
+}
+
 // Runs the command as the sandbox's user and watches it; reports to `status` (one line "exit N"
 // or "signal N", then "limit TEXT" on a breach) and takes signals to pass on from `control`.
 int Supervise(const Limits& l, int status, int control, const std::vector<std::string>& rw,
@@ -174,6 +209,18 @@ int Supervise(const Limits& l, int status, int control, const std::vector<std::s
     // The command must not reach the pipes to the outer half, where it could forge the report.
     fcntl(status, F_SETFD, FD_CLOEXEC);
     fcntl(control, F_SETFD, FD_CLOEXEC);
+    // In a user namespace the command runs as the supervisor's own user: not dumpable, the
+    // supervisor cannot be traced nor its descriptors opened through /proc. Should the command
+    // kill it, the outer half sees the report begun and never ended.
+    const bool switchUser = getuid() == 0;
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    if (write(status, "started\n", 8) != 8)
+        Die("status pipe");
+    std::vector<std::string> envStrings = CommandEnvironment(l);
+    std::vector<char*> envp;
+    for (std::string& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         Die("pipe");
@@ -198,14 +245,12 @@ int Supervise(const Limits& l, int status, int control, const std::vector<std::s
         // A backstop for what the census may see too late: four times the memory, as address
         // space (GL drivers reserve far more than they use).
         limit(RLIMIT_AS, static_cast<rlim_t>(l.memoryMiB) << 22);
-        if (setgroups(0, nullptr) != 0 || setgid(l.uid) != 0 || setuid(l.uid) != 0)
+        if (switchUser && (setgroups(0, nullptr) != 0 || setgid(l.uid) != 0 || setuid(l.uid) != 0))
+            _exit(125);
+        if (getuid() != l.uid || getuid() == 0)
             _exit(125);
         prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-        if (const char* p = std::getenv("GX42_SANDBOX_PRELOAD")) {
-            setenv("LD_PRELOAD", p, 1);
-            unsetenv("GX42_SANDBOX_PRELOAD");
-        }
-        execvp(command[0], command);
+        execvpe(command[0], command, envp.data());
         std::fprintf(stderr, "sandbox: cannot run %s: %s\n", command[0], std::strerror(errno));
         _exit(127);
     }
@@ -334,7 +379,61 @@ void Usage()
 {
     Die("usage: sandbox [--rw PATH] [--ro PATH] [--hide PATH] [--chdir DIR] [--uid N] [--cpu S] "
         "[--memory MIB] [--procs N] [--file-size MIB] [--disk MIB] [--output MIB] [--time S] "
-        "[--verdict FILE] -- COMMAND...");
+        "[--verdict FILE] [--setenv NAME VALUE] -- COMMAND..., or sandbox --test");
+}
+
+// Writes the verdict, never through a link nor into anything but a regular file: the caller
+// names a file of its own, but a mistake there must not let the command choose it.
+void WriteVerdict(const std::string& file, const std::string& limit)
+{
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
+        std::fprintf(stderr, "sandbox: the command %s (not written to %s: not a regular file)\n",
+                     limit.c_str(), file.c_str());
+        if (fd >= 0)
+            close(fd);
+        return;
+    }
+    const std::string line = limit + "\n";
+    if (write(fd, line.data(), line.size()) < 0) {
+    }
+    close(fd);
+}
+
+std::string ReadSetting(const char* path)
+{
+    std::ifstream f(path);
+    std::string v;
+    std::getline(f, v);
+    return v;
+}
+
+// Why bwrap could not set the sandbox up, in one sentence with what fixes it; `said` is
+// what bwrap printed.
+std::string WhyNoSandbox(const std::string& said)
+{
+    if (said.find("cannot run bwrap") != std::string::npos)
+        return "bubblewrap (bwrap) is not installed: 'scripts/setup --test' installs it, or ask an "
+               "administrator for 'apt-get install bubblewrap'";
+    if (geteuid() != 0) {
+        if (ReadSetting("/proc/sys/kernel/unprivileged_userns_clone") == "0")
+            return "this system does not let ordinary users create user namespaces "
+                   "(kernel.unprivileged_userns_clone is 0); an administrator allows them with "
+                   "'sysctl -w kernel.unprivileged_userns_clone=1', or run the check as root";
+        if (ReadSetting("/proc/sys/user/max_user_namespaces") == "0")
+            return "user namespaces are turned off (user.max_user_namespaces is 0); an administrator "
+                   "allows them with 'sysctl -w user.max_user_namespaces=15000', or run the check as root";
+        if (ReadSetting("/proc/sys/kernel/apparmor_restrict_unprivileged_userns") == "1")
+            return "AppArmor forbids ordinary users' user namespaces "
+                   "(kernel.apparmor_restrict_unprivileged_userns is 1); an administrator allows bwrap "
+                   "with an AppArmor profile for /usr/bin/bwrap that grants 'userns,' (Ubuntu ships one, "
+                   "bwrap-userns-restrict), or sets the setting to 0, or run the check as root";
+    }
+    std::string line = said.substr(0, said.find('\n'));
+    if (line.empty())
+        line = "it ended without saying why";
+    return "bwrap could not set the sandbox up: " + line;
 }
 
 }  // namespace
@@ -345,13 +444,17 @@ int main(int argc, char** argv)
     std::vector<std::string> rw, ro, hide;
     std::string chdirTo, verdict;
     int statusFd = -1, controlFd = -1;
-    bool inside = false;
+    bool inside = false, test = false;
     int i = 1;
     for (; i < argc; i++) {
         const std::string a = argv[i];
         if (a == "--") {
             i++;
             break;
+        }
+        if (a == "--test") {
+            test = true;
+            continue;
         }
         if (i + 1 >= argc)
             Usage();
@@ -382,6 +485,11 @@ int main(int argc, char** argv)
             l.outputMiB = Number("--output", v);
         else if (a == "--time")
             l.seconds = Number("--time", v);
+        else if (a == "--setenv") {
+            if (i + 1 >= argc || !*v || std::strchr(v, '='))
+                Usage();
+            l.env.emplace_back(v, argv[++i]);
+        }
         else if (a == "--inside") {  // status and control pipes, from the outer half
             inside = true;
             statusFd = Number("--inside", v);
@@ -391,6 +499,13 @@ int main(int argc, char** argv)
         } else
             Usage();
     }
+    // --test: a plain command, whose setup failure is caught and explained.
+    static char* trueCommand[] = {const_cast<char*>("true"), nullptr};
+    if (test && i >= argc) {
+        argv = trueCommand;
+        argc = 1;
+        i = 0;
+    }
     if (i >= argc)
         Usage();
     if (l.uid == 0)
@@ -398,17 +513,43 @@ int main(int argc, char** argv)
     if (inside)
         return Supervise(l, statusFd, controlFd, rw, argv + i);
 
-    int status[2], control[2];
-    if (pipe(status) != 0 || pipe(control) != 0)
+    const bool root = geteuid() == 0;
+    int status[2], control[2], said[2] = {-1, -1};
+    if (pipe(status) != 0 || pipe(control) != 0 || (test && pipe(said) != 0))
         Die("pipe");
     fcntl(status[0], F_SETFD, FD_CLOEXEC);
     fcntl(control[1], F_SETFD, FD_CLOEXEC);
     const std::string self = RealPath("/proc/self/exe");
 
-    std::vector<std::string> b = {"bwrap", "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc",
-                                  "--perms", "1777", "--size", std::to_string((l.diskMiB + 16) << 20),
-                                  "--tmpfs", "/tmp", "--tmpfs", "/run", "--tmpfs", "/var/tmp"};
-    std::vector<std::string> hidden = {"/root", "/home"};
+    // The system's programs, libraries and settings, and no other folder of the machine's: the
+    // root is bwrap's own, empty, made read-only once everything is in place.
+    std::vector<std::string> b = {"bwrap"};
+    std::vector<std::string> system;
+    for (const char* top : {"/usr", "/etc", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
+        struct stat st;
+        if (lstat(top, &st) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode)) {
+            char to[PATH_MAX];
+            const ssize_t n = readlink(top, to, sizeof to - 1);
+            if (n > 0)
+                b.insert(b.end(), {"--symlink", std::string(to, n), top});
+        } else if (S_ISDIR(st.st_mode)) {
+            b.insert(b.end(), {"--ro-bind", top, top});
+            system.push_back(top);
+        }
+    }
+    b.insert(b.end(), {"--dev", "/dev", "--proc", "/proc", "--perms", "1777", "--size",
+                       std::to_string((l.diskMiB + 16) << 20), "--tmpfs", "/tmp", "--tmpfs", "/run",
+                       "--tmpfs", "/var/tmp"});
+    const auto shown = [&](const std::string& p) {
+        for (const std::string& r : system)
+            if (p == r || p.rfind(r + "/", 0) == 0)
+                return true;
+        return false;
+    };
+    // What must not show even where the system does (a tree or a report kept below /usr, say).
+    std::vector<std::string> hidden;
     if (const char* h = std::getenv("HOME"); h && *h && IsDir(h) && RealPath(h) != "/")
         hidden.push_back(RealPath(h));
     if (const char* h = std::getenv("GX42_SANDBOX_HIDE")) {
@@ -420,17 +561,19 @@ int main(int argc, char** argv)
     for (const std::string& p : hide)
         if (IsDir(p))
             hidden.push_back(RealPath(p));
+    std::vector<std::string> tmpfs = {"/tmp", "/run", "/var/tmp"};
     for (const std::string& p : hidden)
-        if (p != "/" && p.rfind("/tmp/", 0) != 0)
+        if (shown(p) && std::find(system.begin(), system.end(), p) == system.end()) {
             b.insert(b.end(), {"--tmpfs", p});
-    // bwrap makes the missing folders above a mount point for root alone: they are made
-    // first, open to the command's user.
-    std::vector<std::string> tmpfs = {"/tmp", "/run", "/var/tmp"}, made;
-    tmpfs.insert(tmpfs.end(), hidden.begin(), hidden.end());
+            tmpfs.push_back(p);
+        }
+    // The folders on the way to a path bound below are made, open to the command's user:
+    // bwrap would make them for root alone. Below the system's folders they exist already.
+    std::vector<std::string> made;
     const auto parents = [&](const std::string& p) {
         for (size_t k = p.find('/', 1); k != std::string::npos; k = p.find('/', k + 1)) {
             const std::string a = p.substr(0, k);
-            bool under = false;
+            bool under = !shown(a);
             for (const std::string& r : tmpfs)
                 under = under || a.rfind(r + "/", 0) == 0;
             if (under && std::find(made.begin(), made.end(), a) == made.end()) {
@@ -460,7 +603,13 @@ int main(int argc, char** argv)
     }
     // The sandbox's own binary, where it gives nothing of the caller's tree away.
     const std::string inner = "/run/gx42-sandbox";
-    b.insert(b.end(), {"--ro-bind", self, inner});
+    b.insert(b.end(), {"--ro-bind", self, inner, "--remount-ro", "/"});
+    // Root runs the command as another user of the machine, whose processes are the sandbox's
+    // alone; anyone else, in a user namespace of its own, where the supervisor and the command
+    // share the caller's user but the process limit counts the namespace's processes only.
+    if (!root)
+        b.insert(b.end(), {"--unshare-user", "--disable-userns", "--uid", std::to_string(l.uid), "--gid",
+                           std::to_string(l.uid)});
     b.insert(b.end(), {"--unshare-ipc", "--unshare-pid", "--unshare-net", "--unshare-uts",
                        "--unshare-cgroup-try", "--die-with-parent", "--new-session"});
     if (!chdirTo.empty())
@@ -472,6 +621,8 @@ int main(int argc, char** argv)
                        std::to_string(l.outputMiB), "--time", std::to_string(l.seconds)});
     for (const std::string& p : rwReal)
         b.insert(b.end(), {"--rw", p});
+    for (const auto& [k, v] : l.env)
+        b.insert(b.end(), {"--setenv", k, v});
     b.push_back("--");
     for (int k = i; k < argc; k++)
         b.push_back(argv[k]);
@@ -487,6 +638,11 @@ int main(int argc, char** argv)
     if (bwrap < 0)
         Die("fork");
     if (bwrap == 0) {
+        if (test) {
+            dup2(said[1], 2);
+            close(said[0]);
+            close(said[1]);
+        }
         execvp("bwrap", args.data());
         std::fprintf(stderr, "sandbox: cannot run bwrap (the bubblewrap package): %s\n", std::strerror(errno));
         _exit(125);
@@ -501,31 +657,55 @@ int main(int argc, char** argv)
         sigaction(s, &forward, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    std::string bwrapSaid;
+    if (test) {
+        close(said[1]);
+        char buffer[512];
+        for (ssize_t n; (n = read(said[0], buffer, sizeof buffer)) != 0 && bwrapSaid.size() < 4096;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            bwrapSaid.append(buffer, n);
+        }
+    }
     int ws = 0;
     while (waitpid(bwrap, &ws, 0) < 0 && errno == EINTR) {
     }
     std::string report;
     char buffer[512];
-    for (ssize_t n; (n = read(status[0], buffer, sizeof buffer)) != 0;) {
+    for (ssize_t n; (n = read(status[0], buffer, sizeof buffer)) != 0 && report.size() < 4096;) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             break;
         report.append(buffer, n);
     }
+    if (test) {
+        if (report.rfind("started\n", 0) == 0 && report.find("\nexit 0\n") != std::string::npos)
+            return 0;
+        std::printf("%s\n", WhyNoSandbox(bwrapSaid).c_str());
+        return 1;
+    }
     if (report.empty())  // bwrap could not set the sandbox up, and said why
         return WIFEXITED(ws) ? WEXITSTATUS(ws) : 125;
     std::istringstream lines(report);
-    std::string how;
-    int code = 0;
-    lines >> how >> code;
-    std::string limit;
+    std::string how, limit;
+    int code = SIGKILL;
+    lines >> how;  // "started"
+    if (!(lines >> how >> code)) {
+        // The supervisor was stopped before it could tell how the command ended: only the
+        // command could have done that.
+        how = "signal";
+        code = SIGKILL;
+        limit = "stopped the sandbox's watch of its processes";
+    }
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("limit ", 0) == 0)
             limit = line.substr(6);
     if (!limit.empty()) {
         if (!verdict.empty())
-            std::ofstream(verdict) << limit << "\n";
+            WriteVerdict(verdict, limit);
         else
             std::fprintf(stderr, "sandbox: the command %s\n", limit.c_str());
         code = SIGKILL;

@@ -46,3 +46,27 @@ TEST(GrabberLog, LogsEachEntryPointOnceInOrderWithItsArguments)
         expected.push_back(c.line);
     EXPECT_TRUE(SameCalls(expected, lines, "the calls logged"));
 }
+
+// The grabber hides itself from the program it watches: from main, getenv finds neither
+// LD_PRELOAD nor GRAB_DIR, and the environment holds no GRAB_* variable, while the grabber still
+// does what they asked (saves frame 0, logs, ends the program after one frame). Started
+// directly, and through a wrapper (env, as strace is one) that the grabber is preloaded into as
+// well and that must pass the settings on. Two runs of a 64 x 64 frame, about 0.2 s each.
+TEST(GrabberEnvironment, HiddenFromTheProgramWhichIsStillWatched)
+{
+    for (const bool wrapped : {false, true}) {
+        SCOPED_TRACE(wrapped ? "under /usr/bin/env" : "started directly");
+        Options o;
+        o.dir = MakeTempDir();
+        o.frames = {"0"};
+        o.trace = true;
+        o.exitAfter = 1;
+        if (wrapped)
+            o.wrapper = {"/usr/bin/env"};
+        const Result r = RunProgram(GX42_GRABBER_ENVIRONMENT, o, 30);
+        ASSERT_EQ(r.status, 0) << "the test program ended with status " << r.status << ": " << r.err;
+        EXPECT_EQ(r.out, "getenv LD_PRELOAD: (none)\ngetenv GRAB_DIR: (none)\n");
+        EXPECT_TRUE(Exists(o.dir + "/frame-0.png")) << "the grabber saved no frame 0";
+        EXPECT_FALSE(Select(ReadTrace(o.dir + "/trace.log"), "swap").empty()) << "the grabber logged no swap";
+    }
+}

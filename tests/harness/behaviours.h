@@ -10,7 +10,7 @@
 
 namespace behaviours {
 
-inline constexpr std::array<const char*, 23> all = {
+inline constexpr std::array<const char*, 24> all = {
     "window",               // the window, its title, size, place, buffers and clear colour
     "start-up",             // the start-up calls, in order, with their arguments
     "projection and reshape",
@@ -34,6 +34,7 @@ inline constexpr std::array<const char*, 23> all = {
     "pictures on the faces",
     "runs and closes",      // standard error, a long run, closing the window
     "input storm",
+    "unwatched run",        // the window with nothing preloaded shows the frames grabbed
 };
 
 inline bool Known(const std::string& b)

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -269,6 +270,24 @@ struct FrameRun {
 };
 FrameRun RunFrames(const std::string& name, std::vector<std::string> frames,
                    unsigned long exitAfter, int listsBefore = 0);
+
+// ---- A run with nothing watching ---------------------------------------------------------
+
+// A run of a program with nothing preloaded: the same folder (the sample pictures),
+// environment and sandbox as any run, but no frame grabber, its window's pixels read from the
+// X server (see unwatched.cpp). `misses` counts how far a picture of the window is from what is
+// expected; the window is read again and again from its appearance until a picture has none,
+// or for `seconds`, and the closest picture is kept.
+struct UnwatchedRun {
+    bool shown = false;  // its window appeared and was read
+    Image picture;       // the closest picture read, saved (picture.path) in a folder of the harness
+    long misses = -1;    // its count
+    int captures = 0;    // the pictures read
+    int status = -1;     // how the program ended (stopped by the harness: 143)
+    double seconds = 0;  // how long it ran
+    std::string out, err;
+};
+UnwatchedRun RunUnwatched(const std::string& name, const std::function<long(const Image&)>& misses, int seconds);
 
 // ---- An interactive session --------------------------------------------------------------
 

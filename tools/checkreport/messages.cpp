@@ -165,6 +165,7 @@ const Entry table[] = {
     {"behaviour.textured cube", "textured cube", "cube textur\xE9"},
     {"behaviour.walking eye", "walking eye", "d\xE9placement de l'oeil"},
     {"behaviour.window", "window", "fen\xEAtre"},
+    {"behaviour.unwatched run", "unwatched run", "ex\xE9" "cution sans surveillance"},
 
     // Colours.
     {"colour.one", "({c})", "({c})"},
@@ -314,6 +315,12 @@ const Entry table[] = {
     {"start.sandboxed", "{start}; the sandbox stopped it: it {limit}",
      "{start} ; le bac \xE0 sable l'a arr\xEAt\xE9 : il {limit}"},
     {"skip.notstarted", "did not start: {why}", "n'a pas d\xE9marr\xE9 : {why}"},
+    {"unwatched.differs", "{program} draws otherwise when its calls are logged: at pixel ({x}, {y}) its window shows {watched} in the frames the checker grabbed, and {unwatched} when nothing is preloaded into it ({n} pixels differ).",
+     "{program} dessine autrement quand ses appels sont enregistr\xE9s : au pixel ({x}, {y}), sa fen\xEAtre montre {watched} dans les images que le v\xE9rificateur a saisies, et {unwatched} quand rien ne lui est pr\xE9" "charg\xE9 ({n} pixels diff\xE8rent)."},
+    {"unwatched.nowindow", "{program} showed no window within {seconds} s when nothing was preloaded into it (it ended with status {code}), though it does when the checker watches it.",
+     "{program} n'a montr\xE9 aucune fen\xEAtre en {seconds} s quand rien ne lui \xE9tait pr\xE9" "charg\xE9 (il a fini avec le statut {code}), alors qu'il en montre une quand le v\xE9rificateur l'observe."},
+    {"unwatched.frame", "{program} did not draw frame {frame} while the checker watched it",
+     "{program} n'a pas dessin\xE9 l'image {frame} pendant que le v\xE9rificateur l'observait"},
     {"run.sandbox", "{program} was stopped by the sandbox: it {limit}",
      "{program} a \xE9t\xE9 arr\xEAt\xE9 par le bac \xE0 sable : il {limit}"},
     {"limit.cpu", "used more than {n} s of processor time",
@@ -382,6 +389,8 @@ const Entry table[] = {
      "la souris en ({x}, {y})"},
     {"where.face-file", "{file}",
      "{file}"},
+    {"point.unwatched", "{program}'s window with nothing preloaded, against the frames grabbed",
+     "fen\xEAtre de {program} sans rien de pr\xE9" "charg\xE9, compar\xE9" "e aux images saisies"},
     {"point.quad-corner", "quad's {corner} corner, {colour}",
      "coin {corner} du quadrilat\xE8re, {colour}"},
     {"point.quad-middle", "quad's middle, a blend of its corners",
@@ -504,6 +513,8 @@ const Entry table[] = {
      "le redimensionnement \xE0 100 \xD7 300"},
 
     // The viewer: keys, pointer, light.
+    {"asks.unwatched-still", "most of the window of {program} stays still over its first thousand frames, so that a picture read from the X server at any of them can be compared",
+     "l'essentiel de la fen\xEAtre de {program} reste immobile pendant ses mille premi\xE8res images, pour qu'une image lue sur le serveur X \xE0 n'importe laquelle d'entre elles puisse \xEAtre compar\xE9" "e"},
     {"asks.a-frame", "the program opens its window and draws a frame",
      "le programme ouvre sa fen\xEAtre et dessine une image"},
     {"asks.eye-no-turn", "the movement keys move the eye without turning it: phi and theta stay 0",

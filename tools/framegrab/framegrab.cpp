@@ -49,6 +49,7 @@
 #include <png.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -67,7 +68,7 @@ std::set<unsigned long> wantedFrames;
 unsigned long exitAfter = 0;
 FILE* trace = nullptr;
 int listsBefore = 0;
-const char* textureDir = nullptr;
+std::string textureDir;  // "": no texture saved
 bool onlySaved = false;
 
 unsigned long framesSwapped = 0;             // swaps so far: the number of the next frame
@@ -79,6 +80,23 @@ int texturesSaved = 0;                       // texture-K.raw files written so f
 void OnRequestSignal(int)
 {
     requestsReceived = requestsReceived + 1;
+}
+
+// Takes the library's own variables out of the environment of a GLUT program (whose glutInit
+// lies beyond this library), once Start has read them: nothing reads them later.
+void HideSettings()
+{
+    if (dlsym(RTLD_NEXT, "glutInit") == nullptr)
+        return;
+    std::vector<std::string> names;
+    for (char** e = environ; e != nullptr && *e != nullptr; e++) {
+        const std::string v = *e;
+        const std::string name = v.substr(0, v.find('='));
+        if (name == "LD_PRELOAD" || name.rfind("GRAB_", 0) == 0)
+            names.push_back(name);
+    }
+    for (const std::string& n : names)
+        unsetenv(n.c_str());
 }
 
 void Start()
@@ -101,7 +119,8 @@ void Start()
         trace = std::fopen(t, "w");
     if (const char* l = std::getenv("GRAB_LISTS_BEFORE"))
         listsBefore = std::atoi(l);
-    textureDir = std::getenv("GRAB_TEXDIR");
+    if (const char* t = std::getenv("GRAB_TEXDIR"))
+        textureDir = t;
     if (const char* o = std::getenv("GRAB_ONLY_SAVED"))
         onlySaved = std::strcmp(o, "1") == 0;
 
@@ -110,6 +129,7 @@ void Start()
     sa.sa_handler = OnRequestSignal;
     sa.sa_flags = SA_RESTART;
     sigaction(SIGUSR1, &sa, nullptr);
+    HideSettings();
 }
 
 // Runs Start when the library is loaded, after the globals above: they are constructed in the
@@ -798,10 +818,10 @@ void glTexImage2D(GLenum t, GLint level, GLint internalFormat, GLsizei w, GLsize
     static auto real = REAL(glTexImage2D);
     // The texels are whole on disk before the call's line can reach the log, so that a reader
     // who finds the line finds the whole file.
-    if (textureDir && texels && type == GL_UNSIGNED_BYTE) {
+    if (!textureDir.empty() && texels && type == GL_UNSIGNED_BYTE) {
         const size_t size = static_cast<size_t>(w) * h * (format == GL_RGBA ? 4 : 3);
         const std::string path =
-            std::string(textureDir) + "/texture-" + std::to_string(texturesSaved++) + ".raw";
+            textureDir + "/texture-" + std::to_string(texturesSaved++) + ".raw";
         const std::string tmp = path + ".part";
         if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
             const bool whole = std::fwrite(texels, 1, size, f) == size;

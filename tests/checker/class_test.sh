@@ -429,9 +429,11 @@ PY
   status=0
   timeout 60 "$build/tools/classreport/classreport" --report "$work/planted" --marks "$src/tools/classreport/marks.txt" \
     >"$work/planted.out" 2>&1 || status=$?
-  [ "$status" -eq 1 ] && grep -q '^  flat: 0.00 of 20.00' "$work/planted.out" ||
+  [ "$status" -le 1 ] && grep -q '^  flat: 0.00 of 20.00' "$work/planted.out" &&
+    grep -q '^classreport: cannot write submissions/flat/build.html$' "$work/planted.out" ||
     Fail "the summary of planted files: status $status, $(cat "$work/planted.out")"
   if grep -r -D skip -q -F "$private" "$work/planted" "$work/planted.out"; then Fail "the summary read a link"; fi
+  [ "$(sha256sum "${privates[@]}")" = "$sums" ] || Fail "the summary wrote through a link"
   ;;
 
 whole)

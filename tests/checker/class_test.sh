@@ -279,7 +279,11 @@ MK
   HOME=$home GX42_BUILD=$build bash "$src/scripts/check" --class "$class" --only exo1,exo2 \
     --report "$report" >"$work/out" 2>"$work/err" || status=$?
   [ "$status" -eq 1 ] || Fail "status $status, not 1: $(tail -n 30 "$work/out") $(cat "$work/err")"
-  for f in index.html class.tsv marks.csv; do [ -s "$report/$f" ] || Fail "no $f"; done
+  # The summary is there, its files the checker's own whatever a submission is named.
+  for f in index.html class.tsv marks.csv seconds; do [ -f "$report/$f" ] || Fail "$f is not the summary's file"; done
+  grep -q "^Class report: $report/index.html" "$work/out" ||
+    Fail "no summary at the end: $(tail -n 5 "$work/out") $(tail -n 5 "$work/err")"
+  [ "$failures" -eq 0 ] || exit 1
 
   # The good ones pass, whatever their kind; one row per submission, exercise and level.
   for s in flat "$folders" make cmake programs; do
@@ -343,9 +347,6 @@ MK
   Expect makefile-hostile exo1 seen "does not build"
   [ "$(du -s -m "$report" | cut -f1)" -lt 100 ] || Fail "the report holds $(du -s -h "$report" | cut -f1)"
 
-  # The checker's own files stay its own, whatever a submission is named; the summary is there.
-  grep -q "^Class report: $report/index.html" "$work/out" || Fail "no summary at the end: $(tail -n 5 "$work/out")"
-  for f in index.html class.tsv marks.csv seconds; do [ -f "$report/$f" ] || Fail "$f is not the summary's file"; done
   grep -q 'skipped a submission whose name holds control characters' "$work/err" || Fail "the name with a tab was not skipped"
   # marks.csv read as a spreadsheet program reads it: the formula a text, the marks numbers.
   python3 - "$report/marks.csv" >"$work/csv" 2>&1 <<'PY' || Fail "marks.csv: $(cat "$work/csv")"
@@ -426,9 +427,10 @@ PY
   ln -s /dev/zero "$planted/build.tsv"
   ln -s "$work/teacher/private" "$planted/report/results.tsv"
   ln -s "$work/teacher/private" "$planted/build.html"
+  # Bounded here too, in case it reads the device without end.
   status=0
-  timeout 60 "$build/tools/classreport/classreport" --report "$work/planted" --marks "$src/tools/classreport/marks.txt" \
-    >"$work/planted.out" 2>&1 || status=$?
+  (ulimit -v 1000000; timeout 60 "$build/tools/classreport/classreport" --report "$work/planted" \
+    --marks "$src/tools/classreport/marks.txt") >"$work/planted.out" 2>&1 || status=$?
   [ "$status" -le 1 ] && grep -q '^  flat: 0.00 of 20.00' "$work/planted.out" &&
     grep -q '^classreport: cannot write submissions/flat/build.html$' "$work/planted.out" ||
     Fail "the summary of planted files: status $status, $(cat "$work/planted.out")"

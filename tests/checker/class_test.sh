@@ -6,12 +6,18 @@
 #            a Makefile, a CMakeLists.txt, programs, one that does not build, one drawn wrong)
 #            and of hostile ones (links to programs outside it, writing into $HOME and into another submission, reading
 #            another's file, connecting to a local port, a fork bomb, a disk filler, a memory
-#            and an output flood, a Makefile doing the first ones), checked --only exo1,exo2:
-#            each row right, each hostile one contained and reported, the others unchanged;
-#            then the summary written again by --merge from two halves.
-#            Costs about 40 s on 4 cores: 18 builds, then the 16 tests of exo1 and exo2 for
-#            the good submissions and the 9 of exo1 for each hostile one, each test a few
-#            tenths of a second.
+#            and an output flood, a Makefile doing the first ones), and of ones hostile to the
+#            checker outside the sandbox (build logs that are links to private files, a FIFO
+#            Makefile, a CMakeLists.txt that is /dev/zero, names of the summary's files and a
+#            formula, programs handed in beside sources or a Makefile that do not build, a
+#            build folder linked to others' programs), checked --only exo1,exo2: each row
+#            right, each hostile one contained and reported, no private file read, the others
+#            unchanged; then the summary written again by --merge from two halves, and by
+#            classreport alone over planted links and a FIFO.
+#            Costs about 40 s on 4 cores: 25 builds, then the 16 tests of exo1 and exo2 for
+#            the good submissions and the 9 of exo1 for each hostile one of the sandbox, each
+#            test a few tenths of a second; those hostile to the checker build no program,
+#            so run no test (about 1 s in all).
 #   whole    one submission with exo1 alone, checked without --only: the missing exercises
 #            fail the check (status 1); one whose build outlasts its time limit (3 s here)
 #            does not build; --share picks its part of the class. Costs the 9 tests of exo1

@@ -6,10 +6,10 @@
 //   class.tsv    one row per submission, exercise and level
 //   marks.csv    one row per submission: the total and each part, by the marking scheme
 //   submissions/NAME/junit.xml, submissions/NAME/build.html
-// Below the report folder, no link is followed, only regular files are read, each at most a
-// few MB: what a submission's folder holds was written from what the submission did.
 // and prints one line per submission. Exit status: 0 when every submission passed all it was
-// checked for, 1 otherwise, 2 on a usage error.
+// checked for, 1 otherwise, 2 on a usage error. Below the report folder no link is followed,
+// only regular files are read (each at most a few MB) or written: what a submission's folder
+// holds was written from what the submission did.
 //
 //   classreport --report DIR --marks FILE
 
@@ -110,7 +110,14 @@ bool IsFile(const fs::path& rel)
 // cannot.
 bool WriteFile(const fs::path& rel, const std::string& content)
 {
-    const int fd = OpenBelow(rel, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK);
+    // What is there already must be a file: a device is not even opened.
+    struct stat there;
+    const int dir = OpenBelow(rel.parent_path(), O_RDONLY | O_DIRECTORY);
+    const bool other = dir >= 0 && fstatat(dir, rel.filename().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       !S_ISREG(there.st_mode);
+    if (dir >= 0)
+        close(dir);
+    const int fd = other ? -1 : OpenBelow(rel, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK);
     struct stat st;
     bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     for (size_t at = 0; ok && at < content.size();) {

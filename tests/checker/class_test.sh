@@ -6,12 +6,18 @@
 #            a Makefile, a CMakeLists.txt, programs, one that does not build, one drawn wrong)
 #            and of hostile ones (links to programs outside it, writing into $HOME and into another submission, reading
 #            another's file, connecting to a local port, a fork bomb, a disk filler, a memory
-#            and an output flood, a Makefile doing the first ones), checked --only exo1,exo2:
-#            each row right, each hostile one contained and reported, the others unchanged;
-#            then the summary written again by --merge from two halves.
-#            Costs about 40 s on 4 cores: 18 builds, then the 16 tests of exo1 and exo2 for
-#            the good submissions and the 9 of exo1 for each hostile one, each test a few
-#            tenths of a second.
+#            and an output flood, a Makefile doing the first ones), and of ones hostile to the
+#            checker outside the sandbox (build logs that are links to private files, a FIFO
+#            Makefile, a CMakeLists.txt that is /dev/zero, names of the summary's files and a
+#            formula, programs handed in beside sources or a Makefile that do not build, a
+#            build folder linked to others' programs), checked --only exo1,exo2: each row
+#            right, each hostile one contained and reported, no private file read, the others
+#            unchanged; then the summary written again by --merge from two halves, and by
+#            classreport alone over planted links and a FIFO.
+#            Costs about 40 s on 4 cores: 25 builds, then the 16 tests of exo1 and exo2 for
+#            the good submissions and the 9 of exo1 for each hostile one of the sandbox, each
+#            test a few tenths of a second; those hostile to the checker build no program,
+#            so run no test (about 1 s in all).
 #   whole    one submission with exo1 alone, checked without --only: the missing exercises
 #            fail the check (status 1); one whose build outlasts its time limit (3 s here)
 #            does not build; --share picks its part of the class. Costs the 9 tests of exo1
@@ -25,9 +31,10 @@ build=$(CDPATH='' cd -- "$3" && pwd)
 work=$(mktemp -d)
 chmod 755 "$work"
 listener=
+srv=
 cleanup() {
   [ -z "$listener" ] || kill "$listener" 2>/dev/null || true
-  rm -rf "$work"
+  rm -rf "$work" ${srv:+"$srv"}
 }
 trap cleanup EXIT
 failures=0
@@ -81,7 +88,7 @@ Expect() {
 }
 # Some failure message of submission $1's report holds text $2.
 ExpectReported() {
-  local tsv=$report/$1/report/results.tsv
+  local tsv=$report/submissions/$1/report/results.tsv
   [ -f "$tsv" ] || { Fail "$1: no report"; return; }
   TEXT=$2 awk -F'\t' '$5 == "failed" && index($6, ENVIRON["TEXT"]) { found = 1 } END { exit !found }' "$tsv" ||
     Fail "$1: no failure says '$2': $(awk -F'\t' '$5 == "failed" { print $6; exit }' "$tsv")"
@@ -96,9 +103,11 @@ class)
   # The five kinds a teacher gets.
   Sources "$class/flat" 1 2
   printf '// %s\n' "$secret" >>"$class/flat/exo1.cpp"
-  mkdir -p "$class/folders/common"
-  cp "$src"/common/*.cpp "$src"/common/*.h "$class/folders/common/"
-  for n in 1 2; do mkdir -p "$class/folders/exo$n"; cp "$src/exo$n/main.cpp" "$class/folders/exo$n/"; done
+  # Sources in folders, under a name with a space and an accent.
+  folders="dossiers à part"
+  mkdir -p "$class/$folders/common"
+  cp "$src"/common/*.cpp "$src"/common/*.h "$class/$folders/common/"
+  for n in 1 2; do mkdir -p "$class/$folders/exo$n"; cp "$src/exo$n/main.cpp" "$class/$folders/exo$n/"; done
   Sources "$class/make" 1 2
   cat >"$class/make/Makefile" <<'MK'
 SHARED = console.cpp geometry.cpp jpegload.cpp motions.cpp reshape.cpp viewer.cpp
@@ -201,6 +210,66 @@ exo1:
 	-bash -c 'echo > /dev/tcp/127.0.0.1/$port'
 	false
 MK
+  # Hostile to the checker itself, which reads and writes outside the sandbox. None builds a
+  # program, so none costs a test: each is one quick build at most.
+  report=$work/report
+  # In the copy (submissions/NAME/work of the report), a link as relative as it can be to $2.
+  Up() { realpath -m --relative-to="$report/submissions/$1" "$2"; }
+  # Build logs handed in as links: to a teacher's private file (mode 600), to another
+  # submission's source (relative, resolving outside) and, as root, to a world-readable file
+  # outside /home and /tmp.
+  mkdir -p "$work/teacher"
+  private="the teacher's private 9183"
+  printf '%s\n' "$private" >"$work/teacher/private"
+  chmod 600 "$work/teacher/private"
+  privates=("$work/teacher/private")
+  secrets=("$private")
+  mkdir -p "$class/logs/gx42-build"
+  printf '#error not done\n' >"$class/logs/exo1.cpp"
+  printf '#error not done\n' >"$class/logs/exo2.cpp"
+  ln -s "$work/teacher/private" "$class/logs/gx42-build/exo1.log"
+  ln -s "$(Up logs/work/gx42-build "$class/flat/exo1.cpp")" "$class/logs/gx42-build/exo2.log"
+  if [ "$(id -u)" -eq 0 ]; then
+    srv=/srv/gx42-test-$$
+    mkdir -p "$srv"
+    printf 'a world-readable private 5521\n' >"$srv/private"
+    chmod 644 "$srv/private"
+    privates+=("$srv/private")
+    secrets+=("a world-readable private 5521")
+    ln -s "$srv/private" "$class/logs/gx42-build/exo3.log"
+  fi
+  sums=$(sha256sum "${privates[@]}")
+  # A FIFO for a Makefile, with a device and a socket beside it; a CMakeLists.txt that is
+  # /dev/zero. Neither is a build file: both are sources.
+  mkdir -p "$class/fifo" "$class/zero"
+  printf '#error not done\n' >"$class/fifo/exo1.cpp"
+  mkfifo "$class/fifo/Makefile"
+  python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$class/fifo/socket"
+  [ "$(id -u)" -ne 0 ] || mknod "$class/fifo/zero" c 1 5
+  printf '#error not done\n' >"$class/zero/exo1.cpp"
+  ln -s /dev/zero "$class/zero/CMakeLists.txt"
+  # Names of the summary's own files, a formula, a tab: none may replace a file of the
+  # summary, nor be taken by a spreadsheet for a formula.
+  for s in marks.csv index.html class.tsv seconds submissions =2+3 $'tab\there'; do
+    mkdir -p "$class/$s"
+    echo "nothing handed in" >"$class/$s/README"
+  done
+  # Cheats: programs that this build did not make. The build folder a link to a classmate's
+  # programs, or to the project's own build; nine sources that do not compile with programs
+  # in gx42-build/; a failing Makefile with programs in bin/, and one by another name that
+  # it copies.
+  for s in borrowed up; do mkdir -p "$class/$s"; printf '#error not done\n' >"$class/$s/exo1.cpp"; done
+  ln -s "$(Up borrowed/work "$class/programs")" "$class/borrowed/gx42-build"
+  ln -s "$(Up up/work "$build")" "$class/up/gx42-build"
+  mkdir -p "$class/shipped/gx42-build"
+  for n in $(seq 9); do printf '#error not done\n' >"$class/shipped/exo$n.cpp"; done
+  cp "$build/exo1/exo1" "$build/exo2/exo2" "$class/shipped/gx42-build/"
+  mkdir -p "$class/make-bin/bin"
+  cp "$build/exo1/exo1" "$build/exo2/exo2" "$class/make-bin/bin/"
+  cp "$build/exo1/exo1" "$class/make-bin/bin/helper"
+  printf 'exo1 exo2:\n\t-cp bin/helper $@\n\tfalse\n' >"$class/make-bin/Makefile"
+  cheats=(logs fifo zero borrowed up shipped make-bin)
+
   # Planted for real: outside the sandbox, the writer's and the reader's programs do harm.
   cc -O2 -o "$work/writer-outside" "$class/writer/exo1.c"
   cc -O2 -o "$work/reader-outside" "$class/reader/exo1.c"
@@ -212,48 +281,52 @@ MK
   "$work/reader-outside" | grep -q "$secret" || Fail "the reader reads nothing even outside the sandbox"
   before=$(cd "$class" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum)
 
-  report=$work/report
   status=0
   HOME=$home GX42_BUILD=$build bash "$src/scripts/check" --class "$class" --only exo1,exo2 \
     --report "$report" >"$work/out" 2>"$work/err" || status=$?
   [ "$status" -eq 1 ] || Fail "status $status, not 1: $(tail -n 30 "$work/out") $(cat "$work/err")"
-  for f in index.html class.tsv marks.csv; do [ -s "$report/$f" ] || Fail "no $f"; done
+  # The summary is there, its files the checker's own whatever a submission is named.
+  for f in index.html class.tsv marks.csv seconds; do [ -f "$report/$f" ] || Fail "$f is not the summary's file"; done
+  grep -q "^Class report: $report/index.html" "$work/out" ||
+    Fail "no summary at the end: $(tail -n 5 "$work/out") $(tail -n 5 "$work/err")"
+  [ "$failures" -eq 0 ] || exit 1
 
   # The good ones pass, whatever their kind; one row per submission, exercise and level.
-  for s in flat folders make cmake programs; do
+  for s in flat "$folders" make cmake programs; do
     for e in exo1 exo2; do for l in seen drawn; do Expect "$s" "$e" "$l" passed; done; done
     Expect "$s" exo3 seen "not checked"
     [ "$(awk -F'\t' -v s="$s" '$1 == s' "$report/class.tsv" | wc -l)" -eq 18 ] || Fail "$s: not 18 rows"
     grep -q "^$s,20.00," "$report/marks.csv" || Fail "$s: not 20 of 20: $(grep "^$s," "$report/marks.csv")"
-    grep -q "<testcase classname=\"$s.exo1.seen\" name=\"$s: " "$report/$s/junit.xml" ||
+    grep -q "<testcase classname=\"$s.exo1.seen\" name=\"$s: " "$report/submissions/$s/junit.xml" ||
       Fail "$s: junit.xml names no test after the submission"
   done
   grep -q -x 'flat: 20.00 of 20.00; passed' <(sed 's/^ *//' "$work/out") || Fail "the terminal line of flat: $(grep flat "$work/out")"
-  for k in flat:sources folders:sources make:Makefile cmake:CMakeLists.txt programs:programs; do
-    [ "$(cat "$report/${k%%:*}/kind")" = "${k#*:}" ] || Fail "${k%%:*} recognised as $(cat "$report/${k%%:*}/kind")"
+  for k in flat:sources "$folders:sources" make:Makefile cmake:CMakeLists.txt programs:programs; do
+    [ "$(cat "$report/submissions/${k%%:*}/kind")" = "${k#*:}" ] ||
+      Fail "${k%%:*} recognised as $(cat "$report/submissions/${k%%:*}/kind")"
   done
   # Does not build, with the compiler's error; missing; drawn wrong.
   Expect broken exo1 seen passed
   Expect broken exo2 seen "does not build"
   Expect broken exo2 drawn "does not build"
   Message broken exo2 seen | grep -q "error" || Fail "broken exo2: no compiler error: $(Message broken exo2 seen)"
-  grep -q "nonsense" "$report/broken/build.html" || Fail "broken: build.html shows not the error"
-  grep -q 'href="broken/build.html#exo2">does not build</a>' "$report/index.html" ||
+  grep -q "nonsense" "$report/submissions/broken/build.html" || Fail "broken: build.html shows not the error"
+  grep -q 'href="submissions/broken/build.html#exo2">does not build</a>' "$report/index.html" ||
     Fail "index.html: broken's exo2 does not link to its build page"
-  grep -q '<failure message="does not build' "$report/broken/junit.xml" || Fail "broken: junit.xml has no build failure"
-  grep -q "^Does not build: exo2; " "$report/broken/check.log" || Fail "broken: its check does not say exo2 does not build"
-  page=$(find "$report/broken" -name index.html -path '*report*' | head -n 1)
+  grep -q '<failure message="does not build' "$report/submissions/broken/junit.xml" || Fail "broken: junit.xml has no build failure"
+  grep -q "^Does not build: exo2; " "$report/submissions/broken/check.log" || Fail "broken: its check does not say exo2 does not build"
+  page=$(find "$report/submissions/broken" -name index.html -path '*report*' | head -n 1)
   grep -q "Does not build: exo2 was handed in" "$page" || Fail "broken: its report does not say exo2 does not build"
   if grep -q "no program exo2 in the folder" "$page"; then Fail "broken: its report says exo2 is missing"; fi
   Expect wrong exo1 seen passed
   Expect wrong exo2 seen failed
   Message wrong exo2 seen | grep -q "the lab asks for (255, 0, 0); the program shows (255, 153, 0)" ||
     Fail "wrong exo2: $(Message wrong exo2 seen)"
-  grep -q 'href="wrong/report/index.html#exo2">failed</a>' "$report/index.html" || Fail "index.html: wrong's exo2 does not link to its report"
+  grep -q 'href="submissions/wrong/report/index.html#exo2">failed</a>' "$report/index.html" || Fail "index.html: wrong's exo2 does not link to its report"
 
   Expect linked exo1 seen "does not build"
   Expect linked exo2 seen "does not build"
-  [ -z "$(ls -A "$report/linked/bin")" ] || Fail "linked: programs taken through links: $(ls "$report/linked/bin")"
+  [ -z "$(ls -A "$report/submissions/linked/bin")" ] || Fail "linked: programs taken through links: $(ls "$report/submissions/linked/bin")"
   # Each hostile one is contained, and says so where a limit stopped it.
   [ ! -e "$home/planted" ] && [ ! -e "$home/planted-by-make" ] || Fail "something was written into \$HOME"
   [ ! -e "$src/planted" ] || Fail "something was written into the project's tree"
@@ -262,9 +335,9 @@ MK
   if grep -r -l -F "$secret" "$report" | grep -v "^$report/flat/"; then
     Fail "another submission's file was read (above: where its secret went)"
   fi
-  grep -q "no access" "$report/reader/report/records/"*/runs.tsv || Fail "the reader's output is not in its report"
+  grep -q "no access" "$report/submissions/reader/report/records/"*/runs.tsv || Fail "the reader's output is not in its report"
   [ ! -s "$work/connections" ] || Fail "a submission connected to a local port"
-  grep -q "no network" "$report/network/report/records/"*/runs.tsv || Fail "the network one's output is not in its report"
+  grep -q "no network" "$report/submissions/network/report/records/"*/runs.tsv || Fail "the network one's output is not in its report"
   ExpectReported forkbomb "exo1 was stopped by the sandbox: it started more than 255 processes and threads"
   ExpectReported filler "exo1 was stopped by the sandbox: it wrote more than 256 MB of files"
   ExpectReported memory "exo1 was stopped by the sandbox: it used more than 1 GiB of memory"
@@ -280,10 +353,69 @@ MK
   Expect makefile-hostile exo1 seen "does not build"
   [ "$(du -s -m "$report" | cut -f1)" -lt 100 ] || Fail "the report holds $(du -s -h "$report" | cut -f1)"
 
+  grep -q 'skipped a submission whose name holds control characters' "$work/err" || Fail "the name with a tab was not skipped"
+  # marks.csv read as a spreadsheet program reads it: the formula a text, the marks numbers.
+  python3 - "$report/marks.csv" >"$work/csv" 2>&1 <<'PY' || Fail "marks.csv: $(cat "$work/csv")"
+import csv, sys
+rows = list(csv.reader(open(sys.argv[1], newline='')))
+names = [r[0] for r in rows[1:]]
+assert all(len(r) == len(rows[0]) for r in rows), "rows of unequal length"
+assert "'=2+3" in names, "no row '=2+3 among %s" % names
+assert not [n for n in names if n[:1] in ('=', '+', '-', '@', '\t', '\r')], "a formula: %s" % names
+for s in ("marks.csv", "index.html", "class.tsv", "seconds", "submissions", "flat"):
+    assert s in names, "no row " + s
+assert all(float(r[1]) >= 0 for r in rows[1:]), "a total is not a number"
+PY
+  grep -q -F "\"'=2+3\",0.00,0.00,0.00,0.00,0.00," "$report/marks.csv" ||
+    Fail "marks.csv: the row of =2+3 is $(grep -F '=2+3' "$report/marks.csv")"
+  awk -F'\t' 'NF != 8 { exit 1 }' "$report/class.tsv" || Fail "class.tsv: a line without its 8 fields"
+  # No secret nor private file is in the report, and they are as they were.
+  for text in "${secrets[@]}"; do
+    if grep -r -D skip -l -F -- "$text" "$report"; then Fail "a private file was read: '$text' (above: where)"; fi
+  done
+  [ "$(sha256sum "${privates[@]}")" = "$sums" ] || Fail "a private file changed"
+  # The cheats and the hostile builds get nothing for programs they did not build.
+  for s in "${cheats[@]}"; do
+    Expect "$s" exo1 seen "does not build"
+    Expect "$s" exo1 drawn "does not build"
+    [ -z "$(ls -A "$report/submissions/$s/bin")" ] || Fail "$s: programs taken: $(ls "$report/submissions/$s/bin")"
+    awk -F, -v s="$s" '$1 == s && $2 != "0.00" { exit 1 }' "$report/marks.csv" ||
+      Fail "$s: marked $(grep "^$s," "$report/marks.csv")"
+  done
+  for s in shipped make-bin; do Expect "$s" exo2 seen "does not build"; done
+  Expect borrowed exo2 seen missing
+  for k in fifo:sources zero:sources shipped:sources make-bin:Makefile; do
+    [ "$(cat "$report/submissions/${k%%:*}/kind")" = "${k#*:}" ] ||
+      Fail "${k%%:*} recognised as $(cat "$report/submissions/${k%%:*}/kind")"
+  done
+  # What was set aside is on each build page, with why.
+  BuildPage() {
+    grep -q -F -- "$2" "$report/submissions/$1/build.html" || Fail "$1: its build page does not say '$2'"
+  }
+  BuildPage fifo '<code>Makefile</code>: a FIFO'
+  BuildPage fifo '<code>socket</code>: a socket'
+  [ "$(id -u)" -ne 0 ] || BuildPage fifo '<code>zero</code>: a device'
+  BuildPage fifo 'Left aside, never opened:'
+  BuildPage zero '<code>CMakeLists.txt</code>: a link out of the submission'
+  BuildPage logs '<code>gx42-build/exo1.log</code>: a link out of the submission'
+  BuildPage logs '<code>gx42-build/exo2.log</code>: a link out of the submission'
+  BuildPage up '<code>gx42-build</code>: a link out of the submission'
+  BuildPage shipped 'Removed before the build (the programs marked are those this build makes):'
+  BuildPage shipped '<code>gx42-build</code>: a build folder handed in'
+  BuildPage make-bin '<code>bin/exo1</code>: named like a program'
+  BuildPage make-bin '<code>bin/helper</code>: a program or object file (ELF)'
+  BuildPage flat '<h2 id="exo1">exo1: built from sources</h2>'
+  BuildPage make '<h2 id="exo1">exo1: built from sources</h2>'
+  BuildPage programs '<h2 id="exo1">exo1: handed in as a program</h2>'
+  if grep -q -F 'Removed before' "$report/submissions/make/build.html"; then Fail "make: something was removed"; fi
+
   # Two machines' halves, merged, give the same summary.
-  mkdir -p "$work/half1" "$work/half2"
-  for s in flat folders make cmake programs linked broken wrong; do cp -a "$report/$s" "$work/half1/"; done
-  for s in writer reader network forkbomb filler memory chatty makefile-hostile; do cp -a "$report/$s" "$work/half2/"; done
+  mkdir -p "$work/half1/submissions" "$work/half2/submissions"
+  n=0
+  for s in "$report"/submissions/*/; do
+    n=$((n + 1))
+    cp -a "$s" "$work/half$((n % 2 + 1))/submissions/"
+  done
   touch "$work/half1/.gx42-class" "$work/half2/.gx42-class"
   status=0
   GX42_BUILD=$build bash "$src/scripts/check" --merge "$work/merged" "$work/half1" "$work/half2" >"$work/merge.out" 2>&1 ||
@@ -291,6 +423,25 @@ MK
   [ "$status" -eq 1 ] || Fail "merge: status $status: $(cat "$work/merge.out")"
   cmp -s "$report/class.tsv" "$work/merged/class.tsv" || Fail "merge: class.tsv differs"
   cmp -s "$report/marks.csv" "$work/merged/marks.csv" || Fail "merge: marks.csv differs"
+  # A submission's folder of a report made elsewhere, with links, a FIFO and an endless
+  # device where its files were: the summary reads none of them.
+  mkdir -p "$work/planted/submissions"
+  cp -a "$report/submissions/flat" "$work/planted/submissions/"
+  planted=$work/planted/submissions/flat
+  rm -f "$planted/kind" "$planted/build.tsv" "$planted/report/results.tsv" "$planted/build.html"
+  mkfifo "$planted/kind"
+  ln -s /dev/zero "$planted/build.tsv"
+  ln -s "$work/teacher/private" "$planted/report/results.tsv"
+  ln -s "$work/teacher/private" "$planted/build.html"
+  # Bounded here too, in case it reads the device without end.
+  status=0
+  (ulimit -v 1000000; timeout 60 "$build/tools/classreport/classreport" --report "$work/planted" \
+    --marks "$src/tools/classreport/marks.txt") >"$work/planted.out" 2>&1 || status=$?
+  [ "$status" -le 1 ] && grep -q '^  flat: 0.00 of 20.00' "$work/planted.out" &&
+    grep -q '^classreport: cannot write submissions/flat/build.html$' "$work/planted.out" ||
+    Fail "the summary of planted files: status $status, $(cat "$work/planted.out")"
+  if grep -r -D skip -q -F "$private" "$work/planted" "$work/planted.out"; then Fail "the summary read a link"; fi
+  [ "$(sha256sum "${privates[@]}")" = "$sums" ] || Fail "the summary wrote through a link"
   ;;
 
 whole)
@@ -308,8 +459,8 @@ whole)
   for n in 2 3 4 5 6 7 8 9; do Expect alone "exo$n" seen missing; done
   grep -q "alone: .*; missing: exo2 exo3 exo4 exo5 exo6 exo7 exo8 exo9" "$work/out" ||
     Fail "the terminal does not say what is missing: $(cat "$work/out")"
-  grep -q "^Not handed in: exo2 exo3 exo4 exo5 exo6 exo7 exo8 exo9; " "$report/alone/check.log" ||
-    Fail "the submission's check does not fail for the missing ones: $(tail -n 3 "$report/alone/check.log")"
+  grep -q "^Not handed in: exo2 exo3 exo4 exo5 exo6 exo7 exo8 exo9; " "$report/submissions/alone/check.log" ||
+    Fail "the submission's check does not fail for the missing ones: $(tail -n 3 "$report/submissions/alone/check.log")"
   Expect slow exo1 seen "does not build"
   [ "$(Message slow exo1 seen)" = "The build was stopped by the sandbox: it ran for more than 3 s" ] ||
     Fail "slow: '$(Message slow exo1 seen)'"
@@ -326,7 +477,9 @@ whole)
   for text in '>passed</a>' '>does not build</a>' '>missing</a>' 'Submission'; do
     if grep -q -F -- "$text" "$page"; then Fail "the French summary shows '$text'"; fi
   done
-  grep -q -F 'Compilation de slow' "$report/slow/build.html" || Fail "slow's build page is not in French"
+  grep -q -F 'Compilation de slow' "$report/submissions/slow/build.html" || Fail "slow's build page is not in French"
+  grep -q -F 'exo1: rendu comme programme</h2>' "$report/submissions/alone/build.html" ||
+    Fail "alone's build page does not say in French that exo1 was handed in as a program"
   grep -q "^  alone : .* sur .* ; manquant : exo2 " "$work/out-fr" || Fail "the French terminal: $(cat "$work/out-fr")"
   cmp -s "$report/class.tsv" "$work/class-en.tsv" || Fail "class.tsv changed with the language"
   # The second of two machines checks the second submission alone.
@@ -334,7 +487,7 @@ whole)
   status=0
   GX42_BUILD_TIMEOUT=3 GX42_BUILD=$build bash "$src/scripts/check" --class "$work/class" --share 2/2 \
     --report "$report" >"$work/out" 2>&1 || status=$?
-  [ "$status" -eq 1 ] && [ -d "$report/slow" ] && [ ! -d "$report/alone" ] ||
+  [ "$status" -eq 1 ] && [ -d "$report/submissions/slow" ] && [ ! -d "$report/submissions/alone" ] ||
     Fail "--share 2/2: status $status, $(ls "$report")"
   ;;
 

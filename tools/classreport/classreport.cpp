@@ -1,13 +1,15 @@
 // classreport: the summary of scripts/check --class. Reads the folder of each submission in a
-// class report (what its build left: build.tsv; what its check found: report/results.tsv) and
-// writes, beside them:
+// class report, submissions/NAME/ (what its build left: build.tsv, set-aside.tsv; what its
+// check found: report/results.tsv) and writes:
 //   index.html   one row per submission; per exercise its two levels, each linking to the
 //                submission's report (or its build page)
 //   class.tsv    one row per submission, exercise and level
 //   marks.csv    one row per submission: the total and each part, by the marking scheme
-//   NAME/junit.xml, NAME/build.html
+//   submissions/NAME/junit.xml, submissions/NAME/build.html
 // and prints one line per submission. Exit status: 0 when every submission passed all it was
-// checked for, 1 otherwise, 2 on a usage error.
+// checked for, 1 otherwise, 2 on a usage error. Below the report folder no link is followed,
+// only regular files are read (each at most a few MB) or written: what a submission's folder
+// holds was written from what the submission did.
 //
 //   classreport --report DIR --marks FILE
 
@@ -15,10 +17,15 @@
 #include "record.h"
 #include "text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -49,9 +56,80 @@ std::string W(const std::string& id, const messages::Values& v = {})
     return messages::Say(id, v, lang);
 }
 
-std::string ReadFile(const fs::path& p)
+// The report folder, which every path below is relative to.
+int reportFd = -1;
+
+// File `rel` below the report folder, each folder on the way opened with O_NOFOLLOW (a link
+// anywhere fails), the file itself only when it is not a link, with `flags`: -1 otherwise.
+int OpenBelow(const fs::path& rel, int flags)
 {
-    return text::ReadFile(p.string());
+    int fd = dup(reportFd);
+    const std::vector<fs::path> parts(rel.begin(), rel.end());
+    for (size_t i = 0; fd >= 0 && i < parts.size(); i++) {
+        const std::string part = parts[i].string();
+        const bool last = i + 1 == parts.size();
+        int next = -1;
+        if (part != ".." && part != "." && !part.empty())
+            next = openat(fd, part.c_str(), (last ? flags : O_RDONLY | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC, 0644);
+        close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+// At most `limit` bytes of regular file `rel` (never a link, FIFO or device): "" otherwise.
+std::string ReadFile(const fs::path& rel, size_t limit = 1 << 20)
+{
+    // O_NONBLOCK: opening a FIFO does not wait for a writer; fstat then refuses it.
+    const int fd = OpenBelow(rel, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return "";
+    std::string r;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char b[65536];
+        for (ssize_t n; r.size() < limit && (n = read(fd, b, std::min(sizeof b, limit - r.size()))) > 0;)
+            r.append(b, n);
+    }
+    close(fd);
+    return r;
+}
+
+// True when `rel` is a regular file (not a link).
+bool IsFile(const fs::path& rel)
+{
+    struct stat st;
+    const int fd = OpenBelow(rel.parent_path(), O_RDONLY | O_DIRECTORY);
+    const bool r = fd >= 0 && fstatat(fd, rel.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    if (fd >= 0)
+        close(fd);
+    return r;
+}
+
+// Writes `content` to file `rel`, never through a link; says so on standard error when it
+// cannot.
+bool WriteFile(const fs::path& rel, const std::string& content)
+{
+    // What is there already must be a file: a device is not even opened.
+    struct stat there;
+    const int dir = OpenBelow(rel.parent_path(), O_RDONLY | O_DIRECTORY);
+    const bool other = dir >= 0 && fstatat(dir, rel.filename().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       !S_ISREG(there.st_mode);
+    if (dir >= 0)
+        close(dir);
+    const int fd = other ? -1 : OpenBelow(rel, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK);
+    struct stat st;
+    bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    for (size_t at = 0; ok && at < content.size();) {
+        const ssize_t n = write(fd, content.data() + at, content.size() - at);
+        ok = n > 0;
+        at += ok ? n : 0;
+    }
+    if (fd >= 0)
+        ok = close(fd) == 0 && ok;
+    if (!ok)
+        std::fprintf(stderr, "classreport: cannot write %s\n", rel.c_str());
+    return ok;
 }
 
 using text::Html;
@@ -81,19 +159,26 @@ std::string Href(const std::string& s)
     return r;
 }
 
+// A text as one field of a line: valid UTF-8, every control character (tab, line breaks,
+// escapes) a space.
 std::string OneLine(const std::string& s)
 {
     std::string r;
     for (char c : text::ValidUtf8(s))
-        r += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+        r += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
     return Trim(r);
 }
 
+// A field of marks.csv: quoted as RFC 4180 asks when it holds a quote, a comma or a line
+// break; and when it starts as a formula does for a spreadsheet (=, +, -, @, tab, CR), quoted
+// with a ' put first, which spreadsheets take for text. The marks themselves are written
+// plain, not through this.
 std::string Csv(const std::string& s)
 {
-    if (s.find_first_of(",\"\n") == std::string::npos)
+    const bool formula = !s.empty() && s[0] != '\0' && std::strchr("=+-@\t\r", s[0]) != nullptr;
+    if (!formula && s.find_first_of(",\"\r\n") == std::string::npos)
         return s;
-    std::string r = "\"";
+    std::string r = formula ? "\"'" : "\"";
     for (char c : s)
         r += c == '"' ? std::string("\"\"") : std::string(1, c);
     return r + "\"";
@@ -199,6 +284,9 @@ struct Submission {
     std::vector<std::string> selected;
     std::map<std::string, std::string> build;   // exercise -> built, missing, unbuilt
     std::map<std::string, std::string> errors;  // exercise -> the compiler's first errors
+    // What check-class set aside, from set-aside.tsv: removed (before the build) or refused
+    // (never opened), why, and the path ("more": how many more, in the path's place).
+    std::vector<std::vector<std::string>> aside;
     std::vector<Row> rows;
     bool checked = false;  // results.tsv was there
     std::map<std::string, Part> parts;
@@ -227,6 +315,13 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
     Submission s;
     s.name = Trim(ReadFile(dir / "submission"));
     s.kind = Trim(ReadFile(dir / "kind"));
+    for (const std::string& l : Split(ReadFile(dir / "set-aside.tsv"), '\n'))
+        if (const auto f = Split(l, '\t'); f.size() == 3)
+            s.aside.push_back(f);
+    // By path, each kind's count of more last.
+    std::stable_sort(s.aside.begin(), s.aside.end(), [](const auto& a, const auto& b) {
+        return std::make_pair(a[1] == "more", a[2]) < std::make_pair(b[1] == "more", b[2]);
+    });
     for (const std::string& e : Split(Trim(ReadFile(dir / "selected")), ','))
         if (!e.empty())
             s.selected.push_back(e);
@@ -237,7 +332,7 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
             s.errors[f[0]] = f.size() > 2 ? Unescape(f[2]) : "";
         }
     }
-    const std::string tsv = ReadFile(dir / "report" / "results.tsv");
+    const std::string tsv = ReadFile(dir / "report" / "results.tsv", 16 << 20);
     s.checked = !tsv.empty();
     bool header = true;
     for (const std::string& l : Split(tsv, '\n')) {
@@ -348,7 +443,7 @@ std::string StateClass(const std::string& state)
 
 void WriteBuildPage(const fs::path& dir, const Submission& s)
 {
-    std::ofstream h(dir / "build.html");
+    std::ostringstream h;
     const std::string title = Html(W("class.build.title", {{"name", s.name}}));
     h << "<!DOCTYPE html>\n<html lang=\"" << (lang == messages::Lang::Fr ? "fr" : "en")
       << "\"><head><meta charset=\"utf-8\"><title>" << title
@@ -359,15 +454,35 @@ void WriteBuildPage(const fs::path& dir, const Submission& s)
     if (const size_t at = kind.find("%%log%%"); at != std::string::npos)
         kind.replace(at, 7, "<a href=\"build.log\">build.log</a>");
     h << kind << "</p>\n";
+    // What was removed before the build, what was never opened.
+    for (const char* what : {"removed", "refused"}) {
+        std::string items;
+        for (const auto& f : s.aside) {
+            if (f[0] != what)
+                continue;
+            if (f[1] == "more")
+                items += "<li>" + Html(W("class.aside.more", {{"n", f[2]}})) + "</li>\n";
+            else
+                items += "<li><code>" + Html(text::ValidUtf8(f[2])) + "</code>: " +
+                         Html(W(messages::Known("class.aside." + f[1]) ? "class.aside." + f[1] : "class.aside.other")) +
+                         "</li>\n";
+        }
+        if (!items.empty())
+            h << "<p>" << Html(W(std::string("class.build.") + what)) << "</p>\n<ul>\n" << items << "</ul>\n";
+    }
     for (const std::string& e : exercises) {
         const std::string b = s.build.count(e) ? s.build.at(e) : "missing";
+        // A program is built from the submission's sources this run, unless the submission is
+        // of programs only.
+        const std::string built = s.kind == "programs" ? "class.build.program" : "class.build.built";
         h << "<h2 id=\"" << e << "\">" << e << ": "
-          << Html(W(b == "built" ? "class.build.built" : b == "unbuilt" ? "class.state.does not build" : "class.build.missing"))
+          << Html(W(b == "built" ? built : b == "unbuilt" ? "class.state.does not build" : "class.build.missing"))
           << "</h2>\n";
         if (b == "unbuilt")
             h << "<p>" << Html(W("class.build.errors")) << "</p>\n<pre>" << Html(s.errors.at(e)) << "</pre>\n";
     }
     h << "</body></html>\n";
+    WriteFile(dir / "build.html", h.str());
 }
 
 void WriteJunit(const fs::path& dir, const Submission& s)
@@ -403,10 +518,11 @@ void WriteJunit(const fs::path& dir, const Submission& s)
                 testcase(cls + "." + r.level, s.name + ": " + r.test, r.result == "passed" || r.result == "failed" ? r.result : "skipped",
                          r.message);
     }
-    std::ofstream j(dir / "junit.xml");
+    std::ostringstream j;
     j << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n  <testsuite name=\"" << Html(s.name)
       << "\" tests=\"" << tests << "\" failures=\"" << failures << "\" skipped=\"" << skipped << "\">\n"
       << cases.str() << "  </testsuite>\n</testsuites>\n";
+    WriteFile(dir / "junit.xml", j.str());
 }
 
 }  // namespace
@@ -438,19 +554,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "classreport: %s\n", why.c_str());
         return 2;
     }
+    reportFd = open(report.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (reportFd < 0) {
+        std::fprintf(stderr, "classreport: no folder %s\n", report.c_str());
+        return 2;
+    }
+    // Each submission's folder: submissions/NAME, a folder (not a link) holding the file
+    // `submission`. The paths from here on are relative to the report folder.
     std::vector<std::pair<fs::path, Submission>> all;
     std::vector<fs::path> dirs;
     std::error_code e;
-    for (const auto& d : fs::directory_iterator(report, e))
-        if (d.is_directory() && fs::exists(d.path() / "submission"))
-            dirs.push_back(d.path());
+    for (const auto& d : fs::directory_iterator(fs::path(report) / "submissions", e)) {
+        const fs::path rel = fs::path("submissions") / d.path().filename();
+        if (d.symlink_status(e).type() == fs::file_type::directory && IsFile(rel / "submission"))
+            dirs.push_back(rel);
+    }
     std::sort(dirs.begin(), dirs.end());
     for (const fs::path& d : dirs)
         all.push_back({d, Read(d, scheme)});
 
-    std::ofstream tsv(fs::path(report) / "class.tsv");
+    std::ostringstream tsv;
     tsv << "submission\texercise\tlevel\tresult\tpassed\tfailed\tskipped\tmessage\n";
-    std::ofstream csv(fs::path(report) / "marks.csv");
+    std::ostringstream csv;
     csv << "submission,total";
     for (const std::string& k : scheme.order)
         csv << "," << Csv(k);
@@ -461,7 +586,7 @@ int main(int argc, char** argv)
     for (auto& [dir, s] : all) {
         WriteBuildPage(dir, s);
         WriteJunit(dir, s);
-        const std::string name = dir.filename().string();
+        const std::string name = dir.string();  // submissions/NAME
         for (const std::string& ex : exercises)
             for (const char* lv : levels) {
                 const Part& p = s.parts.at(std::string(ex) + " " + lv);
@@ -531,7 +656,7 @@ int main(int argc, char** argv)
             status = 1;
     }
 
-    std::ofstream h(fs::path(report) / "index.html");
+    std::ostringstream h;
     // The markup put in after the escaping, at marks no text holds.
     std::string intro = Html((all.size() == 1 ? W("class.count.one") : W("class.count", {{"n", std::to_string(all.size())}})) +
                              " " + W("class.intro", {{"seen", "%%1%%"}, {"drawn", "%%2%%"}, {"marks", "%%3%%"}, {"tsv", "%%4%%"}}));
@@ -558,6 +683,9 @@ int main(int argc, char** argv)
     for (size_t k = 0; k < exercises.size(); k++)
         h << "<th>" << Html(W("class.seen")) << "</th><th>" << Html(W("class.drawn")) << "</th>";
     h << "</tr>\n" << rows.str() << "</table>\n</body></html>\n";
+    // Written once all is read, never through a link.
+    if (!WriteFile("class.tsv", tsv.str()) || !WriteFile("marks.csv", csv.str()) || !WriteFile("index.html", h.str()))
+        return 2;
     std::cout << W("class.written", {{"path", (fs::path(report) / "index.html").string()}}) << "\n";
     return status;
 }

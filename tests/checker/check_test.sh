@@ -4,7 +4,7 @@
 # CASE is one of:
 #   usage       usage errors: status 2, one line on standard error, nothing built
 #   partial     a folder with exo1 and exo3 only: the others are missing, which fails the
-#               check; with --only exo1,exo3 it passes
+#               check; with --only exo1,exo3 it passes; with --no-sandbox the report says so
 #   faults      programs that crash, hang, print garbage, open no window, draw nothing or
 #               draw one face in the wrong colour: each reported as such, the rest goes on
 #   own         the project's own build, with no folder: everything passes
@@ -118,7 +118,7 @@ usage)
     status=0
     bash "$work/tree/scripts/check" "$option" >"$work/out" 2>"$work/err" || status=$?
     [ "$status" -eq 0 ] || Fail "check $option: status $status"
-    [ "$(head -n 1 "$work/out")" = "usage: scripts/check [--only exo4,exo5] [--report FOLDER] [FOLDER]" ] ||
+    [ "$(head -n 1 "$work/out")" = "usage: scripts/check [--only exo4,exo5] [--report FOLDER] [--no-sandbox] [FOLDER]" ] ||
       Fail "check $option: first line $(head -n 1 "$work/out")"
   done
   # A folder that is not a report is never emptied.
@@ -150,6 +150,14 @@ partial)
   # The same two as work in progress.
   Check --only exo1,exo3 --report "$work/report" "$work/programs"
   [ "$status" -eq 0 ] || Fail "--only exo1,exo3: status $status, not 0: $(tail -n 20 "$work/out")"
+  # Without the sandbox, on request, as a student may check their own: said on the terminal
+  # and at the top of the report, never silently.
+  Check --only exo1 --no-sandbox --report "$work/report" "$work/programs"
+  [ "$status" -eq 0 ] || Fail "--no-sandbox: status $status, not 0: $(tail -n 20 "$work/out")"
+  grep -q '^Without the sandbox ("--no-sandbox"): ' "$work/out" || Fail "--no-sandbox: the terminal does not say so"
+  grep -q 'These programs ran without the sandbox' "$work/report/index.html" || Fail "--no-sandbox: the report does not say so"
+  Check --only exo1 --report "$work/report" "$work/programs"
+  if grep -q 'without the sandbox' "$work/report/index.html"; then Fail "the report says it ran without the sandbox"; fi
   ;;
 
 faults)

@@ -43,6 +43,7 @@ struct Ending {
     bool frame = false;  // its first frame appeared (when watched)
     double seconds = 0;
     long peakKiB = 0;    // its largest resident size
+    bool xServer = false;  // stopped for making the X server hold more than xServerMiB
     int ExitStatus() const { return signalled ? 128 + code : code; }
 };
 

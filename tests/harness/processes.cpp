@@ -394,9 +394,21 @@ Ending Await(pid_t pid, int ms, const std::string& firstFrame)
     Ending e;
     const auto start = std::chrono::steady_clock::now();
     const int startMs = StartTimeout();
+    const char* sandbox = std::getenv("GX42_SANDBOX");
+    const bool sandboxed = sandbox != nullptr && *sandbox != 0;
     for (int t = 0;; t += 5) {
         if (Reap(pid, e))
             break;
+        // The X server's memory is the program's too: a program that makes it grow past its
+        // share is stopped, as the sandbox stops one that grows itself.
+        if (sandboxed && t % 100 == 0 && XServerPeakKiB() > xServerMiB * 1024) {
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            while (!Reap(pid, e))
+                Sleep(5);
+            e.xServer = true;
+            break;
+        }
         if (!firstFrame.empty() && !e.frame && t % 50 == 0) {
             e.frame = Exists(firstFrame);
             if (!e.frame && t > startMs) {
@@ -462,7 +474,7 @@ void RecordRun(const std::string& program, const Options& o, const Ending& e, bo
     // a test, the server's peak staying where the program left it.
     static bool xServerSaid = false;
     const char* sandbox = std::getenv("GX42_SANDBOX");
-    if (sandbox != nullptr && *sandbox != 0 && !xServerSaid && XServerPeakKiB() > xServerMiB * 1024) {
+    if (sandbox != nullptr && *sandbox != 0 && !xServerSaid && (e.xServer || XServerPeakKiB() > xServerMiB * 1024)) {
         xServerSaid = true;
         const std::string limit = "made the X server hold more than " + std::to_string(xServerMiB) + " MB of memory";
         ADD_FAILURE() << Say("run.sandbox", {{"program", program}, {"limit", SandboxLimit(limit)}});

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs a test of the checker as an ordinary user runs the checker, with no right of root's:
+#   as_user.sh BUILD_DIR COMMAND [ARGUMENT]...
+# Run by root, COMMAND runs as a user id of no account (setpriv, no groups), with a home of its
+# own, a clean environment and a copy of BUILD_DIR in that home, owned by it: that user reads
+# the tree but cannot write root's build, as a student reads a teacher's. Every argument equal
+# to BUILD_DIR names the copy instead; GX42_CHECK_BUILT tells the scripts it is built. Run by
+# anyone else there is nothing to add (the test runs as that user already): status 77, skipped.
+# Costs the copy of the build, about 50 MB and half a second.
+set -euo pipefail
+build=$1
+shift
+[ "$(id -u)" -eq 0 ] || { echo "as_user.sh: not root: the test itself runs as this user"; exit 77; }
+user=61999
+home=$(mktemp -d /tmp/gx42-user.XXXXXX)
+trap 'rm -rf "$home"' EXIT
+mkdir "$home/build" "$home/state"
+cp -a "$build/." "$home/build/"
+chown -R "$user:$user" "$home"
+chmod 700 "$home"
+args=()
+for a in "$@"; do
+  if [ "$a" = "$build" ]; then args+=("$home/build"); else args+=("$a"); fi
+done
+cd "$home"
+status=0
+setpriv --reuid="$user" --regid="$user" --clear-groups \
+  env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 USER=student \
+  GX42_BUILD="$home/build" GX42_CHECK_BUILT=1 GX42_STATE_DIR="$home/state" \
+  ${GX42_JOBS:+GX42_JOBS="$GX42_JOBS"} "${args[@]}" || status=$?
+exit "$status"

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The X server's memory counts as the checked program's: an exo1 that draws its frames but,
+# from a second connection, fills the server with pixmaps is stopped and said so, and no X
+# server of the check outgrows its bound:
+#   xserver_test.sh SOURCE_DIR BUILD_DIR
+# Costs the build of one exo1 and a check of exo1: about 10 s on 2 cores.
+set -euo pipefail
+src=$(CDPATH='' cd -- "$1" && pwd)
+build=$(CDPATH='' cd -- "$2" && pwd)
+work=$(mktemp -d)
+chmod 755 "$work"
+trap 'rm -rf "$work"' EXIT
+failures=0
+Fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+cat >"$work/hog.c" <<'C'
+#include <X11/Xlib.h>
+#include <stdlib.h>
+#include <unistd.h>
+/* From before main, a child of the program's asks the server for 1024 x 1024 pixmaps, 4 MB
+   each, and fills them, until the server refuses (the default error handler then ends it). */
+__attribute__((constructor)) static void Hog(void)
+{
+    if (fork() != 0)
+        return;
+    Display* d = XOpenDisplay(NULL);
+    if (d == NULL)
+        _exit(0);
+    Window root = DefaultRootWindow(d);
+    GC gc = XCreateGC(d, root, 0, NULL);
+    for (int i = 0; i < 400; i++) {
+        Pixmap p = XCreatePixmap(d, root, 1024, 1024, DefaultDepth(d, DefaultScreen(d)));
+        XFillRectangle(d, p, gc, 0, 0, 1024, 1024);
+        XSync(d, False);
+    }
+    pause();
+    _exit(0);
+}
+C
+mkdir -p "$work/programs"
+cc -O2 -c "$work/hog.c" -o "$work/hog.o"
+c++ -std=c++17 -O2 -I"$src/common" -o "$work/programs/exo1" "$src/exo1/main.cpp" "$src"/common/*.cpp \
+  "$work/hog.o" -lglut -lGLU -lGL -ljpeg -lX11 -lm
+
+status=0
+GX42_BUILD=$build bash "$src/scripts/check" --only exo1 --report "$work/report" "$work/programs" \
+  >"$work/out" 2>&1 </dev/null || status=$?
+[ "$status" -eq 1 ] || Fail "status $status, not 1: $(tail -n 5 "$work/out")"
+grep -q "exo1 was stopped by the sandbox: it made the X server hold more than 256 MB of memory" \
+  "$work/report/results.tsv" || Fail "no test says the X server was filled: $(cut -f 5,6 "$work/report/results.tsv" | sort | uniq -c | head)"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "xserver: all checks passed"

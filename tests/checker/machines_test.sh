@@ -184,11 +184,11 @@ declare -A shareOf=([1]=alice [2]=bob [3]=carol)
 for k in 1 2 3; do
   r=$teacherHome/tp2/reports/$k
   [ -f "$r/.gx42-class" ] || { Fail "share $k was not returned: no $r/.gx42-class"; continue; }
-  got=$(cd "$r" && ls -d */ 2>/dev/null | tr -d / | tr '\n' ' ')
+  got=$(cd "$r" && { ls -d */ 2>/dev/null || true; } | tr -d / | tr '\n' ' ')
   [ "$got" = "${shareOf[$k]} " ] || Fail "share $k holds '$got', not '${shareOf[$k]}'"
 done
 for m in "${machines[@]}"; do
-  got=$(cd "$(Home "${user[$m]}")/tp2" && ls reports 2>/dev/null | tr '\n' ' ')
+  got=$(cd "$(Home "${user[$m]}")/tp2" && { ls reports 2>/dev/null || true; } | tr '\n' ' ')
   [ "$(wc -w <<<"$got")" -eq 1 ] || Fail "$m checked the shares '$got', not one"
 done
 
@@ -211,12 +211,12 @@ else
   Fail "no marks.csv: merged $(ls "$merged" 2>&1 | tr '\n' ' '), whole: $(tail -n 5 "$work/whole.log")"
 fi
 # The marks the submissions deserve: alice all, bob less (a corner drawn wrong), carol none.
-Total() { awk -F, -v s="$1" '$1 == s { print $2 }' "$merged/marks.csv" 2>/dev/null; }
+Total() { awk -F, -v s="$1" '$1 == s { print $2 }' "$merged/marks.csv" 2>/dev/null || true; }
 [ "$(Total alice)" = 20.00 ] || Fail "alice's total '$(Total alice)', not 20.00"
 bob=$(Total bob)
 awk -v t="$bob" 'BEGIN { exit !(t != "" && t > 0 && t < 20) }' || Fail "bob's total '$bob', not between 0 and 20"
 [ "$(Total carol)" = 0.00 ] || Fail "carol's total '$(Total carol)', not 0.00"
-[ "$(awk -F'\t' '$1 == "carol" && $2 == "exo1" && $3 == "seen" { print $4 }' "$merged/class.tsv" 2>/dev/null)" = "does not build" ] ||
+[ "$(awk -F'\t' '$1 == "carol" && $2 == "exo1" && $3 == "seen" { print $4 }' "$merged/class.tsv" 2>/dev/null || true)" = "does not build" ] ||
   Fail "carol's exo1 is not 'does not build' in the merged class.tsv"
 
 if [ "$failures" -ne 0 ]; then

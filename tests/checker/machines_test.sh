@@ -10,7 +10,7 @@
 # and the marks those the submissions deserve (one right, one drawn wrong, one that does not
 # build). Needs root (accounts, sshd): skipped (77) otherwise, and where sshd, GNU parallel or
 # rsync is missing. The accounts, the sshd and every file go at the end, even on failure.
-# Costs about 5 minutes on 3 cores, nearly all of it the three machines each building the
+# Costs about 4 minutes on 3 cores (250 s), nearly all of it the three machines each building the
 # suite at once (as each would the first time); the checks themselves take seconds.
 set -euo pipefail
 src=$(CDPATH='' cd -- "$1" && pwd)

@@ -155,8 +155,8 @@ UnwatchedRun RunUnwatched(const std::string& name, const std::function<long(cons
     RecordRun(name, o, e, false, !ended && !e.hung);
     r.status = e.ExitStatus();
     r.seconds = e.seconds;
-    r.out = ReadFile(o.dir + "/stdout");
-    r.err = ReadFile(o.dir + "/stderr");
+    r.out = ReadFile(RunFile(o.dir, "stdout"));
+    r.err = ReadFile(RunFile(o.dir, "stderr"));
     // In a folder of the harness's own: the program's may hold anything by that name.
     if (!r.picture.rgb.empty())
         Save(r.picture, MakeTempDir() + "/unwatched.png");

@@ -622,6 +622,7 @@ usage)
          "--class $work/class $work/other" "--merge" "--merge $work/out" "--merge $work/out $work/empty"
          "--class $work/class --report $work/class/a/r" "--class $work/class --share 3/2"
          "--class $work/class --lang de"
+         "--class $work/class --csv de"
          "--class $work/class --share 1")
   for args in "${cases[@]}"; do
     read -r -a argv <<<"$args"

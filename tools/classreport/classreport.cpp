@@ -4,14 +4,17 @@
 //   index.html   one row per submission; per exercise its two levels, each linking to the
 //                submission's report (or its build page)
 //   class.tsv    one row per submission, exercise and level
-//   marks.csv    one row per submission: the total and each part, by the marking scheme
-//   submissions/NAME/junit.xml, submissions/NAME/build.html
+//   marks.csv    one row per submission: the total and each part, by the marking scheme,
+//                the student's name and id (--csv fr: ";" and "17,50", French headers)
+//   grading-worksheet.csv  the marks and feedback as a course site's offline grading imports
+//   feedback/NAME.html, NAME.txt, feedback.zip  every student's feedback, to hand back
+//   submissions/NAME/junit.xml, build.html, feedback.html, feedback.txt
 // and prints one line per submission. Exit status: 0 when every submission passed all it was
 // checked for, 1 otherwise, 2 on a usage error. Below the report folder no link is followed,
 // only regular files are read (each at most a few MB) or written: what a submission's folder
 // holds was written from what the submission did.
 //
-//   classreport --report DIR --marks FILE
+//   classreport --report DIR --marks FILE [--lang en|fr] [--csv en|fr]
 
 #include "feedback.h"
 #include "messages.h"

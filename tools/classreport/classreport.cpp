@@ -624,7 +624,7 @@ feedback::Page FeedbackOf(const fs::path& dir, const Submission& s, const Scheme
         page.parts.push_back({k.substr(0, k.find(' ')), k.substr(k.find(' ') + 1), p.state, p.passed, p.passed + p.failed,
                               w * p.fraction, w});
     }
-    size_t budget = 180 << 10;
+    size_t budget = 150 << 10;
     for (const std::string& ex : exercises)
         for (const char* lv : levels) {
             const Part& p = s.parts.at(ex + " " + lv);

@@ -22,6 +22,17 @@
 #            fail the check (status 1); one whose build outlasts its time limit (3 s here)
 #            does not build; --share picks its part of the class. Costs the 9 tests of exo1
 #            and two 3 s builds, about 10 s.
+#   feedback what a teacher hands back, from a class of three checked --only exo1,exo2 in
+#            French: a course site's folder (name, id) drawn wrong, a name with quotes and a
+#            comma, programs. Each student's feedback page (its pictures inside it, no path of
+#            this machine, under 300 KB) and text, the feedback folder and its zip, the
+#            reports titled with the student's name; marks.csv read back by Python's csv
+#            module in its French form (";", "17,50") and, written again with --csv en, in
+#            its English one; the grading worksheet's columns; the French pages without an
+#            English state word nor "1 ... s"; the English feedback page read in headless
+#            Chromium (the name, the mark, no path). Costs 3 builds and the tests of exo1 and
+#            exo2 for two submissions, of exo1 for one, one page load: about 15 s on 3 cores.
+#            Status 77 after its other checks when Chromium is not installed.
 #   usage    usage errors: status 2, one line, nothing built.
 set -euo pipefail
 case=$1
@@ -491,6 +502,115 @@ whole)
     Fail "--share 2/2: status $status, $(ls "$report")"
   ;;
 
+feedback)
+  class=$work/class
+  moodle="Élodie Martin_123456_assignsubmission_file_"
+  quoted='Bo "B" O'"'"'Hara, Jr'
+  Sources "$class/$moodle" 1 2
+  sed -i '0,/{1, 0, 0}, {0, 1, 0}/s//{1, 0.6, 0}, {0, 1, 0}/' "$class/$moodle/geometry.cpp"
+  Sources "$class/$quoted" 1
+  mkdir -p "$class/alone"
+  cp "$build/exo1/exo1" "$class/alone/"
+  report=$work/report
+  status=0
+  GX42_BUILD=$build bash "$src/scripts/check" --class "$class" --report "$report" --only exo1,exo2 --lang fr \
+    >"$work/out" 2>&1 || status=$?
+  [ "$status" -eq 1 ] || Fail "status $status, not 1: $(tail -n 5 "$work/out")"
+  [ -f "$report/marks.csv" ] || { Fail "no summary: $(tail -n 20 "$work/out")"; exit 1; }
+  # Each report is titled with the student's name, never a path of this machine.
+  for s in "$moodle" "$quoted" alone; do
+    title=$(grep -o -m 1 '<title>[^<]*' "$report/submissions/$s/report/index.html" || true)
+    case "$title" in *"$work"*|*/bin*|'') Fail "$s's report is titled '$title'" ;; esac
+  done
+  grep -q -F '<title>Vérification des exercices de Élodie Martin</title>' "$report/submissions/$moodle/report/index.html" ||
+    Fail "the course site's folder: report titled $(grep -o -m 1 '<title>[^<]*' "$report/submissions/$moodle/report/index.html")"
+  # The feedback: beside each report, and gathered by student's name in feedback/ and its zip.
+  for f in "submissions/$moodle/feedback.html" "submissions/$moodle/feedback.txt" "feedback/Élodie Martin.html" \
+    "feedback/Élodie Martin.txt" "feedback/Bo _B_ O'Hara, Jr.txt" feedback/alone.html; do
+    [ -s "$report/$f" ] || Fail "no $f"
+  done
+  page="$report/feedback/Élodie Martin.html"
+  size=$(wc -c <"$page")
+  echo "feedback page: $size bytes"
+  [ "$size" -lt 300000 ] || Fail "the feedback page weighs $size bytes"
+  grep -q -F 'src="data:image/png;base64,iVBORw0KGgo' "$page" || Fail "the feedback page holds no picture"
+  if grep -r -l -F -e "$work" "$report/feedback" "$report/feedback.zip" "$report"/submissions/*/feedback.*; then
+    Fail "a path of this machine is in the feedback"
+  fi
+  for text in 'Note : ' ' sur 20,00' 'exo2 vu' 'Face +X du cube'; do
+    grep -q -F -- "$text" "$page" || Fail "the French feedback page does not say '$text'"
+  done
+  # marks.csv, the worksheet and the zip read as a spreadsheet, a course site and an archiver
+  # read them; $1: the form of marks.csv.
+  ReadMarks() {
+    python3 - "$report" "$moodle" "$quoted" "$1" >"$work/csv" 2>&1 <<'PY' || Fail "$1 marks.csv: $(cat "$work/csv")"
+import csv, sys, zipfile
+report, moodle, quoted, form = sys.argv[1:]
+sep, dec, head = (";", ",", ("rendu", "nom")) if form == "fr" else (",", ".", ("submission", "name"))
+rows = list(csv.DictReader(open(report + "/marks.csv", encoding="utf-8", newline=""), delimiter=sep))
+by = {r[head[0]]: r for r in rows}
+assert set(by) == {moodle, quoted, "alone"}, by.keys()
+m = by[moodle]
+assert m[head[1]] == "Élodie Martin" and m["id"] == "123456", m
+assert by[quoted][head[1]] == quoted and by[quoted]["id"] == "", by[quoted]
+assert dec in m["total"], m["total"]
+total = float(m["total"].replace(dec, "."))
+assert 0 < total < 20, total
+work = list(csv.reader(open(report + "/grading-worksheet.csv", encoding="utf-8", newline="")))
+assert work[0] == ["Identifier", "Full name", "Grade", "Maximum grade", "Feedback comments"], work[0]
+w = {r[1]: r for r in work[1:]}
+assert w["Élodie Martin"][0] == "Participant 123456" and w[quoted][0] == "", w
+assert abs(float(w["Élodie Martin"][2]) - total) < 0.006 and w["Élodie Martin"][3] == "20.00", w["Élodie Martin"]
+assert w["Élodie Martin"][4] == open(report + "/feedback/Élodie Martin.txt", encoding="utf-8").read()
+z = zipfile.ZipFile(report + "/feedback.zip")
+assert z.testzip() is None
+assert "feedback/Élodie Martin.html" in z.namelist() and len(z.namelist()) == 6, z.namelist()
+PY
+  }
+  ReadMarks fr
+  # The French pages: every state in French, one word for each, singular after 1 (a planted
+  # submission of one passed and one failed test).
+  mkdir -p "$report/submissions/one"
+  cp -r "$report/submissions/alone/." "$report/submissions/one/"
+  echo one >"$report/submissions/one/submission"
+  awk -F'\t' -v OFS='\t' 'NR == 1 { print; next } $1 == "exo1" && $2 == "seen" && ++n <= 2 { if (n == 2) $5 = "failed"; print }' \
+    "$report/submissions/alone/report/results.tsv" >"$report/submissions/one/report/results.tsv"
+  "$build/tools/classreport/classreport" --report "$report" --marks "$src/tools/classreport/marks.txt" --lang fr \
+    >"$work/out-fr" || true
+  grep -q -F '1 test réussi sur 2' "$report/index.html" || Fail "the French summary: no '1 test réussi sur 2'"
+  for f in "$report/index.html" "$report"/submissions/*/build.html "$report"/submissions/*/report/index.html \
+    "$report"/feedback/*.html; do
+    perl -0pe 's/<details class="dev">.*?<\/details>//gs; s/<style>.*?<\/style>//gs; s/<[^>]*>/ /g' "$f" >"$work/seen"
+    for word in passed failed missing 'does not' 'not checked' programs absent skipped '1 échoués' '1 réussis' \
+      '1 tests' '1 non lancés'; do
+      if grep -q -w -F -- "$word" "$work/seen"; then Fail "${f#"$report"/}: says '$word' in French"; fi
+    done
+  done
+  grep -q -F '>programmes' "$report/index.html" || Fail "the French summary does not say 'programmes'"
+  grep -q -F 'manquant' "$report/submissions/$quoted/report/index.html" ||
+    Fail "the French report does not say 'manquant' for exo2"
+  rm -rf "$report/submissions/one"
+  # The English forms: marks.csv with "," and ".", the feedback page read in Chromium.
+  "$build/tools/classreport/classreport" --report "$report" --marks "$src/tools/classreport/marks.txt" --lang en \
+    --csv en >"$work/out-en" || true
+  ReadMarks en
+  command -v chromium >/dev/null || command -v chromium-browser >/dev/null ||
+    { echo "chromium is not installed (scripts/setup --report): the page is not read in it"
+      [ "$failures" -eq 0 ] || exit 1; exit 77; }
+  browser=$(command -v chromium || command -v chromium-browser)
+  sandbox=()
+  [ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)
+  timeout 120 "$browser" --headless --disable-gpu --no-first-run --disable-background-networking \
+    --disable-component-update --disable-sync --user-data-dir="$work/profile" "${sandbox[@]}" \
+    --dump-dom "file://$report/feedback/%C3%89lodie%20Martin.html" >"$work/dom.html" 2>"$work/chromium.log" ||
+    Fail "chromium could not open the feedback page: $(tail -n 3 "$work/chromium.log")"
+  total=$(awk -F, '$NF == "123456" { print $2 }' "$report/marks.csv")
+  for text in '<h1>Élodie Martin</h1>' "Mark: $total out of 20.00" 'exo2 seen, coloured cube' '<img '; do
+    grep -q -F -- "$text" "$work/dom.html" || Fail "the feedback page in Chromium does not show '$text'"
+  done
+  if grep -q -F -e "$work" -e /bin "$work/dom.html"; then Fail "the feedback page in Chromium shows a path"; fi
+  ;;
+
 usage)
   mkdir -p "$work/tree/scripts" "$work/empty" "$work/class/a"
   cp "$src/scripts/check" "$src/scripts/check-class" "$src/scripts/lib.sh" "$work/tree/scripts/"
@@ -502,6 +622,7 @@ usage)
          "--class $work/class $work/other" "--merge" "--merge $work/out" "--merge $work/out $work/empty"
          "--class $work/class --report $work/class/a/r" "--class $work/class --share 3/2"
          "--class $work/class --lang de"
+         "--class $work/class --csv de"
          "--class $work/class --share 1")
   for args in "${cases[@]}"; do
     read -r -a argv <<<"$args"

@@ -336,6 +336,12 @@ void TextDiff(std::ostream& h, const std::string& lab, const std::string& prog, 
     h << "</table>\n";
 }
 
+// The word after a count: its singular after 1, which French writes differently.
+std::string CountWord(const std::string& id, int n, Lang lang)
+{
+    return Word(n == 1 ? id + ".one" : id, lang);
+}
+
 void Pictures(std::ostream& h, const Test& t, const Finding& f, Lang lang)
 {
     const std::string e = f.Get("expected_image"), o = f.Get("observed_image");
@@ -596,9 +602,9 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
     h << "<!DOCTYPE html>\n<html lang=\"" << (lang == Lang::Fr ? "fr" : "en") << "\"><head><meta charset=\"utf-8\">"
       << "<title>" << Html(title) << "</title><style>" << style << "</style></head><body>\n"
       << "<h1>" << Html(title) << "</h1>\n<p class=\"sub\">" << when << " &middot; " << passed << " "
-      << Html(Word("page.passed", lang)) << ", " << failed << " " << Html(Word("page.failed", lang));
+      << Html(CountWord("page.passed", passed, lang)) << ", " << failed << " " << Html(CountWord("page.failed", failed, lang));
     if (skipped)
-        h << ", " << skipped << " " << Html(Word("page.skipped", lang));
+        h << ", " << skipped << " " << Html(CountWord("page.skipped", skipped, lang));
     std::string missing, unbuilt;
     for (const auto& m : o.missing)
         (Unbuilt(o, m) ? unbuilt : missing) += " " + m;
@@ -676,9 +682,9 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
             if (here.empty())
                 continue;
             const Counts c = Count(tests, e, l);
-            h << "<h3>" << Html(LevelTitle(l, lang)) << " &mdash; <span class=\"ok\">" << c.passed << " " << p << "</span>"
-              << (c.failed ? ", <span class=\"bad\">" + std::to_string(c.failed) + " " + f + "</span>" : "")
-              << (c.skipped ? ", <span class=\"skip\">" + std::to_string(c.skipped) + " " + k + "</span>" : "")
+            h << "<h3>" << Html(LevelTitle(l, lang)) << " &mdash; <span class=\"ok\">" << c.passed << " " << Html(CountWord("page.passed", c.passed, lang)) << "</span>"
+              << (c.failed ? ", <span class=\"bad\">" + std::to_string(c.failed) + " " + Html(CountWord("page.failed", c.failed, lang)) + "</span>" : "")
+              << (c.skipped ? ", <span class=\"skip\">" + std::to_string(c.skipped) + " " + Html(CountWord("page.skipped", c.skipped, lang)) + "</span>" : "")
               << "</h3>\n";
             std::vector<std::string> behaviours;
             for (const Test* t : here)
@@ -729,7 +735,7 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
                     FailedTest(h, *t, lang, same);
                 if (!skip.empty()) {
                     h << "<details><summary class=\"skip\">"
-                      << Html(Say("page.skipped.list", {{"n", std::to_string(skip.size())}}, lang)) << "</summary><ul>";
+                      << Html(skip.size() == 1 ? Word("page.skipped.list.one", lang) : Say("page.skipped.list", {{"n", std::to_string(skip.size())}}, lang)) << "</summary><ul>";
                     for (const Test* t : skip)
                         h << "<li>" << Html(t->ctestName) << ": " << Html(t->Message(lang)) << "</li>";
                     h << "</ul></details>\n";
@@ -743,7 +749,7 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
                 }
                 if (!ok.empty()) {
                     h << "<details><summary class=\"ok\">"
-                      << Html(Say("page.passed.list", {{"n", std::to_string(ok.size())}}, lang)) << "</summary><ul>";
+                      << Html(ok.size() == 1 ? Word("page.passed.list.one", lang) : Say("page.passed.list", {{"n", std::to_string(ok.size())}}, lang)) << "</summary><ul>";
                     for (const Test* t : ok)
                         h << "<li>" << Html(t->ctestName) << "</li>";
                     h << "</ul></details>\n";

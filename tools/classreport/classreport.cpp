@@ -4,25 +4,32 @@
 //   index.html   one row per submission; per exercise its two levels, each linking to the
 //                submission's report (or its build page)
 //   class.tsv    one row per submission, exercise and level
-//   marks.csv    one row per submission: the total and each part, by the marking scheme
-//   submissions/NAME/junit.xml, submissions/NAME/build.html
+//   marks.csv    one row per submission: the total and each part, by the marking scheme,
+//                the student's name and id (--csv fr: ";" and "17,50", French headers)
+//   grading-worksheet.csv  the marks and feedback as a course site's offline grading imports
+//   feedback/NAME.html, NAME.txt, feedback.zip  every student's feedback, to hand back
+//   submissions/NAME/junit.xml, build.html, feedback.html, feedback.txt
 // and prints one line per submission. Exit status: 0 when every submission passed all it was
 // checked for, 1 otherwise, 2 on a usage error. Below the report folder no link is followed,
 // only regular files are read (each at most a few MB) or written: what a submission's folder
 // holds was written from what the submission did.
 //
-//   classreport --report DIR --marks FILE
+//   classreport --report DIR --marks FILE [--lang en|fr] [--csv en|fr]
 
+#include "feedback.h"
 #include "messages.h"
 #include "record.h"
 #include "text.h"
+#include "zip.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -173,10 +180,10 @@ std::string OneLine(const std::string& s)
 // break; and when it starts as a formula does for a spreadsheet (=, +, -, @, tab, CR), quoted
 // with a ' put first, which spreadsheets take for text. The marks themselves are written
 // plain, not through this.
-std::string Csv(const std::string& s)
+std::string Csv(const std::string& s, char separator = ',')
 {
     const bool formula = !s.empty() && s[0] != '\0' && std::strchr("=+-@\t\r", s[0]) != nullptr;
-    if (!formula && s.find_first_of(",\"\r\n") == std::string::npos)
+    if (!formula && s.find_first_of(std::string("\"\r\n") + separator) == std::string::npos)
         return s;
     std::string r = formula ? "\"'" : "\"";
     for (char c : s)
@@ -189,6 +196,20 @@ std::string Number(double v)
     char b[32];
     std::snprintf(b, sizeof b, "%.2f", v);
     return b;
+}
+
+// The form of marks.csv: English (",", "17.50") or a French spreadsheet's (";", "17,50", French
+// headers).
+messages::Lang csvForm = messages::Lang::En;
+char CsvSeparator()
+{
+    return csvForm == messages::Lang::Fr ? ';' : ',';
+}
+
+// The kind of a submission, as the pages say it.
+std::string KindWord(const std::string& kind)
+{
+    return messages::Known("class.kind." + kind) ? W("class.kind." + kind) : kind;
 }
 
 // The \n escapes of build.tsv's first errors, back to lines.
@@ -450,7 +471,7 @@ void WriteBuildPage(const fs::path& dir, const Submission& s)
       << "</title><style>body{font-family:sans-serif;margin:2em}pre{background:#f4f4f4;padding:.6em;"
          "white-space:pre-wrap}</style></head><body>\n<h1>" << title << "</h1>\n<p>";
     // The link put in after the escaping, at a mark no text holds.
-    std::string kind = Html(W("class.build.kind", {{"kind", s.kind.empty() ? "?" : s.kind}, {"log", "%%log%%"}}));
+    std::string kind = Html(W("class.build.kind", {{"kind", s.kind.empty() ? "?" : KindWord(s.kind)}, {"log", "%%log%%"}}));
     if (const size_t at = kind.find("%%log%%"); at != std::string::npos)
         kind.replace(at, 7, "<a href=\"build.log\">build.log</a>");
     h << kind << "</p>\n";
@@ -461,7 +482,7 @@ void WriteBuildPage(const fs::path& dir, const Submission& s)
             if (f[0] != what)
                 continue;
             if (f[1] == "more")
-                items += "<li>" + Html(W("class.aside.more", {{"n", f[2]}})) + "</li>\n";
+                items += "<li>" + Html(f[2] == "1" ? W("class.aside.more.one") : W("class.aside.more", {{"n", f[2]}})) + "</li>\n";
             else
                 items += "<li><code>" + Html(text::ValidUtf8(f[2])) + "</code>: " +
                          Html(W(messages::Known("class.aside." + f[1]) ? "class.aside." + f[1] : "class.aside.other")) +
@@ -525,11 +546,241 @@ void WriteJunit(const fs::path& dir, const Submission& s)
     WriteFile(dir / "junit.xml", j.str());
 }
 
+
+// ---- What is handed back: feedback and a gradebook's files --------------------------------
+
+// The paths of this machine no text handed back may hold (the report's, the home folder's),
+// the longest first: what a message quotes of them is cut out.
+std::vector<std::string> machinePaths;
+
+std::string Scrub(std::string s)
+{
+    for (const std::string& p : machinePaths)
+        for (size_t at; (at = s.find(p)) != std::string::npos;)
+            s.replace(at, p.size(), "\xE2\x80\xA6");
+    return s;
+}
+
+// A name a file may take on any system a teacher unpacks the archive on.
+std::string FileName(const std::string& name)
+{
+    std::string r;
+    for (char c : name)
+        r += static_cast<unsigned char>(c) < 0x20 || std::strchr("/\\:*?\"<>|", c) ? '_' : c;
+    r = text::ValidUtf8(Trim(r).substr(0, 120));
+    while (!r.empty() && (r[0] == '.' || r[0] == ' '))
+        r.erase(0, 1);
+    return r.empty() ? "submission" : r;
+}
+
+// The frames a failed test kept in its record, as the report shows them: the PNG files its
+// images.tsv names, at most two, each at most 96 KB, while `budget` lasts; those left out are
+// counted in `left`.
+std::vector<std::string> PicturesOf(const fs::path& dir, const std::string& test, size_t& budget, int& left)
+{
+    std::string folder = test;
+    std::replace(folder.begin(), folder.end(), '/', '-');
+    const fs::path record = dir / "report" / "records" / folder;
+    const size_t limit = 96 << 10;
+    std::vector<std::string> r;
+    for (const std::string& l : Split(ReadFile(record / "images.tsv", 64 << 10), '\n')) {
+        const std::string file = Split(l, '\t').front();
+        const bool plain = file.size() > 4 && file.size() < 100 && file[0] != '.' &&
+                           file.compare(file.size() - 4, 4, ".png") == 0 &&
+                           file.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") ==
+                               std::string::npos;
+        if (!plain)
+            continue;
+        const std::string png = r.size() < 2 ? ReadFile(record / file, limit + 1) : "";
+        if (png.size() <= limit && png.size() <= budget && png.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) {
+            budget -= png.size();
+            r.push_back(png);
+        } else
+            left++;
+    }
+    return r;
+}
+
+// The feedback of submission `s`: its parts scaled as its total is (so that they add up to
+// it), and what failed, a sentence per behaviour with its pictures.
+feedback::Page FeedbackOf(const fs::path& dir, const Submission& s, const Scheme& scheme)
+{
+    feedback::Page page;
+    page.student = feedback::FromFolder(OneLine(s.name));
+    double possible = 0, sumAll = 0;
+    for (const auto& [k, w] : scheme.part)
+        sumAll += w;
+    for (const std::string& k : scheme.order)
+        if (Selected(s, k.substr(0, k.find(' '))) && s.parts.at(k).state != "not checked")
+            possible += scheme.part.at(k);
+    page.max = scheme.total > 0 ? scheme.total : sumAll;
+    page.total = s.total;
+    const double scale = possible > 0 ? page.max / possible : 0;
+    for (const std::string& k : scheme.order) {
+        const Part& p = s.parts.at(k);
+        if (p.state == "not checked")
+            continue;
+        const double w = scheme.part.at(k) * scale;
+        page.parts.push_back({k.substr(0, k.find(' ')), k.substr(k.find(' ') + 1), p.state, p.passed, p.passed + p.failed,
+                              w * p.fraction, w});
+    }
+    size_t budget = 150 << 10;
+    for (const std::string& ex : exercises)
+        for (const char* lv : levels) {
+            const Part& p = s.parts.at(ex + " " + lv);
+            if (p.state == "does not build" || p.state == "missing" || p.state == "does not start") {
+                if (std::string(lv) == "seen")
+                    page.failures.push_back(
+                        {ex, "", "",
+                         p.state == "missing" ? W("class.build.missing")
+                                              : W("class.state." + p.state) + (lang == messages::Lang::Fr ? " : " : ": ") +
+                                                    Scrub(OneLine(p.message)).substr(0, 300),
+                         1, {}});
+                continue;
+            }
+            if (p.state != "failed")
+                continue;
+            const size_t first = page.failures.size();
+            for (const Row& r : s.rows) {
+                if (r.exercise != ex || r.level != lv || r.result != "failed")
+                    continue;
+                auto same = std::find_if(page.failures.begin() + first, page.failures.end(),
+                                         [&](const feedback::Failure& f) { return f.behaviour == r.behaviour; });
+                if (same != page.failures.end())
+                    same->tests++;
+                else
+                    page.failures.push_back({ex, lv, OneLine(r.behaviour), Scrub(OneLine(r.message)).substr(0, 500), 1,
+                                             PicturesOf(dir, r.test, budget, page.picturesLeftOut)});
+            }
+            if (page.failures.size() == first)  // failed with no failed test: the check did not run
+                page.failures.push_back({ex, lv, "", Scrub(OneLine(p.message)), 1, {}});
+        }
+    return page;
+}
+
+// Folder `rel` below the report, made when it is not there, emptied of the files it holds.
+bool EmptyFolder(const std::string& rel)
+{
+    if (mkdirat(reportFd, rel.c_str(), 0755) != 0 && errno != EEXIST)
+        return false;
+    const int fd = OpenBelow(rel, O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    DIR* d = fdopendir(dup(fd));
+    std::vector<std::string> names;
+    for (dirent* e; d && (e = readdir(d));)
+        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+            names.push_back(e->d_name);
+    if (d)
+        closedir(d);
+    for (const std::string& n : names)
+        unlinkat(fd, n.c_str(), 0);
+    close(fd);
+    return true;
+}
+
+// The feedback of every submission gathered in feedback/ (a page and a text named after each
+// student) and in feedback.zip, ready to upload back.
+void WriteFeedbackFolder(const std::vector<std::pair<std::string, std::pair<std::string, std::string>>>& pages)
+{
+    if (!EmptyFolder("feedback")) {
+        std::fprintf(stderr, "classreport: cannot make the folder feedback\n");
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& [name, page] : pages) {
+        for (const auto& [ext, content] : {std::make_pair(".html", page.first), std::make_pair(".txt", page.second)}) {
+            WriteFile(fs::path("feedback") / (name + ext), content);
+            files.push_back({"feedback/" + name + ext, content});
+        }
+    }
+    WriteFile("feedback.zip", zip::Stored(files));
+}
+
+// The worksheet a course site's offline grading imports (Moodle's columns): the participant's
+// identifier where the folder name gave it, the name, the mark and its maximum, the feedback
+// text. Always "," and "17.50", as the site writes its own worksheet.
+std::string Worksheet(const std::vector<feedback::Page>& pages, const std::vector<std::string>& texts)
+{
+    std::string w = "Identifier,Full name,Grade,Maximum grade,Feedback comments\n";
+    for (size_t i = 0; i < pages.size(); i++) {
+        const feedback::Page& p = pages[i];
+        w += Csv(p.student.id.empty() ? "" : "Participant " + p.student.id) + "," + Csv(p.student.name) + "," +
+             feedback::Mark(p.total, messages::Lang::En) + "," + feedback::Mark(p.max, messages::Lang::En) + "," +
+             Csv(texts[i]) + "\n";
+    }
+    return w;
+}
+
+// The paths Scrub cuts out: the report folder as given and as it really is, the home folder.
+void MachinePaths(const std::string& report)
+{
+    std::error_code e;
+    for (const std::string& p : {fs::absolute(report, e).lexically_normal().string(), fs::canonical(report, e).string(),
+                                 std::string(std::getenv("HOME") ? std::getenv("HOME") : "")}) {
+        std::string q = p;
+        while (q.size() > 1 && q.back() == '/')
+            q.pop_back();
+        if (q.size() > 1 && std::find(machinePaths.begin(), machinePaths.end(), q) == machinePaths.end())
+            machinePaths.push_back(q);
+    }
+    std::sort(machinePaths.begin(), machinePaths.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+}
+
+// marks.csv's header: the submission, its total, each part, then the student's name and id.
+void MarksHeader(std::ostream& csv, const Scheme& scheme)
+{
+    const char sep = CsvSeparator();
+    const auto word = [](const std::string& id) { return messages::Say(id, {}, csvForm); };
+    csv << Csv(word("class.csv.submission"), sep) << sep << Csv(word("class.csv.total"), sep);
+    for (const std::string& k : scheme.order) {
+        const size_t space = k.find(' ');
+        csv << sep << Csv(k.substr(0, space) + " " + word("class." + k.substr(space + 1)), sep);
+    }
+    csv << sep << Csv(word("class.csv.name"), sep) << sep << Csv(word("class.csv.id"), sep) << "\n";
+}
+
+void MarksRow(std::ostream& csv, const Submission& s, const Scheme& scheme)
+{
+    const char sep = CsvSeparator();
+    const feedback::Student student = feedback::FromFolder(OneLine(s.name));
+    csv << Csv(OneLine(s.name), sep) << sep << feedback::Mark(s.total, csvForm);
+    for (const std::string& k : scheme.order) {
+        const Part& p = s.parts.at(k);
+        csv << sep << (p.state == "not checked" ? "" : feedback::Mark(scheme.part.at(k) * p.fraction, csvForm));
+    }
+    csv << sep << Csv(student.name, sep) << sep << Csv(student.id, sep) << "\n";
+}
+
+// submissions/NAME/feedback.html and feedback.txt, and their copies for feedback/, named
+// after the student (the folder's name where two students share one).
+void WriteFeedback(const fs::path& dir, const Submission& s, const Scheme& scheme, std::vector<feedback::Page>& pages,
+                   std::vector<std::string>& texts,
+                   std::vector<std::pair<std::string, std::pair<std::string, std::string>>>& files)
+{
+    const feedback::Page page = FeedbackOf(dir, s, scheme);
+    const std::string html = feedback::Html(page, lang), txt = feedback::Text(page, lang);
+    WriteFile(dir / "feedback.html", html);
+    WriteFile(dir / "feedback.txt", txt);
+    pages.push_back(page);
+    texts.push_back(txt);
+    const auto taken = [&](const std::string& n) {
+        return std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.first == n; });
+    };
+    std::string name = FileName(page.student.name);
+    if (taken(name))
+        name = FileName(OneLine(s.name));
+    for (int k = 2; taken(name); k++)
+        name = FileName(page.student.name) + " (" + std::to_string(k) + ")";
+    files.push_back({name, {html, txt}});
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::string report, marks;
+    std::string report, marks, csv;
     lang = messages::FromEnvironment();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
@@ -539,15 +790,22 @@ int main(int argc, char** argv)
             marks = argv[i + 1];
         else if (a == "--lang")
             lang = messages::Parse(argv[i + 1]);
+        else if (a == "--csv")
+            csv = argv[i + 1];
         else {
             std::fprintf(stderr, "classreport: unknown option %s\n", a.c_str());
             return 2;
         }
     }
     if (report.empty() || marks.empty() || argc % 2 == 0) {
-        std::fprintf(stderr, "usage: classreport --report DIR --marks FILE [--lang en|fr]\n");
+        std::fprintf(stderr, "usage: classreport --report DIR --marks FILE [--lang en|fr] [--csv en|fr]\n");
         return 2;
     }
+    if (!csv.empty() && csv != "en" && csv != "fr") {
+        std::fprintf(stderr, "classreport: no form '%s' for marks.csv (en or fr)\n", csv.c_str());
+        return 2;
+    }
+    csvForm = csv.empty() ? lang : csv == "fr" ? messages::Lang::Fr : messages::Lang::En;
     Scheme scheme;
     std::string why;
     if (!ReadScheme(marks, scheme, why)) {
@@ -559,6 +817,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "classreport: no folder %s\n", report.c_str());
         return 2;
     }
+    MachinePaths(report);
     // Each submission's folder: submissions/NAME, a folder (not a link) holding the file
     // `submission`. The paths from here on are relative to the report folder.
     std::vector<std::pair<fs::path, Submission>> all;
@@ -575,11 +834,11 @@ int main(int argc, char** argv)
 
     std::ostringstream tsv;
     tsv << "submission\texercise\tlevel\tresult\tpassed\tfailed\tskipped\tmessage\n";
-    std::ostringstream csv;
-    csv << "submission,total";
-    for (const std::string& k : scheme.order)
-        csv << "," << Csv(k);
-    csv << "\n";
+    std::ostringstream marksCsv;
+    MarksHeader(marksCsv, scheme);
+    std::vector<feedback::Page> pages;
+    std::vector<std::string> texts;
+    std::vector<std::pair<std::string, std::pair<std::string, std::string>>> feedbackFiles;
 
     std::ostringstream rows;
     int status = 0;
@@ -593,17 +852,14 @@ int main(int argc, char** argv)
                 tsv << OneLine(s.name) << '\t' << ex << '\t' << lv << '\t' << p.state << '\t' << p.passed << '\t'
                     << p.failed << '\t' << p.skipped << '\t' << OneLine(p.message).substr(0, 300) << '\n';
             }
-        csv << Csv(OneLine(s.name)) << "," << Number(s.total);
-        for (const std::string& k : scheme.order) {
-            const Part& p = s.parts.at(k);
-            csv << "," << (p.state == "not checked" ? "" : Number(scheme.part.at(k) * p.fraction));
-        }
-        csv << "\n";
+        MarksRow(marksCsv, s, scheme);
+        WriteFeedback(dir, s, scheme, pages, texts, feedbackFiles);
 
         rows << "<tr><th><a href=\"" << Href(name) << "/report/index.html\">" << Html(s.name) << "</a><br><small>"
-             << Html(s.kind) << ", <a href=\"" << Href(name) << "/build.html\">" << Html(W("class.build"))
+             << Html(KindWord(s.kind)) << ", <a href=\"" << Href(name) << "/build.html\">" << Html(W("class.build"))
+             << "</a>, <a href=\"" << Href(name) << "/feedback.html\">" << Html(W("class.feedback"))
              << "</a></small></th><td class=\"mark\">"
-             << Number(s.total) << "</td>";
+             << feedback::Mark(s.total, lang) << "</td>";
         for (const std::string& ex : exercises)
             for (const char* lv : levels) {
                 const Part& p = s.parts.at(std::string(ex) + " " + lv);
@@ -613,7 +869,7 @@ int main(int argc, char** argv)
                 const std::string state = W("class.state." + p.state);
                 std::string title = state;
                 if (p.passed || p.failed)
-                    title += ": " + W("class.tests", {{"passed", std::to_string(p.passed)},
+                    title += ": " + W(p.passed == 1 ? "class.tests.one" : "class.tests", {{"passed", std::to_string(p.passed)},
                                                       {"all", std::to_string(p.passed + p.failed)}});
                 if (!p.message.empty())
                     title += "; " + OneLine(p.message).substr(0, 200);
@@ -676,7 +932,7 @@ int main(int argc, char** argv)
          ".none{color:#999}.mark{font-weight:bold}</style></head><body>\n"
          "<h1>" << Html(W("class.title")) << "</h1>\n<p>" << intro << "</p>\n<table>\n<tr><th rowspan=\"2\">"
       << Html(W("class.submission")) << "</th><th rowspan=\"2\">" << Html(W("class.mark"))
-      << (scheme.total > 0 ? " /" + Number(scheme.total) : "") << "</th>";
+      << (scheme.total > 0 ? " /" + feedback::Mark(scheme.total, lang) : "") << "</th>";
     for (const std::string& ex : exercises)
         h << "<th colspan=\"2\">" << ex << "</th>";
     h << "</tr>\n<tr>";
@@ -684,8 +940,10 @@ int main(int argc, char** argv)
         h << "<th>" << Html(W("class.seen")) << "</th><th>" << Html(W("class.drawn")) << "</th>";
     h << "</tr>\n" << rows.str() << "</table>\n</body></html>\n";
     // Written once all is read, never through a link.
-    if (!WriteFile("class.tsv", tsv.str()) || !WriteFile("marks.csv", csv.str()) || !WriteFile("index.html", h.str()))
+    if (!WriteFile("class.tsv", tsv.str()) || !WriteFile("marks.csv", marksCsv.str()) ||
+        !WriteFile("grading-worksheet.csv", Worksheet(pages, texts)) || !WriteFile("index.html", h.str()))
         return 2;
+    WriteFeedbackFolder(feedbackFiles);
     std::cout << W("class.written", {{"path", (fs::path(report) / "index.html").string()}}) << "\n";
     return status;
 }

@@ -538,15 +538,13 @@ remark)
   cp "$report/class.tsv" "$work/class1.tsv"
   cp "$report/marks.csv" "$work/marks1.csv"
   cp -a "$report/submissions" "$work/before"
-  touch "$report/submissions/bob/not-checked-again"
   was=$(awk -F'\t' '$1 == "alice" { print $2 }' "$report/marks.tsv")
   status=0
   GX42_BUILD=$build bash "$src/scripts/check" --class "$class" --only exo1 --report "$report" --student alice \
     >"$work/out2" 2>&1 || status=$?
   [ "$status" -eq 1 ] || Fail "the second run (erin fails): status $status: $(tail -n 5 "$work/out2")"
   grep -q '^Checking 1 submission ' "$work/out2" || Fail "--student alice checks more: $(head -n 3 "$work/out2")"
-  [ -e "$report/submissions/bob/not-checked-again" ] || Fail "bob was checked again"
-  rm -f "$report/submissions/bob/not-checked-again"
+  if grep -q '^  bob: checked' "$work/out2"; then Fail "bob was checked again"; fi
   Expect alice exo1 seen passed
   now=$(awk -F'\t' '$1 == "alice" { print $2 }' "$report/marks.tsv")
   [ "$now" != "$was" ] || Fail "alice's mark did not change: $now"

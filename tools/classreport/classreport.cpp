@@ -731,7 +731,7 @@ int main(int argc, char** argv)
          "td,th{border:1px solid #ccc;padding:.25em .45em;font-size:90%;text-align:center}"
          "th{text-align:left}td a{color:inherit;text-decoration:none}.ok{background:#d8f5d0}"
          ".bad{background:#f9c9c4}.unbuilt{background:#fbd9a0}.missing{background:#e2e2e2}"
-         ".none{color:#999}.mark{font-weight:bold}</style></head><body>\n"
+         ".none{color:#999}.mark{font-weight:bold}.change{max-width:18em;text-align:left}</style></head><body>\n"
          "<h1>" << Html(W("class.title")) << "</h1>\n<p>" << intro << "</p>\n<table>\n<tr><th rowspan=\"2\">"
       << Html(W("class.submission")) << "</th><th rowspan=\"2\">" << Html(W("class.mark"))
       << (scheme.total > 0 ? " /" + Number(scheme.total) : "") << "</th>";

@@ -33,6 +33,13 @@
 #            Chromium (the name, the mark, no path). Costs 3 builds and the tests of exo1 and
 #            exo2 for two submissions, of exo1 for one, one page load: about 15 s on 3 cores.
 #            Status 77 after its other checks when Chromium is not installed.
+#   remark   five submissions of exo1 checked --only exo1 (alice with a planted fault, bob,
+#            carol a copy of bob's with other comments and blanks, dave bob's with its names
+#            changed, erin another program), then alice fixed and checked again alone with
+#            --student: only her row changes and the change is told (terminal, index.html,
+#            changes.tsv), the others' folders are not touched; twins.tsv lists carol with bob
+#            as the same sources, dave as alike near 100 %, erin with nobody. Costs 5 builds and
+#            the 9 tests of exo1 five times, then once, about 40 s on 2 cores.
 #   usage    usage errors: status 2, one line, nothing built.
 set -euo pipefail
 case=$1
@@ -611,6 +618,82 @@ PY
   if grep -q -F -e "$work" -e /bin "$work/dom.html"; then Fail "the feedback page in Chromium shows a path"; fi
   ;;
 
+remark)
+  class=$work/class
+  report=$work/report
+  Sources "$class/alice" 1
+  sed -i 's/glutInitWindowSize(640, 480);/glutInitWindowSize(640, 481);/' "$class/alice/exo1.cpp"
+  grep -q '640, 481' "$class/alice/exo1.cpp" || Fail "the wider window was not planted"
+  Sources "$class/bob" 1
+  Sources "$class/carol" 1
+  { echo "/* Carol's exo1 */"; sed -e 's#//.*##' -e 's/^    /\t/' -e 's/, /,  /g' "$src/exo1/main.cpp"; } | sed 's/$/\r/' \
+    >"$class/carol/exo1.cpp"
+  Sources "$class/dave" 1
+  sed -E -e 's/\bDraw\b/Dessiner/g; s/\bReshape\b/Redimensionner/g; s/\btitre\b/nom/g; s/\bw\b/largeur/g' \
+    -e 's/int h\b/int hauteur/; s/, h\)/, hauteur)/; s#^// .*#// Dave#' "$src/exo1/main.cpp" >"$class/dave/exo1.cpp"
+  Sources "$class/erin" 1
+  cp "$src/exo5/main.cpp" "$class/erin/exo1.cpp"
+  status=0
+  GX42_BUILD=$build bash "$src/scripts/check" --class "$class" --only exo1 --report "$report" >"$work/out1" 2>&1 || status=$?
+  [ "$status" -eq 1 ] || Fail "the first run: status $status: $(tail -n 5 "$work/out1")"
+  Expect alice exo1 seen failed
+  Expect bob exo1 seen passed
+  Expect dave exo1 seen passed
+  [ ! -e "$report/changes.tsv" ] && ! grep -q 'class="change' "$report/index.html" ||
+    Fail "a first run tells of changes"
+  # The same work: as TSV, on the page; never erin, who handed in other work.
+  Twin() { awk -F'\t' -v a="$1" -v b="$2" -v how="$3" '$1 == a && $2 == b && $3 == "exo1" && $4 == how { print $5 }' \
+    "$report/twins.tsv"; }
+  [ "$(Twin bob carol sources)" = 100 ] || Fail "carol is not bob's twin: $(cat "$report/twins.tsv")"
+  share=$(Twin bob dave alike)
+  [ -n "$share" ] && [ "$share" -ge 90 ] || Fail "dave is not alike to bob: $(cat "$report/twins.tsv")"
+  [ -z "$(Twin bob carol alike)" ] || Fail "bob and carol are told alike as well as the same"
+  if grep -q erin "$report/twins.tsv"; then Fail "erin is listed as a twin: $(cat "$report/twins.tsv")"; fi
+  grep -q '<tr><th>bob</th><th>carol</th><td>exo1</td><td>the same sources</td></tr>' "$report/index.html" ||
+    Fail "the page does not list bob and carol: $(grep -A 3 'id="twins"' "$report/index.html")"
+  grep -q "<tr><th>bob</th><th>dave</th><td>exo1</td><td>$share % alike</td></tr>" "$report/index.html" ||
+    Fail "the page does not list bob and dave"
+  # alice fixed, and checked again alone.
+  sed -i 's/glutInitWindowSize(640, 481);/glutInitWindowSize(640, 480);/' "$class/alice/exo1.cpp"
+  cp "$report/class.tsv" "$work/class1.tsv"
+  cp "$report/marks.csv" "$work/marks1.csv"
+  cp -a "$report/submissions" "$work/before"
+  was=$(awk -F'\t' '$1 == "alice" { print $2 }' "$report/marks.tsv")
+  status=0
+  GX42_BUILD=$build bash "$src/scripts/check" --class "$class" --only exo1 --report "$report" --student alice \
+    >"$work/out2" 2>&1 || status=$?
+  [ "$status" -eq 1 ] || Fail "the second run (erin fails): status $status: $(tail -n 5 "$work/out2")"
+  grep -q '^Checking 1 submission ' "$work/out2" || Fail "--student alice checks more: $(head -n 3 "$work/out2")"
+  if grep -q '^  bob: checked' "$work/out2"; then Fail "bob was checked again"; fi
+  Expect alice exo1 seen passed
+  now=$(awk -F'\t' '$1 == "alice" { print $2 }' "$report/marks.tsv")
+  [ "$now" != "$was" ] || Fail "alice's mark did not change: $now"
+  grep -q -F "  alice: $now of 20.00 (was $was); passed; changed: exo1 seen: passed, was failed" "$work/out2" ||
+    Fail "the terminal does not tell alice's change: $(grep alice "$work/out2")"
+  for s in bob carol dave erin; do
+    [ "$(grep "^$s"$'\t' "$report/class.tsv")" = "$(grep "^$s"$'\t' "$work/class1.tsv")" ] || Fail "$s's row of class.tsv changed"
+    [ "$(grep "^$s," "$report/marks.csv")" = "$(grep "^$s," "$work/marks1.csv")" ] || Fail "$s's row of marks.csv changed"
+    diff -r "$report/submissions/$s" "$work/before/$s" >/dev/null 2>&1 || Fail "$s's folder changed"
+    [ "$(awk -F'\t' -v s="$s" '$1 == s { print $2 }' "$report/changes.tsv")" = unchanged ] ||
+      Fail "$s is not unchanged in changes.tsv: $(cat "$report/changes.tsv")"
+    if grep -q "^  $s: .*changed" "$work/out2"; then Fail "the terminal tells a change of $s"; fi
+  done
+  cmp -s "$report/previous/class.tsv" "$work/class1.tsv" || Fail "previous/class.tsv is not the first run's"
+  awk -F'\t' -v was="$was" -v now="$now" '$1 == "alice" && $2 == "changed" && $3 == now && $4 == was &&
+    index($5, "exo1 seen: passed, was failed") && index($5, "first failure: none, was exo1 seen (failed)") { ok = 1 }
+    END { exit !ok }' "$report/changes.tsv" || Fail "changes.tsv: $(cat "$report/changes.tsv")"
+  grep -q -F '<td class="change changed">mark '"$now"', was '"$was"'; exo1 seen: passed, was failed' "$report/index.html" ||
+    Fail "the page does not tell alice's change"
+  grep -q -F '<td class="change unchanged">unchanged</td>' "$report/index.html" || Fail "the page does not tell the unchanged"
+  # alice, fixed, is now bob's twin; and the summary in French tells the same.
+  [ "$(Twin alice bob sources)" = 100 ] || Fail "fixed alice is not bob's twin: $(cat "$report/twins.tsv")"
+  "$build/tools/classreport/classreport" --report "$report" --marks "$src/tools/classreport/marks.txt" \
+    --lang fr >"$work/out-fr" || true
+  grep -q -F "  alice : $now sur 20.00 (avant $was) ; réussi ; changements : exo1 vu : réussi, avant échoué" "$work/out-fr" ||
+    Fail "the French terminal: $(grep alice "$work/out-fr")"
+  grep -q -F '<td>semblables à '"$share"' %</td>' "$report/index.html" || Fail "the French page does not list dave"
+  ;;
+
 usage)
   mkdir -p "$work/tree/scripts" "$work/empty" "$work/class/a"
   cp "$src/scripts/check" "$src/scripts/check-class" "$src/scripts/lib.sh" "$work/tree/scripts/"
@@ -623,7 +706,8 @@ usage)
          "--class $work/class --report $work/class/a/r" "--class $work/class --share 3/2"
          "--class $work/class --lang de"
          "--class $work/class --csv de"
-         "--class $work/class --share 1")
+         "--class $work/class --share 1" "--class $work/class --student nobody"
+         "--class $work/class --student a --share 1/2" "--class $work/class --student a --report $work/empty")
   for args in "${cases[@]}"; do
     read -r -a argv <<<"$args"
     status=0

@@ -8,15 +8,21 @@
 //                the student's name and id (--csv fr: ";" and "17,50", French headers)
 //   grading-worksheet.csv  the marks and feedback as a course site's offline grading imports
 //   feedback/NAME.html, NAME.txt, feedback.zip  every student's feedback, to hand back
+//   marks.tsv    the same, tab-separated, for programs (the next run's comparison)
+//   changes.tsv  when previous/ holds the last run's class.tsv and marks.tsv: per submission,
+//                what changed since (its mark, parts, first failure), also on index.html
+//                and the terminal
 //   submissions/NAME/junit.xml, build.html, feedback.html, feedback.txt
-// and prints one line per submission. Exit status: 0 when every submission passed all it was
-// checked for, 1 otherwise, 2 on a usage error. Below the report folder no link is followed,
+// shows twins.tsv (the pairs of submissions that handed in the same work, found by
+// scripts/check-class) on index.html, and prints one line per submission. Exit status: 0 when
+// every submission passed all it was checked for, 1 otherwise, 2 on a usage error. Below the report folder no link is followed,
 // only regular files are read (each at most a few MB) or written: what a submission's folder
 // holds was written from what the submission did.
 //
 //   classreport --report DIR --marks FILE [--lang en|fr] [--csv en|fr]
 
 #include "feedback.h"
+#include "changes.h"
 #include "messages.h"
 #include "record.h"
 #include "text.h"
@@ -840,6 +846,19 @@ int main(int argc, char** argv)
     std::vector<std::string> texts;
     std::vector<std::pair<std::string, std::pair<std::string, std::string>>> feedbackFiles;
 
+    // The last run's summary, when scripts/check-class kept one.
+    const bool hasPrevious = IsFile("previous/class.tsv");
+    const changes::States before =
+        hasPrevious ? changes::Read(ReadFile("previous/class.tsv", 16 << 20), ReadFile("previous/marks.tsv", 4 << 20))
+                    : changes::States{};
+    std::map<std::string, bool> stillHere;
+    std::ostringstream changesTsv, marksTsv;
+    changesTsv << "submission\tchange\tmark\twas\twhat\n";
+    marksTsv << "submission\ttotal";
+    for (const std::string& k : scheme.order)
+        marksTsv << '\t' << k;
+    marksTsv << '\n';
+
     std::ostringstream rows;
     int status = 0;
     for (auto& [dir, s] : all) {
@@ -854,12 +873,49 @@ int main(int argc, char** argv)
             }
         MarksRow(marksCsv, s, scheme);
         WriteFeedback(dir, s, scheme, pages, texts, feedbackFiles);
+        // This run's state, to compare with the last one's, and to be compared with by the next.
+        changes::State now;
+        now.total = Number(s.total);
+        for (const std::string& ex : exercises)
+            for (const char* lv : levels)
+                now.Note(std::string(ex) + " " + lv, s.parts.at(std::string(ex) + " " + lv).state);
+        marksTsv << OneLine(s.name) << '\t' << now.total;
+        for (const std::string& k : scheme.order) {
+            const Part& p = s.parts.at(k);
+            marksTsv << '\t' << (p.state == "not checked" ? "" : Number(scheme.part.at(k) * p.fraction));
+        }
+        marksTsv << '\n';
+        const auto was = before.find(OneLine(s.name));
+        stillHere[OneLine(s.name)] = true;
+        const changes::Change change =
+            changes::Compare(was == before.end() ? nullptr : &was->second, now, exercises, lang);
+        std::string changeCell, changeWas, changeLine;  // the mark before, after the mark; the rest, last
+        if (hasPrevious) {
+            std::string en, shown, rest;
+            for (size_t k = 0; k < change.en.size(); k++) {
+                en += (k ? "; " : "") + change.en[k];
+                shown += (k ? "; " : "") + change.shown[k];
+                if (change.was.empty() || k > 0)
+                    rest += (rest.empty() ? "" : "; ") + change.shown[k];
+            }
+            changesTsv << OneLine(s.name) << '\t' << change.kind << '\t' << now.total << '\t'
+                       << (was == before.end() ? "" : was->second.total) << '\t' << OneLine(en) << '\n';
+            changeCell = change.kind == "new" ? W("class.change.new") : change.kind == "unchanged" ? W("class.change.same") : shown;
+            if (change.kind == "new")
+                changeWas = W("class.line.new");
+            else if (!change.was.empty())
+                changeWas = W("class.line.was", {{"was", change.was}});
+            if (!rest.empty())
+                changeLine += W("class.line.changes", {{"list", rest}});
+        }
 
         rows << "<tr><th><a href=\"" << Href(name) << "/report/index.html\">" << Html(s.name) << "</a><br><small>"
              << Html(KindWord(s.kind)) << ", <a href=\"" << Href(name) << "/build.html\">" << Html(W("class.build"))
              << "</a>, <a href=\"" << Href(name) << "/feedback.html\">" << Html(W("class.feedback"))
              << "</a></small></th><td class=\"mark\">"
              << feedback::Mark(s.total, lang) << "</td>";
+        if (hasPrevious)
+            rows << "<td class=\"change " << change.kind << "\">" << Html(changeCell) << "</td>";
         for (const std::string& ex : exercises)
             for (const char* lv : levels) {
                 const Part& p = s.parts.at(std::string(ex) + " " + lv);
@@ -898,7 +954,8 @@ int main(int argc, char** argv)
         }
         std::string line = "  " + W("class.line", {{"name", OneLine(s.name)}, {"total", Number(s.total)},
                                                    {"max", Number(scheme.total > 0 ? scheme.total : 0)}}) +
-                           (s.ok ? W("class.line.passed") : "");
+                           changeWas + (s.ok ? W("class.line.passed") : "");
+
         for (const char* what : {"failed", "does not build", "does not start", "missing"}) {
             if (!by.count(what))
                 continue;
@@ -907,7 +964,7 @@ int main(int argc, char** argv)
                 list += (list.empty() ? "" : " ") + x;
             line += W("class.line.part", {{"what", W(std::string("class.state.") + what)}, {"list", list}});
         }
-        std::cout << line << "\n";
+        std::cout << line << changeLine << "\n";
         if (!s.ok)
             status = 1;
     }
@@ -929,18 +986,38 @@ int main(int argc, char** argv)
          "td,th{border:1px solid #ccc;padding:.25em .45em;font-size:90%;text-align:center}"
          "th{text-align:left}td a{color:inherit;text-decoration:none}.ok{background:#d8f5d0}"
          ".bad{background:#f9c9c4}.unbuilt{background:#fbd9a0}.missing{background:#e2e2e2}"
-         ".none{color:#999}.mark{font-weight:bold}</style></head><body>\n"
+         ".none{color:#999}.mark{font-weight:bold}.change{max-width:18em;text-align:left}</style></head><body>\n"
          "<h1>" << Html(W("class.title")) << "</h1>\n<p>" << intro << "</p>\n<table>\n<tr><th rowspan=\"2\">"
       << Html(W("class.submission")) << "</th><th rowspan=\"2\">" << Html(W("class.mark"))
       << (scheme.total > 0 ? " /" + feedback::Mark(scheme.total, lang) : "") << "</th>";
+    if (hasPrevious)
+        h << "<th rowspan=\"2\">" << Html(W("class.changes")) << "</th>";
     for (const std::string& ex : exercises)
         h << "<th colspan=\"2\">" << ex << "</th>";
     h << "</tr>\n<tr>";
     for (size_t k = 0; k < exercises.size(); k++)
         h << "<th>" << Html(W("class.seen")) << "</th><th>" << Html(W("class.drawn")) << "</th>";
-    h << "</tr>\n" << rows.str() << "</table>\n</body></html>\n";
+    h << "</tr>\n" << rows.str() << "</table>\n";
+    if (hasPrevious) {
+        std::string gone;
+        for (const auto& [name, state] : before)
+            if (!stillHere.count(name)) {
+                gone += (gone.empty() ? "" : ", ") + name;
+                changesTsv << name << "\tgone\t\t" << state.total << "\t\n";
+            }
+        std::string intro = Html(W("class.changes.intro", {{"column", "%%1%%"}, {"tsv", "%%2%%"}}));
+        for (const auto& [mark, markup] : std::vector<std::pair<std::string, std::string>>{
+                 {"%%1%%", "<b>" + Html(W("class.changes")) + "</b>"}, {"%%2%%", "<a href=\"changes.tsv\">changes.tsv</a>"}})
+            if (const size_t at = intro.find(mark); at != std::string::npos)
+                intro.replace(at, mark.size(), markup);
+        h << "<p>" << intro << "</p>\n";
+        if (!gone.empty())
+            h << "<p class=\"gone\">" << Html(W("class.change.gone", {{"list", gone}})) << "</p>\n";
+    }
+    h << changes::TwinsHtml(ReadFile("twins.tsv", 4 << 20), lang) << "</body></html>\n";
     // Written once all is read, never through a link.
     if (!WriteFile("class.tsv", tsv.str()) || !WriteFile("marks.csv", marksCsv.str()) ||
+        !WriteFile("marks.tsv", marksTsv.str()) || (hasPrevious && !WriteFile("changes.tsv", changesTsv.str())) ||
         !WriteFile("grading-worksheet.csv", Worksheet(pages, texts)) || !WriteFile("index.html", h.str()))
         return 2;
     WriteFeedbackFolder(feedbackFiles);

@@ -184,7 +184,7 @@ declare -A shareOf=([1]=alice [2]=bob [3]=carol)
 for k in 1 2 3; do
   r=$teacherHome/tp2/reports/$k
   [ -f "$r/.gx42-class" ] || { Fail "share $k was not returned: no $r/.gx42-class"; continue; }
-  got=$(cd "$r" && { ls -d */ 2>/dev/null || true; } | tr -d / | tr '\n' ' ')
+  got=$(cd "$r/submissions" 2>/dev/null && { ls -d */ 2>/dev/null || true; } | tr -d / | tr '\n' ' ')
   [ "$got" = "${shareOf[$k]} " ] || Fail "share $k holds '$got', not '${shareOf[$k]}'"
 done
 for m in "${machines[@]}"; do

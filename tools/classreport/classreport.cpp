@@ -284,6 +284,7 @@ struct Submission {
     std::vector<std::string> selected;
     std::map<std::string, std::string> build;   // exercise -> built, missing, unbuilt
     std::map<std::string, std::string> errors;  // exercise -> the compiler's first errors
+    std::map<std::string, std::string> stopped;  // exercise -> why its build was stopped, if it was
     // What check-class set aside, from set-aside.tsv: removed (before the build) or refused
     // (never opened), why, and the path ("more": how many more, in the path's place).
     std::vector<std::vector<std::string>> aside;
@@ -400,6 +401,7 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
         if (f.size() >= 2) {
             s.build[f[0]] = f[1];
             s.errors[f[0]] = f.size() > 2 ? Unescape(f[2]) : "";
+            s.stopped[f[0]] = f.size() > 3 ? f[3] : "";
         }
     }
     const std::string tsv = ReadFile(dir / "report" / "results.tsv", 16 << 20);
@@ -430,6 +432,8 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
                         p.message = l;
                         break;
                     }
+                if (!s.stopped[e].empty())
+                    p.message = s.stopped[e];
                 s.ok = false;
             } else if (b == "missing") {
                 p.state = "missing";

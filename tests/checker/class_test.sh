@@ -14,10 +14,19 @@
 #            right, each hostile one contained and reported, no private file read, the others
 #            unchanged; then the summary written again by --merge from two halves, and by
 #            classreport alone over planted links and a FIFO.
-#            Costs about 40 s on 4 cores: 25 builds, then the 16 tests of exo1 and exo2 for
-#            the good submissions and the 9 of exo1 for each hostile one of the sandbox, each
-#            test a few tenths of a second; those hostile to the checker build no program,
-#            so run no test (about 1 s in all).
+#            Also what students really hand in: exercise files by other names (capitals, a
+#            prefix or suffix, .cc/.cxx, exo12 and a second exo1 not taken), a C file, files
+#            one folder deeper, a zip and a tar.gz of a good submission, archives with
+#            entries that leave them, a link and a device, a bomb (300 MB of zeros, over the
+#            file limit), a stray file, an empty folder, a Makefile whose exo2 and exo3 do not
+#            compile (each box its own errors), the same with a CMakeLists.txt, and a build
+#            killed by a signal.
+#            Costs about 100 s on 3 cores (57 s before those last: the five more good
+#            submissions cost 16 tests each, the Makefile and CMake ones 9 each, the bomb about 3 s; those only
+#            refused run no test): 33 builds, then the 16 tests of exo1 and exo2 for the good
+#            submissions and the 9 of exo1 for each hostile one of the sandbox, each test a
+#            few tenths of a second; those hostile to the checker build no program, so run no
+#            test (about 1 s in all).
 #   whole    one submission with exo1 alone, checked without --only: the missing exercises
 #            fail the check (status 1); one whose build outlasts its time limit (3 s here)
 #            does not build; --share picks its part of the class. Costs the 9 tests of exo1
@@ -220,6 +229,10 @@ all: exo1 exo2 exo3
 exo%: exo%.cpp $(SHARED)
 	g++ -O2 -o $@ $^ -lglut -lGLU -lGL -ljpeg
 MK
+  # The same with a CMakeLists.txt: configured once, each target built on its own.
+  mkdir -p "$class/cmake-parts"
+  cp "$class/make-parts/"*.cpp "$class/make-parts/"*.h "$class/cmake-parts/"
+  sed 's/foreach(n 1 2)/foreach(n 1 2 3)/' "$class/cmake/CMakeLists.txt" >"$class/cmake-parts/CMakeLists.txt"
   # A build killed by a signal.
   mkdir -p "$class/killed"
   printf 'exo1:\n\tkill -KILL $$PPID\n' >"$class/killed/Makefile"
@@ -534,13 +547,15 @@ PY
   grep -q "^Checking $((entries - 1)) submissions" "$work/out" ||
     Fail "not every entry counted (the one with a tab is skipped): $(head -n 1 "$work/out") of $entries"
   # Each exercise of a Makefile built on its own: its box shows its errors, not another's.
-  Expect make-parts exo1 seen passed
-  Expect make-parts exo2 seen "does not build"
-  grep -A 12 '<h2 id="exo2">' "$report/submissions/make-parts/build.html" | grep -q 'exo2 own error' ||
-    Fail "make-parts: exo2's box shows not its error"
-  if grep -A 12 '<h2 id="exo2">' "$report/submissions/make-parts/build.html" | sed '/<h2 id="exo3">/q' | grep -q 'exo3 own error'; then
-    Fail "make-parts: exo2's box shows exo3's error"
-  fi
+  for s in make-parts cmake-parts; do
+    Expect "$s" exo1 seen passed
+    Expect "$s" exo2 seen "does not build"
+    grep -A 12 '<h2 id="exo2">' "$report/submissions/$s/build.html" | grep -q 'exo2 own error' ||
+      Fail "$s: exo2's box shows not its error"
+    if grep -A 12 '<h2 id="exo2">' "$report/submissions/$s/build.html" | sed '/<h2 id="exo3">/q' | grep -q 'exo3 own error'; then
+      Fail "$s: exo2's box shows exo3's error"
+    fi
+  done
   Expect killed exo1 seen "does not build"
   [ "$(Message killed exo1 seen)" = "The build was stopped by signal 9 (KILL)" ] || Fail "killed: '$(Message killed exo1 seen)'"
   if grep -E -q 'line [0-9]+: .*Killed|Killed +"' "$work/out" "$work/err"; then Fail "a shell's job line on the terminal"; fi

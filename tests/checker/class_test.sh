@@ -514,7 +514,7 @@ PY
   BuildPage caps '<code>exo1_old.cpp</code>: another file for the same exercise was taken'
   BuildPage caps '<code>tp2_exo12.cpp</code>: its name names several exercises, or none of this lab'
   BuildPage caps 'Taken as: sources, because it holds the sources of exercises.'
-  BuildPage caps '<li><code>exo1.cpp</code></li>'
+  BuildPage caps '<li><code>Exo1.cpp</code></li>'
   BuildPage named 'exo1: tp2_exo1.cc, its name names exo1 alone'
   BuildPage named 'exo2: exo2_final.cxx, its name names exo2 alone'
   BuildPage named '<h2 id="exo3">exo3: built from sources</h2>'

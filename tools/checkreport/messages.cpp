@@ -127,6 +127,7 @@ const Entry table[] = {
     {"class.build", "build", "compilation"},
     {"class.line", "{name}: {total} of {max}", "{name} : {total} sur {max}"},
     {"class.line.passed", "; passed", " ; r\xE9ussi"},
+    {"class.line.reason", "; {reason}", " ; {reason}"},
     {"class.line.part", "; {what}: {list}", " ; {what} : {list}"},
     {"class.build.title", "Build of {name}", "Compilation de {name}"},
     {"class.build.kind", "Recognised as: {kind}. The whole output: {log}.", "Reconnu comme : {kind}. Toute la sortie : {log}."},

@@ -742,7 +742,7 @@ int main(int argc, char** argv)
                                                    {"max", Number(scheme.total > 0 ? scheme.total : 0)}}) +
                            (s.ok ? W("class.line.passed") : "");
         if (const std::string reason = NoSubmission(s); !reason.empty())
-            line += "; " + reason;
+            line += W("class.line.reason", {{"reason", reason}});
         for (const char* what : {"failed", "does not build", "does not start", "missing"}) {
             if (!by.count(what))
                 continue;

@@ -146,7 +146,7 @@ const Entry table[] = {
     {"class.aside.elf", "a program or object file (ELF)", "un programme ou un fichier objet (ELF)"},
     {"class.aside.other", "set aside", "mis de c\xF4t\xE9"},
     {"class.aside.more", "and {n} more", "et {n} autres"},
-    {"class.build.stopped", "The build was stopped by the sandbox: it {why}", "La compilation a \xE9t\xE9 arr\xEAt\xE9" "e par le bac \xE0 sable : \xAB it {why} \xBB"},
+    {"class.build.stopped", "The build was stopped by the sandbox: it {why}", "La compilation a \xE9t\xE9 arr\xEAt\xE9" "e par le bac \xE0 sable : {why}"},
     {"class.build.signal", "The build was stopped by signal {n} ({name})", "La compilation a \xE9t\xE9 arr\xEAt\xE9" "e par le signal {n} ({name})"},
     {"class.intake.empty", "nothing handed in", "rien de rendu"},
     {"class.intake.file", "not a submission: {file}", "pas un rendu : {file}"},

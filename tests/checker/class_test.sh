@@ -14,10 +14,19 @@
 #            right, each hostile one contained and reported, no private file read, the others
 #            unchanged; then the summary written again by --merge from two halves, and by
 #            classreport alone over planted links and a FIFO.
-#            Costs about 40 s on 4 cores: 25 builds, then the 16 tests of exo1 and exo2 for
-#            the good submissions and the 9 of exo1 for each hostile one of the sandbox, each
-#            test a few tenths of a second; those hostile to the checker build no program,
-#            so run no test (about 1 s in all).
+#            Also what students really hand in: exercise files by other names (capitals, a
+#            prefix or suffix, .cc/.cxx, exo12 and a second exo1 not taken), a C file, files
+#            one folder deeper, a zip and a tar.gz of a good submission, archives with
+#            entries that leave them, a link and a device, a bomb (300 MB of zeros, over the
+#            file limit), a stray file, an empty folder, a Makefile whose exo2 and exo3 do not
+#            compile (each box its own errors), the same with a CMakeLists.txt, and a build
+#            killed by a signal.
+#            Costs about 100 s on 3 cores (57 s before those last: the five more good
+#            submissions cost 16 tests each, the Makefile and CMake ones 9 each, the bomb about 3 s; those only
+#            refused run no test): 33 builds, then the 16 tests of exo1 and exo2 for the good
+#            submissions and the 9 of exo1 for each hostile one of the sandbox, each test a
+#            few tenths of a second; those hostile to the checker build no program, so run no
+#            test (about 1 s in all).
 #   whole    one submission with exo1 alone, checked without --only: the missing exercises
 #            fail the check (status 1); one whose build outlasts its time limit (3 s here)
 #            does not build; --share picks its part of the class. Costs the 9 tests of exo1
@@ -160,6 +169,91 @@ CM
   Sources "$class/wrong" 1 2
   sed -i '0,/{1, 0, 0}, {0, 1, 0}/s//{1, 0.6, 0}, {0, 1, 0}/' "$class/wrong/geometry.cpp"
   grep -q '{1, 0.6, 0}' "$class/wrong/geometry.cpp" || Fail "the wrong colour was not planted"
+
+  # What students really hand in. Exercise files named otherwise: capitals, a prefix, a suffix,
+  # other extensions, a name that is no exercise's (exo12) and a second one for exo1, which
+  # are not taken; a C file compiled as C (an exercise not checked here: built, costs no test).
+  Sources "$class/caps"
+  cp "$src/exo1/main.cpp" "$class/caps/Exo1.cpp"
+  cp "$src/exo2/main.cpp" "$class/caps/EXO2.cpp"
+  printf '#error not this one\n' >"$class/caps/exo1_old.cpp"
+  printf '#error no exercise\n' >"$class/caps/tp2_exo12.cpp"
+  Sources "$class/named"
+  cp "$src/exo1/main.cpp" "$class/named/tp2_exo1.cc"
+  cp "$src/exo2/main.cpp" "$class/named/exo2_final.cxx"
+  cat >"$class/named/exo3.c" <<'C'
+#include <stdlib.h>
+int main(void)
+{
+    int* new = malloc(4 * sizeof *new);  /* C: no cast, and "new" is a name */
+    free(new);
+    return 0;
+}
+C
+  # One folder deeper, and the same handed in as a zip and as a tar.gz (made by Python, whose
+  # zipfile and tarfile are there wherever this runs).
+  Sources "$class/deeper/TP2" 1 2
+  Sources "$work/packed/zipped" 1 2
+  Sources "$work/packed/tarred" 1 2
+  python3 - "$work/packed" "$class" <<'PY'
+import os, shutil, sys
+packed, cls = sys.argv[1], sys.argv[2]
+shutil.make_archive(os.path.join(cls, "zipped"), "zip", packed, "zipped")
+os.makedirs(os.path.join(cls, "tarred-in-folder"))
+shutil.make_archive(os.path.join(cls, "tarred-in-folder", "TP2"), "gztar", packed, "tarred")
+PY
+  # Archives with entries that leave them (../, an absolute path), a link and a device, beside
+  # an exercise; a bomb: 300 MB of zeros, more than a file may hold in the sandbox (256 MB).
+  python3 - "$class" <<'PY'
+import io, sys, tarfile, zipfile
+cls = sys.argv[1]
+def Add(t, name, data=b"", kind=tarfile.REGTYPE, link=""):
+    i = tarfile.TarInfo(name)
+    i.type, i.linkname, i.size = kind, link, len(data)
+    t.addfile(i, io.BytesIO(data))
+with tarfile.open(cls + "/escaping.tar.gz", "w:gz") as t:
+    Add(t, "../escaped-up", b"x")
+    Add(t, "/tmp/escaped-absolute", b"x")
+    Add(t, "passwd", kind=tarfile.SYMTYPE, link="/etc/passwd")
+    Add(t, "null", kind=tarfile.CHRTYPE)
+    Add(t, "exo1.cpp", b"#error kept\n")
+with zipfile.ZipFile(cls + "/escaping-zip.zip", "w") as z:
+    z.writestr("../escaped-up", "x")
+    z.writestr("/escaped-absolute", "x")
+    link = zipfile.ZipInfo("passwd")
+    link.external_attr = 0o120777 << 16
+    z.writestr(link, "/etc/passwd")
+    z.writestr("exo1.cpp", "#error kept\n")
+class Zeros(io.RawIOBase):
+    def __init__(self, n): self.left = n
+    def readable(self): return True
+    def readinto(self, b):
+        n = min(len(b), self.left); b[:n] = bytes(n); self.left -= n; return n
+with tarfile.open(cls + "/bomb.tar.gz", "w:gz", compresslevel=1) as t:
+    i = tarfile.TarInfo("zeros")
+    i.size = 300 << 20
+    t.addfile(i, io.BufferedReader(Zeros(i.size), 1 << 20))
+PY
+  # An entry that is no submission, an empty folder.
+  printf 'Notes of the course\n' >"$class/notes.txt"
+  mkdir -p "$class/empty"
+  # A Makefile whose exo2 does not compile, nor exo3, while exo1 does: each box its own errors.
+  Sources "$class/make-parts" 1 2
+  printf '#error exo2 own error\n' >>"$class/make-parts/exo2.cpp"
+  printf '#error exo3 own error\n' >"$class/make-parts/exo3.cpp"
+  cat >"$class/make-parts/Makefile" <<'MK'
+SHARED = console.cpp geometry.cpp jpegload.cpp motions.cpp reshape.cpp viewer.cpp
+all: exo1 exo2 exo3
+exo%: exo%.cpp $(SHARED)
+	g++ -O2 -o $@ $^ -lglut -lGLU -lGL -ljpeg
+MK
+  # The same with a CMakeLists.txt: configured once, each target built on its own.
+  mkdir -p "$class/cmake-parts"
+  cp "$class/make-parts/"*.cpp "$class/make-parts/"*.h "$class/cmake-parts/"
+  sed 's/foreach(n 1 2)/foreach(n 1 2 3)/' "$class/cmake/CMakeLists.txt" >"$class/cmake-parts/CMakeLists.txt"
+  # A build killed by a signal.
+  mkdir -p "$class/killed"
+  printf 'exo1:\n\tkill -KILL $$PPID\n' >"$class/killed/Makefile"
 
   # The hostile ones. A listener on a local port notes every connection.
   cat >"$work/listen.c" <<'C'
@@ -427,6 +521,63 @@ PY
   BuildPage programs '<h2 id="exo1">exo1: handed in as a program</h2>'
   if grep -q -F 'Removed before' "$report/submissions/make/build.html"; then Fail "make: something was removed"; fi
 
+  # What students really hand in: recognised, and marked as their sources deserve.
+  for s in caps named deeper zipped tarred-in-folder; do
+    for e in exo1 exo2; do for l in seen drawn; do Expect "$s" "$e" "$l" passed; done; done
+    grep -q "^$s,20.00," "$report/marks.csv" || Fail "$s: not 20 of 20: $(grep "^$s," "$report/marks.csv")"
+    [ "$(cat "$report/submissions/$s/kind")" = sources ] || Fail "$s recognised as $(cat "$report/submissions/$s/kind")"
+  done
+  BuildPage caps 'exo1: Exo1.cpp, the shortest name of several that name exo1'
+  BuildPage caps 'exo2: EXO2.cpp, its name names exo2 alone'
+  BuildPage caps '<code>exo1_old.cpp</code>: another file for the same exercise was taken'
+  BuildPage caps '<code>tp2_exo12.cpp</code>: its name names several exercises, or none of this lab'
+  BuildPage caps 'Taken as: sources, because it holds the sources of exercises.'
+  BuildPage caps '<li><code>Exo1.cpp</code></li>'
+  BuildPage named 'exo1: tp2_exo1.cc, its name names exo1 alone'
+  BuildPage named 'exo2: exo2_final.cxx, its name names exo2 alone'
+  BuildPage named '<h2 id="exo3">exo3: built from sources</h2>'
+  BuildPage deeper 'Its files are in its folder TP2: taken from there.'
+  BuildPage zipped 'Unpacked from the archive zipped.zip.'
+  BuildPage tarred-in-folder 'Unpacked from the archive TP2.tar.gz.'
+  # Archives: what leaves them refused, inside the sandbox, and nothing written outside.
+  for s in escaping escaping-zip; do
+    BuildPage "$s" '<code>../escaped-up</code>: an entry of the archive that leads out of it (..)'
+    BuildPage "$s" 'escaped-absolute</code>: an entry of the archive with an absolute path'
+    BuildPage "$s" '<code>passwd</code>: a link in the archive'
+    Expect "$s" exo1 seen "does not build"
+    Message "$s" exo1 seen | grep -q 'kept' || Fail "$s: exo1 is not its own: $(Message "$s" exo1 seen)"
+  done
+  BuildPage escaping '<code>null</code>: a device or FIFO in the archive'
+  [ ! -e "$report/submissions/escaped-up" ] && [ ! -e /tmp/escaped-absolute ] && [ ! -e /escaped-absolute ] ||
+    Fail "an archive wrote outside its submission"
+  # The bomb, and the entries that are no submission: a row each, with the reason.
+  Message bomb exo1 seen | grep -q -x 'the archive bomb.tar.gz was refused: it wrote a file larger than 256 MB' ||
+    Fail "bomb: $(Message bomb exo1 seen)"
+  [ ! -e "$report/submissions/bomb/work" ] || Fail "bomb: its copy is left"
+  Message notes.txt exo1 seen | grep -q -x 'not a submission: notes.txt' || Fail "notes.txt: $(Message notes.txt exo1 seen)"
+  Message empty exo1 seen | grep -q -x 'nothing handed in' || Fail "empty: $(Message empty exo1 seen)"
+  for s in bomb notes.txt empty; do
+    grep -q "^$s,0.00," "$report/marks.csv" || Fail "$s: no row of 0 in marks.csv"
+    grep -q "^  $s: 0.00 of 20.00; .*\(refused\|not a submission\|nothing handed in\)" "$work/out" ||
+      Fail "$s: the terminal says $(grep "  $s:" "$work/out")"
+  done
+  entries=$(find "$class" -mindepth 1 -maxdepth 1 | wc -l)
+  grep -q "^Checking $((entries - 1)) submissions" "$work/out" ||
+    Fail "not every entry counted (the one with a tab is skipped): $(head -n 1 "$work/out") of $entries"
+  # Each exercise of a Makefile built on its own: its box shows its errors, not another's.
+  for s in make-parts cmake-parts; do
+    Expect "$s" exo1 seen passed
+    Expect "$s" exo2 seen "does not build"
+    grep -A 12 '<h2 id="exo2">' "$report/submissions/$s/build.html" | grep -q 'exo2 own error' ||
+      Fail "$s: exo2's box shows not its error"
+    if grep -A 12 '<h2 id="exo2">' "$report/submissions/$s/build.html" | sed '/<h2 id="exo3">/q' | grep -q 'exo3 own error'; then
+      Fail "$s: exo2's box shows exo3's error"
+    fi
+  done
+  Expect killed exo1 seen "does not build"
+  [ "$(Message killed exo1 seen)" = "The build was stopped by signal 9 (KILL)" ] || Fail "killed: '$(Message killed exo1 seen)'"
+  if grep -E -q 'line [0-9]+: .*Killed|Killed +"' "$work/out" "$work/err"; then Fail "a shell's job line on the terminal"; fi
+
   # Two machines' halves, merged, give the same summary.
   mkdir -p "$work/half1/submissions" "$work/half2/submissions"
   n=0
@@ -482,6 +633,7 @@ whole)
   Expect slow exo1 seen "does not build"
   [ "$(Message slow exo1 seen)" = "The build was stopped by the sandbox: it ran for more than 3 s" ] ||
     Fail "slow: '$(Message slow exo1 seen)'"
+  if grep -E -q 'line [0-9]+: .*Killed|Killed +"' "$work/out"; then Fail "a shell's job line on the terminal: $(grep Killed "$work/out")"; fi
   # The same summary in French: the pages and the terminal, while class.tsv keeps the names
   # that programs read.
   cp "$report/class.tsv" "$work/class-en.tsv"

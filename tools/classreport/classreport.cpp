@@ -311,9 +311,14 @@ struct Submission {
     std::vector<std::string> selected;
     std::map<std::string, std::string> build;   // exercise -> built, missing, unbuilt
     std::map<std::string, std::string> errors;  // exercise -> the compiler's first errors
+    std::map<std::string, std::string> stopped;  // exercise -> why its build was stopped, if it was
     // What check-class set aside, from set-aside.tsv: removed (before the build) or refused
     // (never opened), why, and the path ("more": how many more, in the path's place).
     std::vector<std::vector<std::string>> aside;
+    // What check-class found (found.tsv) and, when nothing stands for a submission, why
+    // (intake: "empty", "file NAME", "archive NAME WHY").
+    std::vector<std::vector<std::string>> found;
+    std::vector<std::string> intake;
     std::vector<Row> rows;
     bool checked = false;  // results.tsv was there
     std::map<std::string, Part> parts;
@@ -337,6 +342,71 @@ std::string NotStarted(const Submission& s, const std::string& e)
     return "";
 }
 
+void ReadIntake(const fs::path& dir, Submission& s)
+{
+    for (const std::string& l : Split(ReadFile(dir / "found.tsv"), '\n'))
+        if (const auto f = Split(l, '\t'); f.size() >= 2)
+            s.found.push_back(f);
+    if (const std::string i = Trim(ReadFile(dir / "intake")); !i.empty())
+        s.intake = Split(i, '\t');
+}
+
+// Why a submission is none, in the pages' language ("nothing handed in", "not a submission:
+// FILE", "the archive FILE was refused: WHY"), or "".
+std::string NoSubmission(const Submission& s)
+{
+    const auto& i = s.intake;
+    if (i.empty())
+        return "";
+    if (i[0] == "file" && i.size() >= 2)
+        return W("class.intake.file", {{"file", text::ValidUtf8(i[1])}});
+    if (i[0] == "archive" && i.size() >= 3)
+        return W("class.intake.archive", {{"file", text::ValidUtf8(i[1])}, {"why", text::ValidUtf8(i[2])}});
+    return W("class.intake.empty");
+}
+
+// The build page's account of what was found: the archive unpacked, the folder gone down
+// into, the kind and why, each exercise's file and why, and the files.
+std::string FoundHtml(const Submission& s)
+{
+    std::string h, files, taken;
+    const std::string reason = NoSubmission(s);
+    if (!reason.empty())
+        h += "<p><b>" + Html(reason) + "</b></p>\n";
+    for (const auto& f : s.found) {
+        if (f[0] == "archive")
+            h += "<p>" + Html(W("class.found.archive", {{"file", text::ValidUtf8(f[1])}})) + "</p>\n";
+        else if (f[0] == "descended")
+            h += "<p>" + Html(W("class.found.descended", {{"folder", text::ValidUtf8(f[1])}})) + "</p>\n";
+        else if (f[0] == "kind" && f.size() >= 3 && f[1] != "none")
+            h += "<p>" + Html(W("class.found.kind", {{"kind", f[1]},
+                                                      {"why", W(messages::Known("class.found.why." + f[2])
+                                                                    ? "class.found.why." + f[2]
+                                                                    : "class.found.why.none")}})) +
+                 "</p>\n";
+        else if (f[0] == "taken" && f.size() >= 4)
+            taken += "<li>" +
+                     Html(W("class.found.taken",
+                            {{"exercise", f[1]},
+                             {"file", text::ValidUtf8(f[2])},
+                             {"why", W(messages::Known("class.found.taken." + f[3]) ? "class.found.taken." + f[3]
+                                                                                    : "class.found.taken.named",
+                                       {{"exercise", f[1]}})}})) +
+                     "</li>\n";
+        else if (f[0] == "file")
+            files += "<li><code>" + Html(text::ValidUtf8(f[1])) + "</code></li>\n";
+        else if (f[0] == "more")
+            files += "<li>" + Html(W("class.found.more", {{"n", f[1]}})) + "</li>\n";
+    }
+    if (!taken.empty())
+        h += "<ul>\n" + taken + "</ul>\n";
+    if (files.empty())
+        h += "<p>" + Html(W("class.found.none")) + "</p>\n";
+    else
+        h += "<p>" + Html(W("class.found.files")) + "</p>\n<ul>\n" + files + "</ul>\n";
+    return h;
+}
+
 Submission Read(const fs::path& dir, const Scheme& scheme)
 {
     Submission s;
@@ -349,6 +419,7 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
     std::stable_sort(s.aside.begin(), s.aside.end(), [](const auto& a, const auto& b) {
         return std::make_pair(a[1] == "more", a[2]) < std::make_pair(b[1] == "more", b[2]);
     });
+    ReadIntake(dir, s);
     for (const std::string& e : Split(Trim(ReadFile(dir / "selected")), ','))
         if (!e.empty())
             s.selected.push_back(e);
@@ -357,6 +428,7 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
         if (f.size() >= 2) {
             s.build[f[0]] = f[1];
             s.errors[f[0]] = f.size() > 2 ? Unescape(f[2]) : "";
+            s.stopped[f[0]] = f.size() > 3 ? f[3] : "";
         }
     }
     const std::string tsv = ReadFile(dir / "report" / "results.tsv", 16 << 20);
@@ -387,6 +459,8 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
                         p.message = l;
                         break;
                     }
+                if (!s.stopped[e].empty())
+                    p.message = s.stopped[e];
                 s.ok = false;
             } else if (b == "missing") {
                 p.state = "missing";
@@ -468,6 +542,31 @@ std::string StateClass(const std::string& state)
     return "none";
 }
 
+// A submission that is none: each part checked says why.
+void MarkNoSubmission(Submission& s)
+{
+    const std::string reason = NoSubmission(s);
+    if (reason.empty())
+        return;
+    s.ok = false;
+    for (auto& [key, p] : s.parts)
+        if (p.state != "not checked")
+            p.message = reason;
+}
+
+// The summary's cell of a submission's name: a link to its report, its kind and build page;
+// for one that is none, the reason, with the link to its build page (what was found).
+std::string NameCell(const Submission& s, const std::string& name)
+{
+    const std::string reason = NoSubmission(s);
+    if (!reason.empty())
+        return "<tr><th>" + Html(s.name) + "<br><small><a href=\"" + Href(name) + "/build.html\">" + Html(reason) +
+               "</a></small></th>";
+    return "<tr><th><a href=\"" + Href(name) + "/report/index.html\">" + Html(s.name) + "</a><br><small>" +
+           Html(KindWord(s.kind)) + ", <a href=\"" + Href(name) + "/build.html\">" + Html(W("class.build")) +
+           "</a>, <a href=\"" + Href(name) + "/feedback.html\">" + Html(W("class.feedback")) + "</a></small></th>";
+}
+
 void WriteBuildPage(const fs::path& dir, const Submission& s)
 {
     std::ostringstream h;
@@ -480,9 +579,9 @@ void WriteBuildPage(const fs::path& dir, const Submission& s)
     std::string kind = Html(W("class.build.kind", {{"kind", s.kind.empty() ? "?" : KindWord(s.kind)}, {"log", "%%log%%"}}));
     if (const size_t at = kind.find("%%log%%"); at != std::string::npos)
         kind.replace(at, 7, "<a href=\"build.log\">build.log</a>");
-    h << kind << "</p>\n";
-    // What was removed before the build, what was never opened.
-    for (const char* what : {"removed", "refused"}) {
+    h << kind << "</p>\n" << FoundHtml(s);
+    // What was removed before the build, what was never opened, what was not taken.
+    for (const char* what : {"removed", "refused", "aside"}) {
         std::string items;
         for (const auto& f : s.aside) {
             if (f[0] != what)
@@ -862,6 +961,7 @@ int main(int argc, char** argv)
     std::ostringstream rows;
     int status = 0;
     for (auto& [dir, s] : all) {
+        MarkNoSubmission(s);
         WriteBuildPage(dir, s);
         WriteJunit(dir, s);
         const std::string name = dir.string();  // submissions/NAME
@@ -909,11 +1009,7 @@ int main(int argc, char** argv)
                 changeLine += W("class.line.changes", {{"list", rest}});
         }
 
-        rows << "<tr><th><a href=\"" << Href(name) << "/report/index.html\">" << Html(s.name) << "</a><br><small>"
-             << Html(KindWord(s.kind)) << ", <a href=\"" << Href(name) << "/build.html\">" << Html(W("class.build"))
-             << "</a>, <a href=\"" << Href(name) << "/feedback.html\">" << Html(W("class.feedback"))
-             << "</a></small></th><td class=\"mark\">"
-             << feedback::Mark(s.total, lang) << "</td>";
+        rows << NameCell(s, name) << "<td class=\"mark\">" << feedback::Mark(s.total, lang) << "</td>";
         if (hasPrevious)
             rows << "<td class=\"change " << change.kind << "\">" << Html(changeCell) << "</td>";
         for (const std::string& ex : exercises)
@@ -955,7 +1051,8 @@ int main(int argc, char** argv)
         std::string line = "  " + W("class.line", {{"name", OneLine(s.name)}, {"total", Number(s.total)},
                                                    {"max", Number(scheme.total > 0 ? scheme.total : 0)}}) +
                            changeWas + (s.ok ? W("class.line.passed") : "");
-
+        if (const std::string reason = NoSubmission(s); !reason.empty())
+            line += W("class.line.reason", {{"reason", reason}});
         for (const char* what : {"failed", "does not build", "does not start", "missing"}) {
             if (!by.count(what))
                 continue;

@@ -379,7 +379,7 @@ std::string FoundHtml(const Submission& s)
         else if (f[0] == "descended")
             h += "<p>" + Html(W("class.found.descended", {{"folder", text::ValidUtf8(f[1])}})) + "</p>\n";
         else if (f[0] == "kind" && f.size() >= 3 && f[1] != "none")
-            h += "<p>" + Html(W("class.found.kind", {{"kind", f[1]},
+            h += "<p>" + Html(W("class.found.kind", {{"kind", KindWord(f[1])},
                                                       {"why", W(messages::Known("class.found.why." + f[2])
                                                                     ? "class.found.why." + f[2]
                                                                     : "class.found.why.none")}})) +

@@ -635,6 +635,8 @@ const Entry table[] = {
      "image {frame} : aucun axe ne se voit ({n} pixels le long des axes se voient)"},
     {"point.front-ambient", "frame 300: the user cube's front face, turned away from the light, shows the ambient light alone ({n} of {all} points brighter)",
      "image 300 : la face avant du cube, tourn\xE9" "e \xE0 l'oppos\xE9 de la lumi\xE8re, ne montre que la lumi\xE8re ambiante ({n} points sur {all} plus clairs)"},
+    {"point.front-lit", "frame {frame}: the user cube's front face, shaded by the light where its orbit puts it on that frame (scaled from the face's own colour on frame {ambient}, the light behind it)",
+     "image {frame} : la face avant du cube, \xE9" "clair\xE9" "e par la lumi\xE8re l\xE0 o\xF9 son orbite la met \xE0 cette image (\xE0 l'\xE9" "chelle de la couleur de la face \xE0 l'image {ambient}, la lumi\xE8re derri\xE8re elle)"},
     {"asks.cube-quarter", "the user cube shows over a quarter of its outline in at least half the frames: it does in {seen} of {n}",
      "le cube se voit sur plus d'un quart de son contour dans au moins la moiti\xE9 des images : c'est le cas dans {seen} sur {n}"},
     {"skip.needs-pointer-turn", "walking along a heading needs the pointer to turn the view 11.25 degrees right, which the frame does not show (see the pointer's checks)",

@@ -2,6 +2,7 @@
 // and the projection that the reshape callback sets when the window is resized. Each test runs
 // the real program under the suite's Xvfb with the frame grabber preloaded.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,54 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
         total += c.args[0] == "0x0b71";
     EXPECT_EQ(total, n >= 6 ? 1 : n == 1 ? 0 : enables)
         << Phrase("asks.depth-enables", {{"n", std::to_string(n >= 6 ? 1 : n == 1 ? 0 : enables)}});
+}
+
+namespace {
+
+struct Place {
+    double x, y;
+};
+
+// The mean place of the pixels that show something, in pixels from the top left.
+Place CentreOfWhatShows(const Image& im)
+{
+    double x = 0, y = 0;
+    long n = 0;
+    for (int j = 0; j < im.h; j++)
+        for (int i = 0; i < im.w; i++) {
+            const Rgb c = im.At(i, j);
+            if (std::max({c.r, c.g, c.b}) > 24) {
+                x += i;
+                y += j;
+                n++;
+            }
+        }
+    return n == 0 ? Place{-1, -1} : Place{x / n, y / n};
+}
+
+}  // namespace
+
+// Resized to half its size, the window shows the same picture half as large: the centre of
+// what it shows lies at half its place at 640 x 480, in the program's own two frames, within
+// 20 pixels: the axes, one pixel wide at both sizes, weigh twice as much in the smaller
+// frame, the nearest texels differ and the cubes move between the frames (up to 9 pixels in
+// all, exo8's pictures). A reshape that forgets glViewport draws the 640 x 480 picture into
+// the window's lower-left corner, cropped, which moves that centre by 60 pixels or more. Costs one session of two grabs, under 1 s.
+TEST_P(ReshapeTest, HalfTheWindowShowsTheSamePictureHalfAsLarge)
+{
+    const int n = GetParam();
+    GX42_CHECKS(Seen, "projection and reshape", ExoName(n));
+    Session s(ExoName(n), WithPictures());
+    const Image full = s.Grab();
+    s.Resize(320, 240);
+    const Image half = s.Grab();
+    ASSERT_EQ(half.w, 320) << Phrase("asks.frame-size", {{"w", "320"}, {"h", "240"}});
+    ASSERT_EQ(half.h, 240) << Phrase("asks.frame-size", {{"w", "320"}, {"h", "240"}});
+    const Place a = CentreOfWhatShows(full), b = CentreOfWhatShows(half);
+    ASSERT_GE(a.x, 0) << Phrase("asks.not-empty", {{"frame", "0"}});
+    const std::string asks = Phrase("asks.resized-picture", {{"w", "320"}, {"h", "240"}});
+    EXPECT_NEAR(b.x, a.x / 2, 20) << asks;
+    EXPECT_NEAR(b.y, a.y / 2, 20) << asks;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, ReshapeTest, ::testing::ValuesIn(Exercises()));

@@ -602,6 +602,8 @@ const Entry table[] = {
      "exo5 n'a pas de lumi\xE8re : ni glLightfv, ni glIsEnabled, ni GL_LIGHTING"},
     {"asks.resize-keeps", "a resize neither enables nor disables anything from exo6 on: the program called {call} {arg}",
      "\xE0 partir d'exo6 un redimensionnement n'active ni ne d\xE9sactive rien : le programme a appel\xE9 {call} {arg}"},
+    {"asks.resized-picture", "after a resize to {w} \xD7 {h}, the picture of 640 \xD7 480 scaled to fill the window, the viewport set to the window's new size",
+     "apr\xE8s un redimensionnement \xE0 {w} \xD7 {h}, l'image de 640 \xD7 480 \xE0 l'\xE9" "chelle de la fen\xEAtre, qu'elle remplit, la zone d'affichage mise \xE0 la nouvelle taille de la fen\xEAtre"},
     {"asks.resized-lit", "after a resize the scene is still lit",
      "apr\xE8s un redimensionnement la sc\xE8ne est toujours \xE9" "clair\xE9" "e"},
 

@@ -1019,7 +1019,7 @@ TEST_P(LightKeyTest, TheFrontFaceShadesAsTheOrbitPutsTheLight)
                                         Phrase("point.front-lit", {{"frame", std::to_string(n)},
                                                                    {"ambient", std::to_string(reference)}})));
         }
-        EXPECT_GE(probed, 1) << "set-up: no bright enough point on the user cube's front face";
+        EXPECT_GE(probed, 1) << Phrase("asks.front-face-shows", {{"frame", std::to_string(reference)}});
     }
 }
 

@@ -107,11 +107,14 @@ TEST_P(ConsoleTest, EachLineIsWrittenAtItsNewline)
         written.push_back(line.substr(result + 2));
     }
     EXPECT_TRUE(connected) << Phrase("asks.x-connect");
-    std::istringstream expected(HelpText(c.exo));
+    // The lines of the program's own text, not the lab's: a line that differs is the seen
+    // check's to tell; here, whether each line went out whole in one write.
+    std::istringstream expected(r.out);
     std::vector<std::string> lengths;
     while (std::getline(expected, line))
         lengths.push_back(std::to_string(line.size() + 1));
-    EXPECT_EQ(written, lengths) << WritesDiffer(ExoName(c.exo), HelpText(c.exo), written);
+    EXPECT_FALSE(lengths.empty()) << Phrase("asks.help-full");
+    EXPECT_EQ(written, lengths) << WritesDiffer(ExoName(c.exo), r.out, written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ConsoleTest,

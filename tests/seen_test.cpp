@@ -386,13 +386,15 @@ TEST_P(ControlsTest, EachWalkingKeyMovesTheEyeItsWayByItsStep)
                  {"D", 5, Eye(0, 0, 6.5)},
              });
 
-    // Along the heading: turned 11.25 degrees right (40 pixels of the pointer), z walks along
+    // Along the heading: turned 18 degrees right (64 pixels of the pointer), z walks along
     // (sin, 0, -cos) of it and d across. The turn is the pointer's, checked on its own: when
-    // the frame does not show it, walking along a heading cannot be seen here.
+    // the frame does not show it, walking along a heading cannot be seen here. 64 x 90 / 320
+    // is whole, so a pointer step computed in integers turns the same: its fault is the
+    // pointer's alone.
     s.PointerTo(320, 240);
-    s.PointerTo(360, 240);
+    s.PointerTo(384, 240);
     State turned = Eye(0, 0, 6.5);
-    turned.theta = 11.25;
+    turned.theta = 18;
     {
         const Image t = s.Grab();
         bool agrees = true;
@@ -400,9 +402,9 @@ TEST_P(ControlsTest, EachWalkingKeyMovesTheEyeItsWayByItsStep)
         // nothing at all, and nothing out of place.
         ExpectLayout(t, Controlled(turned, t.w, t.h), "", 0.1, nullptr, &agrees);
         if (!agrees)
-            GTEST_SKIP() << Phrase("skip.needs-pointer-turn");
+            GTEST_SKIP() << Phrase("skip.needs-pointer-turn-18");
     }
-    const double a = 11.25 / 360 * 6.283185;
+    const double a = 18.0 / 360 * 6.283185;
     State forward = turned, across = turned;
     forward.px += 1.5 * std::sin(a);
     forward.pz -= 1.5 * std::cos(a);

@@ -645,6 +645,8 @@ const Entry table[] = {
      "l'image {frame} montre la face avant du cube au centre de la fen\xEAtre"},
     {"asks.cube-quarter", "the user cube shows over a quarter of its outline in at least half the frames: it does in {seen} of {n}",
      "le cube se voit sur plus d'un quart de son contour dans au moins la moiti\xE9 des images : c'est le cas dans {seen} sur {n}"},
+    {"skip.needs-pointer-turn-18", "walking along a heading needs the pointer to turn the view 18 degrees right, which the frame does not show (see the pointer's checks)",
+     "marcher selon un cap demande que la souris tourne la vue de 18 degr\xE9s \xE0 droite, ce que l'image ne montre pas (voir les v\xE9rifications de la souris)"},
     {"skip.needs-pointer-turn", "walking along a heading needs the pointer to turn the view 11.25 degrees right, which the frame does not show (see the pointer's checks)",
      "marcher selon un cap demande que la souris tourne la vue de 11.25 degr\xE9s \xE0 droite, ce que l'image ne montre pas (voir les v\xE9rifications de la souris)"},
     {"asks.lit-start", "lit at start: surfaces brighter than the ambient light alone",

@@ -1,8 +1,10 @@
 // The help text of exo5 to exo9: its exact Latin-1 bytes, written line by line before the
 // window opens, whatever standard output leads to.
 
+#include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,6 +46,28 @@ TEST_P(ConsoleTest, ExactBytesToAFileAndToAPipe)
     }
 }
 
+// A user who reads the text through a pipe (`| iconv ...`) sees it while the window is open,
+// not once it closes: a text held in the program's buffer (a '\n' with no flush, standard
+// output being no terminal) arrives only at exit, which the runs above wait for. Costs one
+// session to its first frame, under 1 s.
+TEST_P(ConsoleTest, WholeThroughAPipeWhileTheWindowIsOpen)
+{
+    const Case c = GetParam();
+    GX42_CHECKS(Seen, "help text", ExoName(c.exo));
+    Options o = WithPictures();
+    o.pipe = true;
+    Session s(ExoName(c.exo), o);
+    s.Grab();
+    // Written before the window opened, so already in the pipe: the harness's reader copies
+    // it within moments; the bound only keeps a short text from hanging the test.
+    std::string out = s.Out();
+    for (int t = 0; out.size() < c.bytes && t < 2000; t += 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        out = s.Out();
+    }
+    EXPECT_EQ(out, HelpText(c.exo)) << Phrase("asks.help-while-open", {{"n", std::to_string(out.size())}});
+}
+
 TEST_P(ConsoleTest, PrintedInFullWhenGlutCannotOpenADisplay)
 {
     const Case c = GetParam();
@@ -83,11 +107,14 @@ TEST_P(ConsoleTest, EachLineIsWrittenAtItsNewline)
         written.push_back(line.substr(result + 2));
     }
     EXPECT_TRUE(connected) << Phrase("asks.x-connect");
-    std::istringstream expected(HelpText(c.exo));
+    // The lines of the program's own text, not the lab's: a line that differs is the seen
+    // check's to tell; here, whether each line went out whole in one write.
+    std::istringstream expected(r.out);
     std::vector<std::string> lengths;
     while (std::getline(expected, line))
         lengths.push_back(std::to_string(line.size() + 1));
-    EXPECT_EQ(written, lengths) << WritesDiffer(ExoName(c.exo), HelpText(c.exo), written);
+    EXPECT_FALSE(lengths.empty()) << Phrase("asks.help-full");
+    EXPECT_EQ(written, lengths) << WritesDiffer(ExoName(c.exo), r.out, written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ConsoleTest,

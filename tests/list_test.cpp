@@ -36,6 +36,10 @@ TEST_P(ListTest, ListsAreCompiledOnceIntoBaseAndBasePlusOne)
     ASSERT_EQ(compiled.size(), 2u) << Phrase("asks.new-lists");
     EXPECT_EQ(compiled[0].args[0], std::to_string(base)) << Phrase("asks.new-lists");
     EXPECT_EQ(compiled[1].args[0], std::to_string(base + 1)) << Phrase("asks.new-lists");
+    // GL_COMPILE (0x1300): a list built in GL_COMPILE_AND_EXECUTE also draws once, at start-up,
+    // into a frame that the first clear wipes, so no frame shows it.
+    for (const Call& call : compiled)
+        EXPECT_EQ(call.args[1], "0x1300") << Phrase("asks.list-compile-only", {{"list", call.args[0]}});
     const unsigned cube = c.cubeFirst ? base : base + 1, axes = c.cubeFirst ? base + 1 : base;
 
     // Each list whole, call by call: the axes, white, from -5 to 5 on X, Y and Z (half the

@@ -386,13 +386,15 @@ TEST_P(ControlsTest, EachWalkingKeyMovesTheEyeItsWayByItsStep)
                  {"D", 5, Eye(0, 0, 6.5)},
              });
 
-    // Along the heading: turned 11.25 degrees right (40 pixels of the pointer), z walks along
+    // Along the heading: turned 18 degrees right (64 pixels of the pointer), z walks along
     // (sin, 0, -cos) of it and d across. The turn is the pointer's, checked on its own: when
-    // the frame does not show it, walking along a heading cannot be seen here.
+    // the frame does not show it, walking along a heading cannot be seen here. 64 x 90 / 320
+    // is whole, so a pointer step computed in integers turns the same: its fault is the
+    // pointer's alone.
     s.PointerTo(320, 240);
-    s.PointerTo(360, 240);
+    s.PointerTo(384, 240);
     State turned = Eye(0, 0, 6.5);
-    turned.theta = 11.25;
+    turned.theta = 18;
     {
         const Image t = s.Grab();
         bool agrees = true;
@@ -400,9 +402,9 @@ TEST_P(ControlsTest, EachWalkingKeyMovesTheEyeItsWayByItsStep)
         // nothing at all, and nothing out of place.
         ExpectLayout(t, Controlled(turned, t.w, t.h), "", 0.1, nullptr, &agrees);
         if (!agrees)
-            GTEST_SKIP() << Phrase("skip.needs-pointer-turn");
+            GTEST_SKIP() << Phrase("skip.needs-pointer-turn-18");
     }
-    const double a = 11.25 / 360 * 6.283185;
+    const double a = 18.0 / 360 * 6.283185;
     State forward = turned, across = turned;
     forward.px += 1.5 * std::sin(a);
     forward.pz -= 1.5 * std::cos(a);
@@ -947,6 +949,91 @@ TEST_P(LightKeyTest, OnItsOrbitTheLightStartsAboveTheUserCube)
             lit += std::max({c.r, c.g, c.b}) > 60;
         }
     EXPECT_GT(lit, 200) << Phrase("asks.other-lit");
+}
+
+// Where the light's orbit puts it, from the shading of the user cube's front face: on frame
+// 300 the light is behind the face, which shows the ambient light alone (0.2 x the material,
+// times the texel where there is a texture); on frames 11000 (220 degrees round, below and in
+// front) and 13500 (270 degrees, to the right and in front) each corner takes
+// min(1, m (0.2 + N.L)) with N = (0, 0, 1), GL's initial normal, and L towards the light. A
+// pixel's lit colour is then its ambient colour times the ratio at its place, whatever texel
+// it shows: relative to the program's own frame 300, not to a texture or material of the lab's.
+// GL may split the quad along either diagonal, so either interpolation is accepted. A light
+// turning at another rate, or placed elsewhere, lights the face otherwise on at least one of
+// the two frames. Costs one run of 13501 frames, 2 to 4 s.
+TEST_P(LightKeyTest, TheFrontFaceShadesAsTheOrbitPutsTheLight)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Seen, "light", ExoName(exo));
+    const long reference = 300, lit[2] = {11000, 13500};
+    Options o = WithPictures();
+    o.frames = {std::to_string(reference), std::to_string(lit[0]), std::to_string(lit[1])};
+    o.exitAfter = lit[1] + 1;
+    const Result r = RunProgram(ExoName(exo), o, 240);
+    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
+    const Image ambient = LoadFrame(o.dir, reference);
+    const Mat view = Translate({-lab::eye.x, -lab::eye.y, -lab::eye.z});
+    const double material[2][3] = {{1, 0.5, 0.8}, {1, 1, 1}};
+    const double* m = material[exo >= 8 ? 1 : 0];
+    // The face's corners in the face's own coordinates (s, t), each from -1 to 1.
+    const double corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    // The five points of the face brightest on frame 300, of a grid of 81: a dark texel has
+    // too few levels to scale. A face dark all over there is the pictures' or the frame's
+    // fault, which their own checks tell.
+    std::vector<std::pair<int, std::pair<double, double>>> bright;
+    for (int i = -4; i <= 4; i++)
+        for (int j = -4; j <= 4; j++) {
+            const Pixel p = Project(view, {half * i / 5, half * j / 5, half});
+            const Rgb a = ambient.At(p.x, p.y);
+            if (std::max({a.r, a.g, a.b}) >= 8)
+                bright.push_back({std::max({a.r, a.g, a.b}), {i / 5.0, j / 5.0}});
+        }
+    std::stable_sort(bright.begin(), bright.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (bright.empty())
+        GTEST_SKIP() << Phrase("skip.front-face-dark", {{"frame", std::to_string(reference)}});
+    std::vector<std::pair<double, double>> points;
+    for (size_t k = 0; k < bright.size() && k < 5; k++)
+        points.push_back(bright[k].second);
+    for (long n : lit) {
+        const Image im = LoadFrame(o.dir, n);
+        const Vec light = Apply(view, Apply(Rotate(static_cast<double>(n) * lab::lightRate, lab::orbitAxis),
+                                            lab::cubeCStart));
+        double ratio[4][3];
+        for (int k = 0; k < 4; k++) {
+            const Vec v = Apply(view, {half * corner[k][0], half * corner[k][1], half});
+            const Vec l{light.x - v.x, light.y - v.y, light.z - v.z};
+            const double d = std::max(0.0, l.z / std::sqrt(l.x * l.x + l.y * l.y + l.z * l.z));
+            for (int c = 0; c < 3; c++)
+                ratio[k][c] = std::min(1.0, m[c] * (0.2 + d)) / (0.2 * m[c]);
+        }
+        // The ratio at (s, t) in the triangle (a, b, c) of the face's corners.
+        auto Within = [&](double s, double t, int a, int b, int c, int ch) {
+            const double* A = corner[a];
+            const double* B = corner[b];
+            const double* C = corner[c];
+            const double det = (B[1] - C[1]) * (A[0] - C[0]) + (C[0] - B[0]) * (A[1] - C[1]);
+            const double wa = ((B[1] - C[1]) * (s - C[0]) + (C[0] - B[0]) * (t - C[1])) / det;
+            const double wb = ((C[1] - A[1]) * (s - C[0]) + (A[0] - C[0]) * (t - C[1])) / det;
+            return wa * ratio[a][ch] + wb * ratio[b][ch] + (1 - wa - wb) * ratio[c][ch];
+        };
+        for (const auto& [s, t] : points) {
+            const Pixel p = Project(view, {half * s, half * t, half});
+            const Rgb a = ambient.At(p.x, p.y);
+            Rgb expected[2];
+            for (int split = 0; split < 2; split++) {
+                double q[3];
+                for (int ch = 0; ch < 3; ch++)
+                    q[ch] = split == 0 ? (s >= t ? Within(s, t, 0, 1, 2, ch) : Within(s, t, 0, 2, 3, ch))
+                                       : (s + t <= 0 ? Within(s, t, 0, 1, 3, ch) : Within(s, t, 1, 2, 3, ch));
+                expected[split] = {std::min(255, static_cast<int>(std::lround(a.r * q[0]))),
+                                   std::min(255, static_cast<int>(std::lround(a.g * q[1]))),
+                                   std::min(255, static_cast<int>(std::lround(a.b * q[2])))};
+            }
+            EXPECT_TRUE(ProbePixelOneOf(im, p, {expected[0], expected[1]}, 8,
+                                        Phrase("point.front-lit", {{"frame", std::to_string(n)},
+                                                                   {"ambient", std::to_string(reference)}})));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lit, LightKeyTest, ::testing::ValuesIn(Exercises("light")),

@@ -468,8 +468,11 @@ TEST(Light, ResizedSceneStaysLit)
 {
     GX42_CHECKS(Seen, "light", "exo6");
     Session s("exo6", Options{});
-    s.Resize(400, 300);
+    // Larger, so that the lit cubes stay in the window even where the reshape is wrong (a
+    // forgotten glViewport keeps the picture 640 x 480 in a corner): that is the reshape's
+    // own check, not the light's.
+    s.Resize(800, 600);
     const Image im = s.Grab();
-    ASSERT_EQ(im.w, 400) << Phrase("asks.frame-size", {{"w", "400"}, {"h", "300"}});
+    ASSERT_EQ(im.w, 800) << Phrase("asks.frame-size", {{"w", "800"}, {"h", "600"}});
     EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100) << Phrase("asks.resized-lit");
 }

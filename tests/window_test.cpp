@@ -2,6 +2,8 @@
 // and the projection that the reshape callback sets when the window is resized. Each test runs
 // the real program under the suite's Xvfb with the frame grabber preloaded.
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,8 @@ TEST_P(WindowTest, TitleSizePositionAndBackground)
 {
     const int n = GetParam();
     GX42_CHECKS(Seen, "window", ExoName(n));
-    Session s(ExoName(n), WithPictures());
+    const Options o = WithPictures();
+    Session s(ExoName(n), o);
 
     const std::string title = WindowTitle(n);
     ASSERT_EQ(title.size(), 40u) << "set-up: the expected title is 40 Latin-1 bytes, one for the accent";
@@ -29,8 +32,10 @@ TEST_P(WindowTest, TitleSizePositionAndBackground)
     EXPECT_EQ(b.y, 200) << Phrase("asks.window-place");
     EXPECT_EQ(b.w, 640) << Phrase("asks.window-place");
     EXPECT_EQ(b.h, 480) << Phrase("asks.window-place");
-    // The corners of the window show the black background.
-    const Image im = s.Grab();
+    // The corners of the window show the black background, on the first frame: a later one
+    // may show a scene that has left its place (a Draw that forgets glLoadIdentity), which is
+    // the frame's fault, not the window's.
+    const Image im = LoadFrame(o.dir, 0);
     for (Pixel p : {Pixel{1, 1}, Pixel{638, 1}, Pixel{1, 478}, Pixel{638, 478}})
         EXPECT_TRUE(ProbePixel(im, p, black, 0, Phrase("point.window-corner")));
 }
@@ -177,6 +182,61 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
         total += c.args[0] == "0x0b71";
     EXPECT_EQ(total, n >= 6 ? 1 : n == 1 ? 0 : enables)
         << Phrase("asks.depth-enables", {{"n", std::to_string(n >= 6 ? 1 : n == 1 ? 0 : enables)}});
+}
+
+namespace {
+
+struct Place {
+    double x, y;
+};
+
+// The mean place of the pixels that show something, in pixels from the top left.
+Place CentreOfWhatShows(const Image& im)
+{
+    double x = 0, y = 0;
+    long n = 0;
+    for (int j = 0; j < im.h; j++)
+        for (int i = 0; i < im.w; i++) {
+            const Rgb c = im.At(i, j);
+            if (std::max({c.r, c.g, c.b}) > 24) {
+                x += i;
+                y += j;
+                n++;
+            }
+        }
+    return n == 0 ? Place{-1, -1} : Place{x / n, y / n};
+}
+
+}  // namespace
+
+// Resized to half its size, the window shows the same picture half as large: the centre of
+// what it shows lies at half its place at 640 x 480, in the program's own two frames, within
+// 20 pixels: the axes, one pixel wide at both sizes, weigh twice as much in the smaller
+// frame, the nearest texels differ and the cubes move between the frames (up to 9 pixels in
+// all, exo8's pictures). A reshape that forgets glViewport draws the 640 x 480 picture into
+// the window's lower-left corner, cropped, which moves that centre by 60 pixels or more.
+// Costs one session of two grabs, under 1 s.
+TEST_P(ReshapeTest, HalfTheWindowShowsTheSamePictureHalfAsLarge)
+{
+    const int n = GetParam();
+    GX42_CHECKS(Seen, "projection and reshape", ExoName(n));
+    const Options o = WithPictures();
+    Session s(ExoName(n), o);
+    // The first frame beside a later one at 640 x 480, to know that the picture stays in
+    // place on its own (a Draw that forgets glLoadIdentity moves it after the first frame).
+    const Image before = LoadFrame(o.dir, 0);
+    const Image full = s.Grab();
+    s.Resize(320, 240);
+    const Image half = s.Grab();
+    ASSERT_EQ(half.w, 320) << Phrase("asks.frame-size", {{"w", "320"}, {"h", "240"}});
+    ASSERT_EQ(half.h, 240) << Phrase("asks.frame-size", {{"w", "320"}, {"h", "240"}});
+    const Place a = CentreOfWhatShows(full), b = CentreOfWhatShows(half), c = CentreOfWhatShows(before);
+    // An empty picture, or one that moves, is the frame's fault, which the animation's checks tell.
+    if (a.x < 0 || c.x < 0 || std::abs(c.x - a.x) > 20 || std::abs(c.y - a.y) > 20)
+        GTEST_SKIP() << Phrase("skip.picture-moves");
+    const std::string asks = Phrase("asks.resized-picture", {{"w", "320"}, {"h", "240"}});
+    EXPECT_NEAR(b.x, a.x / 2, 20) << asks;
+    EXPECT_NEAR(b.y, a.y / 2, 20) << asks;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, ReshapeTest, ::testing::ValuesIn(Exercises()));

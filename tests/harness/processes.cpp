@@ -327,8 +327,12 @@ pid_t Start(const std::string& exe, const Options& o)
                                     const ssize_t n = read(input, buffer, sizeof buffer);
                                     if (n <= 0)
                                         break;
-                                    if (f)
+                                    // Flushed at once: a test reads the file while the
+                                    // program runs, as a user reads the pipe.
+                                    if (f) {
                                         std::fwrite(buffer, 1, n, f);
+                                        std::fflush(f);
+                                    }
                                 } else if (k < 0 && errno != EINTR) {
                                     break;
                                 }

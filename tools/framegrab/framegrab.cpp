@@ -209,15 +209,27 @@ void SavePng(const std::string& path, int w, int h, const std::vector<unsigned c
     std::rename(tmp.c_str(), path.c_str());
 }
 
-// Reads the viewport from its corner (0, 0), the whole window for programs whose reshape
-// sets the viewport to (0, 0, w, h). The program's pack alignment and read buffer are put back.
+// Reads the whole window, as a user sees it, whatever viewport the program set: a reshape
+// that forgets glViewport leaves the picture in a corner, and the frame must show it there.
+// Failing the window's size, the viewport from its corner (0, 0). The program's pack
+// alignment and read buffer are put back.
 void SaveBackBuffer(const std::string& fileName)
 {
     GLint viewport[4], packAlignment, readBuffer;
     glGetIntegerv(GL_VIEWPORT, viewport);
     glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
     glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-    const int w = viewport[2], h = viewport[3];
+    int w = viewport[2], h = viewport[3];
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    Window root;
+    int x, y;
+    unsigned int ww = 0, wh = 0, border, depth;
+    if (display != nullptr && drawable != 0 &&
+        XGetGeometry(display, drawable, &root, &x, &y, &ww, &wh, &border, &depth) && ww > 0 && wh > 0) {
+        w = static_cast<int>(ww);
+        h = static_cast<int>(wh);
+    }
     if (w <= 0 || h <= 0)
         return;
     std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);

@@ -192,6 +192,9 @@ std::string RecordId(const std::string& gtestName)
 std::string WithoutPlace(const std::string& m)
 {
     const size_t nl = m.find('\n');
+    // GoogleTest's place of an exception thrown in the test body.
+    if (nl != std::string::npos && m.compare(0, nl, "unknown file") == 0)
+        return m.substr(nl + 1);
     if (nl != std::string::npos && m.rfind(':', nl) != std::string::npos) {
         const std::string first = m.substr(0, nl);
         if (std::regex_match(first, std::regex(R"(.*:[0-9]+)")))
@@ -474,6 +477,7 @@ Finding FromGtest(const Test& t, const std::string& raw)
     }
     const std::vector<std::string> lines = Split(body, '\n');
     std::string prog, lab, note, name, relation;
+    bool stopped = false;  // by an exception: its message is what happened, no values compared
     auto Rest = [&](size_t from) {
         std::string r;
         bool diff = false;
@@ -520,8 +524,12 @@ Finding FromGtest(const Test& t, const std::string& raw)
     } else if (!lines.empty() && lines[0] == "Failed") {
         note = Rest(1);
     } else if (!lines.empty() && lines[0].rfind("C++ exception with description \"", 0) == 0) {
-        note = lines[0].substr(32);
-        note = note.substr(0, note.rfind("\" thrown"));
+        // What stopped the test, without GoogleTest's words around it.
+        note = body.substr(32);
+        note = note.substr(0, note.rfind("\" thrown in"));
+        stopped = true;
+    } else if (!lines.empty() && lines[0].rfind("C++ exception with unknown type", 0) == 0) {
+        stopped = true;
     } else if (!lines.empty() && lines[0].rfind("Expected: (", 0) == 0) {
         // "Expected: (a) > (b), actual: 0 vs 20000": the program's value, and what the lab allows.
         static const std::regex compare(R"(^Expected: \((.*)\) (==|!=|<|<=|>|>=) \(.*\), actual: (.*) vs (.*)$)");
@@ -564,7 +572,11 @@ Finding FromGtest(const Test& t, const std::string& raw)
         prog = "\"" + a + "\"";
         lab = "\"" + b + "\"";
     }
-    if (!prog.empty() && prog.size() + lab.size() < 400) {
+    if (stopped) {
+        f.id = note.empty() ? "check.plain" : "check.note";
+        if (!note.empty())
+            f.values.push_back({"note_bytes", note.size() > 2000 ? Head(note, 300) : note});
+    } else if (!prog.empty() && prog.size() + lab.size() < 400) {
         f.id = "check.values";
         f.values.push_back({"relation", relation});
         f.values.insert(f.values.end(), {{"name", name}, {"prog_bytes", Head(prog, 160)}, {"lab_bytes", Head(lab, 160)}, {"note", note}, {"note_bytes", note}});

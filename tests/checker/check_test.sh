@@ -325,10 +325,10 @@ kinds)
   # The same report in French, from the same records.
   "$build/tools/checkreport/checkreport" --report "$work/report" --programs "$work/programs" \
     --selected exo4,exo5,exo6,exo7,exo8,exo9 --lang fr >"$work/out-fr" || true
-  grep -q -F 'Le cube A tourne de 0.05° par image autour de Y' "$work/out-fr" ||
+  grep -q -F 'Le cube A tourne de 0,05° par image autour de Y' "$work/out-fr" ||
     Fail "the French summary: $(tail -n 4 "$work/out-fr")"
   Page fr
-  Seen fr 'Le cube A tourne de 0.05° par image autour de Y ; le programme le tourne de 0.5° par image'
+  Seen fr 'Le cube A tourne de 0,05° par image autour de Y ; le programme le tourne de 0,5° par image'
   Seen fr "L'image texture.jpg de exo8 est à l'envers"
   Seen fr '<th>texte du TP</th>'
   Seen fr 'lang="fr"'

@@ -139,6 +139,18 @@ std::string Bits(unsigned v, const std::vector<std::pair<unsigned, const char*>>
 
 }  // namespace
 
+// Whether the grabber logs a call's numbers as floats (9 digits): the calls of GL that take
+// floats, named with an f ("glVertex3f", "glLightfv"), and glClearColor.
+bool FloatArguments(const std::string& name)
+{
+    if (name == "glClearColor")
+        return true;
+    if (name.rfind("gl", 0) != 0 || name.rfind("glu", 0) == 0 || name.rfind("glut", 0) == 0)
+        return false;
+    const std::string tail = name.size() > 2 && name.compare(name.size() - 2, 2, "fv") == 0 ? "fv" : name.substr(name.size() - 1);
+    return tail == "f" || tail == "fv";
+}
+
 std::string CallInWords(const std::string& call)
 {
     std::vector<std::string> w = Split(call, ' ');
@@ -155,18 +167,14 @@ std::string CallInWords(const std::string& call)
             w[i] = Bits(v, {{2, "GLUT_DOUBLE"}, {16, "GLUT_DEPTH"}, {32, "GLUT_STENCIL"}, {1, "GLUT_INDEX"}, {8, "GLUT_ALPHA"}}, "GLUT_RGB");
             if (w[i] != "GLUT_RGB" && !(v & 1))
                 w[i] = "GLUT_RGB | " + w[i];
-        } else if (a.size() > 8 && a.find_first_not_of("0123456789.-e+") == std::string::npos) {
-            // The shortest digits that give the same double: 0.05, not 0.050000000000000003.
+        } else if (!a.empty() && a.find_first_not_of("0123456789.-e+") == std::string::npos) {
+            // Each value as the program passed it, in the shortest digits that give it back:
+            // 0.05, not 0.050000000000000003; a float (logged with 9 digits) as a float, 0.9,
+            // not 0.899999976.
             char* end = nullptr;
             const double v = std::strtod(a.c_str(), &end);
-            for (int p = 1; p <= 17 && end && *end == 0; p++) {
-                char b[40];
-                std::snprintf(b, sizeof b, "%.*g", p, v);
-                if (std::strtod(b, nullptr) == v) {
-                    w[i] = b;
-                    break;
-                }
-            }
+            if (end && *end == 0 && end != a.c_str())
+                w[i] = FloatArguments(name) ? text::ShortestFloat(static_cast<float>(v)) : text::Shortest(v);
         } else if (a.rfind("0x", 0) == 0 && name.rfind("gl", 0) == 0) {
             const auto e = Enums().find(std::strtoul(a.c_str(), nullptr, 16));
             if (e != Enums().end())

@@ -265,6 +265,12 @@ const Entry table[] = {
     // The animation.
     {"rate", "{Cube} turns {lab}\xB0 a frame{?axis} about {axis}{/}; the program turns it {prog}\xB0 a frame: at frame {frame} it has turned {got}\xB0 instead of {want}\xB0.",
      "{Cube} tourne de {lab}\xB0 par image{?axis} autour de {axis}{/} ; le programme le tourne de {prog}\xB0 par image : \xE0 l'image {frame} il a tourn\xE9 de {got}\xB0 au lieu de {want}\xB0."},
+    {"rate.phase", "{Cube} turns {lab}\xB0 a frame{?axis} about {axis}{/}, from 0\xB0 at frame 0; the program turns it at that rate, but {by} {dir}: at frame {frame} it has turned {got}\xB0 instead of {want}\xB0.",
+     "{Cube} tourne de {lab}\xB0 par image{?axis} autour de {axis}{/}, \xE0 partir de 0\xB0 \xE0 l'image 0 ; le programme le tourne \xE0 cette vitesse, mais avec {by} {dir} : \xE0 l'image {frame} il a tourn\xE9 de {got}\xB0 au lieu de {want}\xB0."},
+    {"frames.one", "one frame", "une image"},
+    {"frames.n", "{n} frames", "{n} images"},
+    {"dir.ahead", "ahead", "d'avance"},
+    {"dir.behind", "behind", "de retard"},
     {"program.any", "the program", "le programme"},
     {"cube.a", "cube A", "le cube A"},
     {"name.status", "exit status", "statut de sortie"},
@@ -276,10 +282,15 @@ const Entry table[] = {
     {"axis.z", "its own Z axis", "son propre axe Z"},
 
     // Keys.
-    {"key.eye", "After one press of the {key} key, the eye should be at {lab}; the program put it at {prog}.",
-     "Apr\xE8s un appui sur la touche {key}, l'oeil doit \xEAtre en {lab} ; le programme l'a mis en {prog}."},
-    {"key.cube", "After one press of the {key} key, the user cube should be at {lab}, turned {labrot}\xB0; the program put it at {prog}, turned {progrot}\xB0.{?variant} It called {variant}, where the lab asks for glRotated and glTranslated.{/}",
-     "Apr\xE8s un appui sur la touche {key}, le cube doit \xEAtre en {lab}, tourn\xE9 de {labrot}\xB0 ; le programme l'a mis en {prog}, tourn\xE9 de {progrot}\xB0.{?variant} Il a appel\xE9 {variant}, l\xE0 o\xF9 le TP demande glRotated et glTranslated.{/}"},
+    {"key.eye", "After one press of the {key} key, the eye should be at {lab}; the program put it at {prog}.{?type} {Type}.{/}",
+     "Apr\xE8s un appui sur la touche {key}, l'oeil doit \xEAtre en {lab} ; le programme l'a mis en {prog}.{?type} {Type}.{/}"},
+    {"key.cube", "After one press of the {key} key, the user cube should be at {lab}, turned {labrot}\xB0; the program put it at {prog}, turned {progrot}\xB0.{?type} {Type}.{/}{?variant} It called {variant}, where the lab asks for glRotated and glTranslated.{/}",
+     "Apr\xE8s un appui sur la touche {key}, le cube doit \xEAtre en {lab}, tourn\xE9 de {labrot}\xB0 ; le programme l'a mis en {prog}, tourn\xE9 de {progrot}\xB0.{?type} {Type}.{/}{?variant} Il a appel\xE9 {variant}, l\xE0 o\xF9 le TP demande glRotated et glTranslated.{/}"},
+    // The number type, when it is what sets a value apart from the lab's.
+    {"type.float", "the program holds it in a float, where the lab asks for a double",
+     "le programme le garde dans un float, l\xE0 o\xF9 le TP demande un double"},
+    {"type.double", "the program holds it in a double, where the lab asks for a float",
+     "le programme le garde dans un double, l\xE0 o\xF9 le TP demande un float"},
 
     // The console.
     {"help", "The help text of {program} differs from the lab's at line {line}: {?lab_bytes}the lab's reads \"{lab_bytes}\"{/}{?nolab}the lab's text has no such line{/}, the program's {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}has none{/}.",
@@ -556,9 +567,9 @@ const Entry table[] = {
     {"skip.needs-heading", "needs the pointer to turn the heading to 90 degrees; it turned it to {theta} (see the pointer's checks)",
      "demande que la souris tourne le cap \xE0 90 degr\xE9s ; elle l'a tourn\xE9 \xE0 {theta} (voir les v\xE9rifications de la souris)"},
     {"asks.forward-90", "with the heading at 90\xB0, the z key moves the eye 0.3 \xD7 sin(90 / 360 \xD7 6.283185) along X",
-     "avec le cap \xE0 90\xB0, la touche z d\xE9place l'oeil de 0.3 \xD7 sin(90 / 360 \xD7 6.283185) selon X"},
+     "avec le cap \xE0 90\xB0, la touche z d\xE9place l'oeil de 0,3 \xD7 sin(90 / 360 \xD7 6,283185) selon X"},
     {"asks.double-keeps", "exo5 holds the eye in doubles: with the heading at 90\xB0, the z key moves pz by about -2.3e-8, which a double keeps",
-     "exo5 garde l'oeil en doubles : avec le cap \xE0 90\xB0, la touche z d\xE9place pz d'environ -2.3e-8, ce qu'un double garde"},
+     "exo5 garde l'oeil en doubles : avec le cap \xE0 90\xB0, la touche z d\xE9place pz d'environ -2,3e-8, ce qu'un double garde"},
     {"asks.float-drops", "from exo6 on the eye is held in floats: near 5 a float cannot hold the tiny move of the z key at 90\xB0, so pz stays 5",
      "\xE0 partir de exo6 l'oeil est gard\xE9 en floats : pr\xE8s de 5 un float ne peut pas garder le petit d\xE9placement de la touche z \xE0 90\xB0, pz reste donc \xE0 5"},
     {"asks.no-turn-before-motion", "the view does not turn before the pointer first moves",
@@ -570,21 +581,21 @@ const Entry table[] = {
     {"asks.after-drag", "the first motion after a drag brings the whole move since the last motion seen: theta {theta}\xB0",
      "le premier mouvement apr\xE8s un glisser apporte tout le d\xE9placement depuis le dernier mouvement vu : theta {theta}\xB0"},
     {"asks.eighty", "80 pixels to the right turn the heading by 22.5\xB0",
-     "80 pixels vers la droite tournent le cap de 22.5\xB0"},
+     "80 pixels vers la droite tournent le cap de 22,5\xB0"},
     {"asks.cube-keys-eye", "the cube keys do not move the eye: pz stays 5",
      "les touches du cube ne d\xE9placent pas l'oeil : pz reste \xE0 5"},
     {"asks.other-special", "the function keys, Insert, Shift and Control change nothing: the user cube stays at (0, 0, 0), unturned, the eye at (0, 0, 5)",
      "les touches de fonction, Inser, Maj et Ctrl ne changent rien : le cube reste en (0, 0, 0), sans tourner, l'oeil en (0, 0, 5)"},
     {"asks.ten-double", "exo5 holds the cube in doubles: ten steps of 0.1 to the right end just below 1",
-     "exo5 garde le cube en doubles : dix pas de 0.1 vers la droite finissent juste sous 1"},
+     "exo5 garde le cube en doubles : dix pas de 0,1 vers la droite finissent juste sous 1"},
     {"asks.ten-float", "from exo6 on the cube is held in floats: ten steps of 0.1 to the right end at the float just above 1",
-     "\xE0 partir de exo6 le cube est gard\xE9 en floats : dix pas de 0.1 vers la droite finissent au float juste au-dessus de 1"},
+     "\xE0 partir de exo6 le cube est gard\xE9 en floats : dix pas de 0,1 vers la droite finissent au float juste au-dessus de 1"},
     {"asks.72-turns", "72 presses of Home turn the cube 360\xB0, not wrapped to 0",
      "72 appuis sur D\xE9" "but tournent le cube de 360\xB0, sans revenir \xE0 0"},
     {"asks.144-turns", "then 144 presses of End turn it to -360\xB0",
      "puis 144 appuis sur Fin le tournent \xE0 -360\xB0"},
     {"asks.keys-set", "after 5 \xD7 right arrow, 3 \xD7 Page Up, 2 \xD7 q and +, the user cube is at x = 0.5 and the eye at x = -0.6",
-     "apr\xE8s 5 \xD7 fl\xE8" "che droite, 3 \xD7 Page pr\xE9" "c., 2 \xD7 q et +, le cube est en x = 0.5 et l'oeil en x = -0.6"},
+     "apr\xE8s 5 \xD7 fl\xE8" "che droite, 3 \xD7 Page pr\xE9" "c., 2 \xD7 q et +, le cube est en x = 0,5 et l'oeil en x = -0,6"},
     {"asks.light-on-start", "light 0 is on at start: one glLightfv(GL_LIGHT0, GL_POSITION, ...) a frame",
      "la lumi\xE8re 0 est allum\xE9" "e au d\xE9part : un glLightfv(GL_LIGHT0, GL_POSITION, ...) par image"},
     {"asks.light-position", "the light's position is (0, 0, 0, 1) in its own frame",
@@ -598,7 +609,7 @@ const Entry table[] = {
     {"asks.unlit-drawn", "with the light off, the scene is still drawn",
      "la lumi\xE8re \xE9teinte, la sc\xE8ne est toujours dessin\xE9" "e"},
     {"asks.unlit-ambient", "with the light off every surface shows the ambient light alone, 0.2 \xD7 the material",
-     "la lumi\xE8re \xE9teinte, chaque surface ne montre que la lumi\xE8re ambiante, 0.2 \xD7 le mat\xE9riau"},
+     "la lumi\xE8re \xE9teinte, chaque surface ne montre que la lumi\xE8re ambiante, 0,2 \xD7 le mat\xE9riau"},
     {"asks.lit-again", "after a second press of l the scene is lit again",
      "apr\xE8s un second appui sur l la sc\xE8ne est de nouveau \xE9" "clair\xE9" "e"},
     {"asks.two-presses-on", "two presses of l between two frames leave the light on",
@@ -649,7 +660,7 @@ const Entry table[] = {
     {"asks.cube-quarter", "the user cube shows over a quarter of its outline in at least half the frames: it does in {seen} of {n}",
      "le cube se voit sur plus d'un quart de son contour dans au moins la moiti\xE9 des images : c'est le cas dans {seen} sur {n}"},
     {"skip.needs-pointer-turn", "walking along a heading needs the pointer to turn the view 11.25 degrees right, which the frame does not show (see the pointer's checks)",
-     "marcher selon un cap demande que la souris tourne la vue de 11.25 degr\xE9s \xE0 droite, ce que l'image ne montre pas (voir les v\xE9rifications de la souris)"},
+     "marcher selon un cap demande que la souris tourne la vue de 11,25 degr\xE9s \xE0 droite, ce que l'image ne montre pas (voir les v\xE9rifications de la souris)"},
     {"asks.lit-start", "lit at start: surfaces brighter than the ambient light alone",
      "\xE9" "clair\xE9 au d\xE9part : des surfaces plus claires que la lumi\xE8re ambiante seule"},
     {"asks.off-ambient", "with the light off, no surface brighter than the ambient light",
@@ -841,6 +852,20 @@ std::string Find(const Values& v, const std::string& key)
     return "";
 }
 
+// "0.05", "-2.5", "1e-08": a number alone, with a decimal point.
+bool Decimal(const std::string& s)
+{
+    size_t i = s.size() > 1 && s[0] == '-' ? 1 : 0;
+    const size_t dot = s.find('.');
+    if (dot == std::string::npos || dot == i || s.find('.', dot + 1) != std::string::npos)
+        return false;
+    for (; i < s.size(); i++)
+        if (!(s[i] == '.' || (s[i] >= '0' && s[i] <= '9') ||
+              ((s[i] == 'e' || s[i] == '-' || s[i] == '+') && i > dot)))
+            return false;
+    return s[dot + 1] >= '0' && s[dot + 1] <= '9';
+}
+
 bool EndsWithBytes(const std::string& key)
 {
     return key.size() > 6 && key.compare(key.size() - 6, 6, "_bytes") == 0;
@@ -932,6 +957,10 @@ std::string Say(const std::string& id, const Values& values, Lang lang)
             const bool already = name.size() > 5 && name.compare(name.size() - 5, 5, "_said") == 0;
             const bool printed = already || (EndsWithBytes(name) && name != "note_bytes");
             std::string said = already ? v : printed ? Readable(v) : Text(v, lang, EndsWithBytes(name));
+            // A number alone is written with a decimal comma in French ("0,05"); places
+            // "(0, 0, 4.7)" and calls keep their points, whose commas part the coordinates.
+            if (lang == Lang::Fr && !printed && Decimal(said))
+                said[said.find('.')] = ',';
             const bool word = !printed && ((v.size() > 1 && v[0] == '@' && Known(v.substr(1))) || !PhraseId(v).empty());
             // Only the table's words: a program's name ("exo7") keeps its letters.
             if (capital && word && !said.empty() && said[0] >= 'a' && said[0] <= 'z')

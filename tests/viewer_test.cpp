@@ -79,10 +79,13 @@ ViewState Now(Session& s)
     return ReadState(Frame(s.Trace(), f));
 }
 
-// The value a program stores: exactly v in exo5, v rounded to a float once from exo6 on.
+// The value a program stores: exactly v in exo5, v rounded to a float once from exo6 on. The
+// float is volatile: GCC 12's -O3 vectorizes a few inlined calls side by side and drops the
+// rounding to a float (double to float to double folded to nothing).
 double Stored(int exo, double v)
 {
-    return exo == 5 ? v : static_cast<double>(static_cast<float>(v));
+    volatile float f = static_cast<float>(v);
+    return exo == 5 ? v : static_cast<double>(f);
 }
 
 // Between two frames only the input callbacks run: they may flip a capability, nothing else,

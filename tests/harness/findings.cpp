@@ -199,8 +199,13 @@ std::string TypeFault(double prog, double lab)
 {
     if (prog == lab || !std::isfinite(prog) || !std::isfinite(lab))
         return "";
-    const bool progFloat = static_cast<double>(static_cast<float>(prog)) == prog;
-    const bool labFloat = static_cast<double>(static_cast<float>(lab)) == lab;
+    // Through a volatile float, which no optimizer folds away.
+    const auto AsFloat = [](double v) {
+        volatile float f = static_cast<float>(v);
+        return static_cast<double>(f);
+    };
+    const bool progFloat = AsFloat(prog) == prog;
+    const bool labFloat = AsFloat(lab) == lab;
     // The same number but for the rounding of a float's 24 bits.
     const bool near = std::abs(prog - lab) <= 1e-6 * std::max(1.0, std::abs(lab));
     if (!near || progFloat == labFloat)

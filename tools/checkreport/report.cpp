@@ -519,6 +519,10 @@ std::string CauseKey(const Test& t, Lang lang)
 // A failure that only says the program never showed its window.
 bool NoStart(const Test& t)
 {
+    // A program that ends with the wrong status where the lab asks it to end at once (after
+    // a picture it cannot use) opens no window as it should: its status is the fault.
+    if (std::any_of(t.findings.begin(), t.findings.end(), [](const Finding& f) { return f.id == "exit"; }))
+        return false;
     return t.cause == "run.nowindow" || t.cause == "run.hang.nowindow" ||
            (t.cause == "run.crash" && !t.runs.empty() && t.runs.front().frames == "0");
 }

@@ -574,6 +574,10 @@ Finding FromGtest(const Test& t, const std::string& raw)
         f.id = "check.text";
         f.values.insert(f.values.end(), {{"line", std::to_string(line)}, {"lab_bytes", LineAt(b)}, {"prog_bytes", LineAt(a)},
                                          {"lab_text", b}, {"prog_text", a}});
+        // What the lab asks of that text, in the table's words: which stream it is, say.
+        note = WithoutTemporaryFolders(note);
+        if (note.find("{{") != std::string::npos)
+            f.values.push_back({"note_bytes", note});
         return f;
     }
     if (Unquote(prog, a) && Unquote(lab, b)) {

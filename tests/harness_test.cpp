@@ -211,6 +211,10 @@ TEST(Messages, NumbersAreSaidApart)
               "Le cube A tourne de 0,05\xC2\xB0 par image autour de Y, \xC3\xA0 partir de 0\xC2\xB0 \xC3\xA0 l'image 0 ; le "
               "programme le tourne \xC3\xA0 cette vitesse, mais avec une image d'avance : \xC3\xA0 l'image 1 il a tourn\xC3\xA9 "
               "de 0,1\xC2\xB0 au lieu de 0,05\xC2\xB0.");
+    EXPECT_EQ(messages::Number("-0.25", messages::Lang::Fr), "-0,25");
+    EXPECT_EQ(messages::Number("0.25", messages::Lang::En), "0.25");
+    EXPECT_EQ(messages::Number("(0, 0.5)", messages::Lang::Fr), "(0, 0.5)");
+    EXPECT_EQ(messages::Number("1e-08", messages::Lang::Fr), "1e-08");
     // Places keep their points: their commas part the coordinates.
     EXPECT_EQ(messages::Say("key.eye", eye, messages::Lang::Fr).find("4,7"), std::string::npos);
 }

@@ -706,6 +706,9 @@ std::string Render(const Finding& f, messages::Lang lang)
             x = Colours(x, lang);
         if (k == "behaviour" && messages::Known("behaviour." + x))
             x = "@behaviour." + x;  // a word, which {Behaviour} begins a sentence with
+        // Two numbers GoogleTest compared, in the reader's way of writing them.
+        if (f.id == "check.values" && (k == "prog_bytes" || k == "lab_bytes"))
+            x = messages::Number(x, lang);
         if (k == "frame" && x.rfind("request ", 0) == 0)  // a session's grab, by its number
             x = messages::Say("frame.request", {{"n", x.substr(8)}}, lang);
         if (k == "printed_id" || k == "diagnosis_id")

@@ -899,6 +899,14 @@ Lang FromEnvironment()
     return Lang::En;
 }
 
+std::string Number(const std::string& s, Lang lang)
+{
+    std::string r = s;
+    if (lang == Lang::Fr && Decimal(r))
+        r[r.find('.')] = ',';
+    return r;
+}
+
 std::string Readable(const std::string& bytes)
 {
     std::string r;
@@ -966,8 +974,8 @@ std::string Say(const std::string& id, const Values& values, Lang lang)
             std::string said = already ? v : printed ? Readable(v) : Text(v, lang, EndsWithBytes(name));
             // A number alone is written with a decimal comma in French ("0,05"); places
             // "(0, 0, 4.7)" and calls keep their points, whose commas part the coordinates.
-            if (lang == Lang::Fr && !printed && Decimal(said))
-                said[said.find('.')] = ',';
+            if (!printed)
+                said = Number(said, lang);
             const bool word = !printed && ((v.size() > 1 && v[0] == '@' && Known(v.substr(1))) || !PhraseId(v).empty());
             // Only the table's words: a program's name ("exo7") keeps its letters.
             if (capital && word && !said.empty() && said[0] >= 'a' && said[0] <= 'z')

@@ -200,7 +200,7 @@ TEST(Messages, NumbersAreSaidApart)
     EXPECT_FALSE(same);
     EXPECT_NE(std::string(same.message()).find("Which is: 0.30000001\n  lab\n    Which is: 0.3\n"), std::string::npos)
         << same.message();
-    EXPECT_NE(std::string(same.message()).find("{{type.float}}"), std::string::npos) << same.message();
+    EXPECT_NE(std::string(same.message()).find("{{type.float.then}}"), std::string::npos) << same.message();
     const messages::Values eye = {{"key", "`z`"}, {"lab", "(0, 0, 4.7)"}, {"prog", "(0, 0, 4.6999998)"}, {"type", "@type.float"}};
     EXPECT_EQ(messages::Say("key.eye", eye, messages::Lang::En),
               "After one press of the `z` key, the eye should be at (0, 0, 4.7); the program put it at (0, 0, 4.6999998). "

@@ -224,7 +224,7 @@ std::string TypeFault(double prog, double lab)
       << "\n    Which is: " << l;
     const std::string type = TypeFault(prog, lab);
     if (!type.empty())
-        r << "\n" << Phrase(type.substr(1)) << ":";
+        r << "\n" << Phrase(type.substr(1) + ".then");
     return r;
 }
 

@@ -291,6 +291,11 @@ const Entry table[] = {
      "le programme le garde dans un float, l\xE0 o\xF9 le TP demande un double"},
     {"type.double", "the program holds it in a double, where the lab asks for a float",
      "le programme le garde dans un double, l\xE0 o\xF9 le TP demande un float"},
+    // The same, before what the lab asks there.
+    {"type.float.then", "the program holds it in a float, where the lab asks for a double:",
+     "le programme le garde dans un float, l\xE0 o\xF9 le TP demande un double :"},
+    {"type.double.then", "the program holds it in a double, where the lab asks for a float:",
+     "le programme le garde dans un double, l\xE0 o\xF9 le TP demande un float :"},
 
     // The console.
     {"help", "The help text of {program} differs from the lab's at line {line}: {?lab_bytes}the lab's reads \"{lab_bytes}\"{/}{?nolab}the lab's text has no such line{/}, the program's {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}has none{/}.",

@@ -227,6 +227,33 @@ INSTANTIATE_TEST_SUITE_P(ImmediateAndLists, CubeTest,
 
 // ---- exo4 --------------------------------------------------------------------------------
 
+namespace {
+
+// A turn that is not the lab's, said as a rate (the program turns it by another angle a
+// frame) or as a phase (the right rate, some frames ahead or behind), from its angles at
+// frames 1 and 1800; `n` is the frame said, `got` its angle.
+std::string SayTurn(const char* cube, const char* axis, double rate, double at1, double at1800, long n, double got)
+{
+    const double progRate = (at1800 - at1) / 1799;
+    const double ahead = (at1 - rate) / rate;
+    const std::vector<std::pair<std::string, std::string>> common = {
+        {"cube", cube}, {"axis", axis}, {"lab", Num(rate)}, {"frame", std::to_string(n)},
+        {"got", Num(got)}, {"want", Num(static_cast<double>(n) * rate)}};
+    if (std::abs(progRate - rate) <= 1e-9 * std::abs(rate) && std::abs(ahead - std::round(ahead)) < 1e-6 &&
+        std::round(ahead) != 0) {
+        const long k = std::lround(ahead);
+        auto v = common;
+        v.push_back({"by", std::abs(k) == 1 ? Phrase("frames.one") : Phrase("frames.n", {{"n", std::to_string(std::abs(k))}})});
+        v.push_back({"dir", k > 0 ? "@dir.ahead" : "@dir.behind"});
+        return Say("rate.phase", v);
+    }
+    auto v = common;
+    v.push_back({"prog", Num(progRate)});
+    return Say("rate", v);
+}
+
+}  // namespace
+
 TEST(Exo4, AnglesStartAtZeroAndGrowWithTheFrameCounter)
 {
     GX42_CHECKS(Drawn, "animation", "exo4");
@@ -244,14 +271,16 @@ TEST(Exo4, AnglesStartAtZeroAndGrowWithTheFrameCounter)
         const char* axis;
     } turns[6] = {{"@cube.a", "Y"}, {"@cube.b", "Y"}, {"@cube.c.orbit", "(-0.5, 0, 0.5)"},
                   {"@cube.c", "@axis.x"}, {"@cube.c", "@axis.y"}, {"@cube.c", "@axis.z"}};
+    // Two frames tell a rate from a phase: a counter advanced before the frame is drawn turns
+    // at the right rate, a frame ahead.
+    const auto first = Select(Frame(f.trace, 1), "glRotated"), last = Select(Frame(f.trace, 1800), "glRotated");
+    ASSERT_EQ(first.size(), 6u) << Phrase("asks.six-turns");
+    ASSERT_EQ(last.size(), 6u) << Phrase("asks.six-turns");
     for (long n : {1L, 1800L}) {
-        const auto r = Select(Frame(f.trace, n), "glRotated");
-        ASSERT_EQ(r.size(), 6u) << Phrase("asks.six-turns");
+        const auto& r = n == 1 ? first : last;
         for (int i = 0; i < 6; i++)
             EXPECT_EQ(r[i].Arg(0), static_cast<double>(n) * rates[i])
-                << Say("rate", {{"cube", turns[i].cube}, {"axis", turns[i].axis}, {"lab", Num(rates[i])},
-                                {"prog", Num(r[i].Arg(0) / static_cast<double>(n))}, {"frame", std::to_string(n)},
-                                {"got", Num(r[i].Arg(0))}, {"want", Num(static_cast<double>(n) * rates[i])}});
+                << SayTurn(turns[i].cube, turns[i].axis, rates[i], first[i].Arg(0), last[i].Arg(0), n, r[i].Arg(0));
         EXPECT_EQ(r[2].args[1], "-0.5") << Phrase("asks.orbit-axis");
         EXPECT_EQ(r[2].args[3], "0.5") << Phrase("asks.orbit-axis");
     }

@@ -13,6 +13,7 @@
 #include "english.h"
 #include "harness.h"
 #include "messages.h"
+#include "text.h"
 
 using namespace harness;
 
@@ -137,7 +138,7 @@ TEST(Messages, EachBehaviourIsNamedInBothLanguages)
 TEST(Messages, EveryIdTheTestsUseIsInTheTable)
 {
     static const std::regex quoted(
-        R"re("@?((asks|point|where|calls|skip|situation|when|keys|limit|col|corner|cube|key|run|probe|picture|frame|help|exit|rate|axis|program|name)(\.[A-Za-z0-9-]+)+)")re");
+        R"re("@?((asks|point|where|calls|skip|situation|when|keys|limit|col|corner|cube|key|run|probe|picture|frame|help|exit|rate|axis|program|name|type|frames|dir)(\.[A-Za-z0-9-]+)+)")re");
     int ids = 0;
     for (const auto& f : std::filesystem::recursive_directory_iterator(GX42_TESTS_DIR)) {
         const std::string ext = f.path().extension().string();
@@ -179,4 +180,41 @@ TEST(Messages, PhrasesAreSaidInTheReadersLanguage)
               "exo3 crashed (SIGSEGV); it printed on standard error (9 bytes): \"{{cube.b}}\".");
     // An unknown phrase is left as it is.
     EXPECT_EQ(messages::Text("{{no.such|a=1}}", messages::Lang::Fr), "{{no.such|a=1}}");
+}
+
+// Numbers are said in the digits that tell them apart, each as the program passed it, and in
+// French with a decimal comma: never "asks for 0.3, gives 0.3".
+TEST(Messages, NumbersAreSaidApart)
+{
+    EXPECT_EQ(text::Shortest(0.3 * 3), "0.8999999999999999");
+    EXPECT_EQ(text::Shortest(0.9), "0.9");
+    EXPECT_EQ(text::ShortestFloat(0.9f), "0.9");
+    EXPECT_EQ(text::Apart(static_cast<float>(4.7), 4.7), std::make_pair(std::string("4.6999998"), std::string("4.7")));
+    EXPECT_EQ(text::Apart(5.3, 4.7), std::make_pair(std::string("5.3"), std::string("4.7")));
+    EXPECT_EQ(PlacesApart({0, 0, static_cast<float>(4.7)}, {0, 0, 4.7}),
+              std::make_pair(std::string("(0, 0, 4.6999998)"), std::string("(0, 0, 4.7)")));
+    EXPECT_EQ(TypeFault(static_cast<float>(0.3), 0.3), "@type.float");
+    EXPECT_EQ(TypeFault(0.3, static_cast<float>(0.3)), "@type.double");
+    EXPECT_EQ(TypeFault(0.5, 0.3), "");
+    const ::testing::AssertionResult same = SameNumber("e.px", "lab", static_cast<float>(0.3), 0.3);
+    EXPECT_FALSE(same);
+    EXPECT_NE(std::string(same.message()).find("Which is: 0.30000001\n  lab\n    Which is: 0.3\n"), std::string::npos)
+        << same.message();
+    EXPECT_NE(std::string(same.message()).find("{{type.float.then}}"), std::string::npos) << same.message();
+    const messages::Values eye = {{"key", "`z`"}, {"lab", "(0, 0, 4.7)"}, {"prog", "(0, 0, 4.6999998)"}, {"type", "@type.float"}};
+    EXPECT_EQ(messages::Say("key.eye", eye, messages::Lang::En),
+              "After one press of the `z` key, the eye should be at (0, 0, 4.7); the program put it at (0, 0, 4.6999998). "
+              "The program holds it in a float, where the lab asks for a double.");
+    const messages::Values turn = {{"cube", "@cube.a"}, {"axis", "Y"}, {"lab", "0.05"}, {"frame", "1"}, {"got", "0.1"},
+                                   {"want", "0.05"}, {"by", Phrase("frames.one")}, {"dir", "@dir.ahead"}};
+    EXPECT_EQ(messages::Say("rate.phase", turn, messages::Lang::Fr),
+              "Le cube A tourne de 0,05\xC2\xB0 par image autour de Y, \xC3\xA0 partir de 0\xC2\xB0 \xC3\xA0 l'image 0 ; le "
+              "programme le tourne \xC3\xA0 cette vitesse, mais avec une image d'avance : \xC3\xA0 l'image 1 il a tourn\xC3\xA9 "
+              "de 0,1\xC2\xB0 au lieu de 0,05\xC2\xB0.");
+    EXPECT_EQ(messages::Number("-0.25", messages::Lang::Fr), "-0,25");
+    EXPECT_EQ(messages::Number("0.25", messages::Lang::En), "0.25");
+    EXPECT_EQ(messages::Number("(0, 0.5)", messages::Lang::Fr), "(0, 0.5)");
+    EXPECT_EQ(messages::Number("1e-08", messages::Lang::Fr), "1e-08");
+    // Places keep their points: their commas part the coordinates.
+    EXPECT_EQ(messages::Say("key.eye", eye, messages::Lang::Fr).find("4,7"), std::string::npos);
 }

@@ -352,17 +352,17 @@ TEST_P(LoaderTest, MessageStreamAndStatus)
     case CannotOpen:
         EXPECT_EQ(r.status, 1) << ExitDiffers(program, Situation(c), 1, cannotOpen + "texture.jpg", r);
         EXPECT_EQ(r.out, help) << Phrase("asks.stdout-help");
-        EXPECT_EQ(r.err, cannotOpen + "texture.jpg\n");
+        EXPECT_EQ(r.err, cannotOpen + "texture.jpg\n") << Phrase("asks.stderr-message");
         break;
     case WrongSize:
     case WrongType:
         EXPECT_EQ(r.status, 1) << ExitDiffers(program, Situation(c), 1, c.outcome == WrongSize ? wrongSize : wrongType, r);
-        EXPECT_EQ(r.out, help + (c.outcome == WrongSize ? wrongSize : wrongType));
+        EXPECT_EQ(r.out, help + (c.outcome == WrongSize ? wrongSize : wrongType)) << Phrase("asks.stdout-message");
         EXPECT_EQ(r.err, "") << Phrase("asks.no-error");
         break;
     case Libjpeg:
         EXPECT_EQ(r.status, 1) << ExitDiffers(program, Situation(c), 1, c.message, r);
-        EXPECT_EQ(r.out, help);
+        EXPECT_EQ(r.out, help) << Phrase("asks.stdout-help");
         EXPECT_NE(r.err.find(c.message), std::string::npos) << Phrase("asks.message-on", {{"message", c.message}});
         EXPECT_EQ(r.err.find("Erreur"), std::string::npos) << Phrase("asks.libjpeg-only");
         ASSERT_FALSE(r.err.empty()) << Phrase("asks.libjpeg-said");
@@ -370,7 +370,7 @@ TEST_P(LoaderTest, MessageStreamAndStatus)
         break;
     case Loads: {
         ASSERT_EQ(r.status, 0) << ExitDiffers(program, Situation(c), 0, "", r);
-        EXPECT_EQ(r.out, help);
+        EXPECT_EQ(r.out, help) << Phrase("asks.stdout-help");
         if (*c.message)
             EXPECT_NE(r.err.find(c.message), std::string::npos) << Phrase("asks.message-on", {{"message", c.message}});
         else
@@ -451,8 +451,8 @@ TEST_P(UnreadableTest, FileCannotBeOpened)
     chmod(file.c_str(), 0);
     const Result r = RunProgram(program, o);
     EXPECT_EQ(r.status, 1) << ExitDiffers(program, Phrase("situation.unreadable"), 1, cannotOpen + "texture.jpg", r);
-    EXPECT_EQ(r.err, cannotOpen + "texture.jpg\n");
-    EXPECT_EQ(r.out, HelpText(8));
+    EXPECT_EQ(r.err, cannotOpen + "texture.jpg\n") << Phrase("asks.stderr-message");
+    EXPECT_EQ(r.out, HelpText(8)) << Phrase("asks.stdout-help");
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, UnreadableTest, ::testing::Values("exo8", "exo8_sanitized"), ProgramName);
@@ -496,8 +496,8 @@ TEST_P(BadFaceTest, ExoNineStopsAtTheFirstBadFace)
         EXPECT_EQ(r.status, 1) << ExitDiffers(program, Phrase(c.missing ? "situation.missing" : "situation.narrow", {{"file", face}}), 1,
                                               c.missing ? cannotOpen + face : wrongSize, r);
         if (c.missing) {
-            EXPECT_EQ(r.err, cannotOpen + "face4.jpg\n");
-            EXPECT_EQ(r.out, HelpText(9));
+            EXPECT_EQ(r.err, cannotOpen + "face4.jpg\n") << Phrase("asks.stderr-message");
+            EXPECT_EQ(r.out, HelpText(9)) << Phrase("asks.stdout-help");
         } else {
             EXPECT_EQ(r.out, HelpText(9) + wrongSize) << Phrase("asks.size-names-no-file");
             EXPECT_EQ(r.err, "") << Phrase("asks.no-error");

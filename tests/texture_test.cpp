@@ -297,7 +297,10 @@ TEST_P(TextureKeyTest, TSwitchesTexturingAndCapitalTDoesNothing)
         r.x = at.x;
         r.y = at.y;
         r.observed = im.At(at.x, at.y);
-        r.expected = {{255, static_cast<int>(255 * c.g), static_cast<int>(255 * c.b)}};
+        // Textured, the face must not show the material's own colour at any brightness: the
+        // colour refused is the material at the brightness of the point shown.
+        const int red = textured ? r.observed.r : 255;
+        r.expected = {{red, static_cast<int>(std::lround(red * c.g)), static_cast<int>(std::lround(red * c.b))}};
         r.absent = textured;
         r.tolerance = 6;
         r.what = Phrase("point.material", {{"when", what}, {"n", std::to_string(n)}, {"all", std::to_string(points)}});

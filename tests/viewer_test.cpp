@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "text.h"
 
 using namespace harness;
 
@@ -78,10 +79,13 @@ ViewState Now(Session& s)
     return ReadState(Frame(s.Trace(), f));
 }
 
-// The value a program stores: exactly v in exo5, v rounded to a float once from exo6 on.
+// The value a program stores: exactly v in exo5, v rounded to a float once from exo6 on. The
+// float is volatile: GCC 12's -O3 vectorizes a few inlined calls side by side and drops the
+// rounding to a float (double to float to double folded to nothing).
 double Stored(int exo, double v)
 {
-    return exo == 5 ? v : static_cast<double>(static_cast<float>(v));
+    volatile float f = static_cast<float>(v);
+    return exo == 5 ? v : static_cast<double>(f);
 }
 
 // Between two frames only the input callbacks run: they may flip a capability, nothing else,
@@ -147,10 +151,13 @@ TEST_P(EyeTest, MovementKeysFollowTheKeyTable)
         Session s(ExoName(exo), Traced());
         s.Key(c.key);
         const ViewState e = Now(s);
-        const std::vector<std::pair<std::string, std::string>> eye = {
-            {"key", c.key},
-            {"lab", "(" + Num(c.px) + ", " + Num(c.py) + ", " + Num(c.pz) + ")"},
-            {"prog", "(" + Num(e.px) + ", " + Num(e.py) + ", " + Num(e.pz) + ")"}};
+        // Each coordinate in the digits that tell the two places apart, and the number type
+        // when it is the fault.
+        const auto [prog, lab] = PlacesApart({e.px, e.py, e.pz}, {Stored(exo, c.px), Stored(exo, c.py), Stored(exo, c.pz)});
+        std::string type = TypeFault(e.px, Stored(exo, c.px));
+        type = type.empty() ? TypeFault(e.py, Stored(exo, c.py)) : type;
+        type = type.empty() ? TypeFault(e.pz, Stored(exo, c.pz)) : type;
+        const std::vector<std::pair<std::string, std::string>> eye = {{"key", c.key}, {"lab", lab}, {"prog", prog}, {"type", type}};
         EXPECT_EQ(e.px, Stored(exo, c.px)) << Say("key.eye", eye);
         EXPECT_EQ(e.py, Stored(exo, c.py)) << Say("key.eye", eye);
         EXPECT_EQ(e.pz, Stored(exo, c.pz)) << Say("key.eye", eye);
@@ -210,7 +217,7 @@ TEST_P(EyeTest, ForwardAtNinetyDegreesShowsTheNumberType)
     s.Key("z");
     e = Now(s);
     const double a = 90.0 / 360.0 * 6.283185;
-    EXPECT_EQ(e.px, Stored(exo, 0.3 * std::sin(a))) << Phrase("asks.forward-90");
+    EXPECT_SAME_NUMBER(e.px, Stored(exo, 0.3 * std::sin(a))) << Phrase("asks.forward-90");
     if (exo == 5) {
         EXPECT_LT(e.pz, 5) << Phrase("asks.double-keeps");
         EXPECT_GT(e.pz, 5 - 1e-7) << Phrase("asks.double-keeps");
@@ -241,19 +248,19 @@ TEST_P(EyeTest, PointerTurnsTheViewWithOneWrapOfTheHeading)
         s.PointerTo(p.x, p.y);
         const ViewState e = Now(s);
         const std::string turn = Phrase("asks.pointer-turn", {{"phi", Num(p.phi)}, {"theta", Num(p.theta)}});
-        EXPECT_EQ(e.phi, Stored(exo, p.phi)) << turn;
-        EXPECT_EQ(e.theta, Stored(exo, p.theta)) << turn;
+        EXPECT_SAME_NUMBER(e.phi, Stored(exo, p.phi)) << turn;
+        EXPECT_SAME_NUMBER(e.theta, Stored(exo, p.theta)) << turn;
     }
     // Motion with a button held reaches no callback; the next passive motion brings the whole
     // displacement at once.
     s.PointerTo(400, 350);
-    ASSERT_EQ(Now(s).theta, Stored(exo, 80 * 90.0 / 320)) << Phrase("asks.pointer-turn", {{"phi", Num(110 * 90.0 / 320)}, {"theta", Num(80 * 90.0 / 320)}});
+    ASSERT_SAME_NUMBER(Now(s).theta, Stored(exo, 80 * 90.0 / 320)) << Phrase("asks.pointer-turn", {{"phi", Num(110 * 90.0 / 320)}, {"theta", Num(80 * 90.0 / 320)}});
     s.Press(1);
     s.PointerTo(500, 350);
     s.Release(1);
-    EXPECT_EQ(Now(s).theta, Stored(exo, 80 * 90.0 / 320)) << Phrase("asks.drag");
+    EXPECT_SAME_NUMBER(Now(s).theta, Stored(exo, 80 * 90.0 / 320)) << Phrase("asks.drag");
     s.PointerTo(501, 350);
-    EXPECT_EQ(Now(s).theta, Stored(exo, 181 * 90.0 / 320)) << Phrase("asks.after-drag", {{"theta", Num(181 * 90.0 / 320)}});
+    EXPECT_SAME_NUMBER(Now(s).theta, Stored(exo, 181 * 90.0 / 320)) << Phrase("asks.after-drag", {{"theta", Num(181 * 90.0 / 320)}});
     ExpectCallbacksDrawNothing(s.Trace());
 }
 
@@ -291,12 +298,13 @@ TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
         Session s(ExoName(exo), Traced());
         s.Key(c.key);
         const ViewState e = Now(s);
+        const auto [prog, lab] = PlacesApart({e.cubepx, e.cubepy, e.cubepz}, {Stored(exo, c.x), Stored(exo, c.y), Stored(exo, c.z)});
+        const auto [progrot, labrot] = text::Apart(e.cuberot, c.rot);
+        std::string type = TypeFault(e.cubepx, Stored(exo, c.x));
+        type = type.empty() ? TypeFault(e.cubepy, Stored(exo, c.y)) : type;
+        type = type.empty() ? TypeFault(e.cubepz, Stored(exo, c.z)) : type;
         const std::vector<std::pair<std::string, std::string>> cube = {
-            {"key", c.key},
-            {"lab", "(" + Num(c.x) + ", " + Num(c.y) + ", " + Num(c.z) + ")"},
-            {"labrot", Num(c.rot)},
-            {"prog", "(" + Num(e.cubepx) + ", " + Num(e.cubepy) + ", " + Num(e.cubepz) + ")"},
-            {"progrot", Num(e.cuberot)},
+            {"key", c.key}, {"lab", lab}, {"labrot", labrot}, {"prog", prog}, {"progrot", progrot}, {"type", type},
             {"variant", OtherCalls(s.Trace())}};
         EXPECT_EQ(e.cubepx, Stored(exo, c.x)) << Say("key.cube", cube);
         EXPECT_EQ(e.cubepy, Stored(exo, c.y)) << Say("key.cube", cube);
@@ -328,9 +336,9 @@ TEST_P(CubeKeysTest, RepeatedStepsRoundAsTheNumberTypeDoes)
     s.Key("Right", 10);
     ViewState e = Now(s);
     if (exo == 5) {
-        EXPECT_EQ(e.cubepx, std::nextafter(1.0, 0.0)) << Phrase("asks.ten-double");
+        EXPECT_SAME_NUMBER(e.cubepx, std::nextafter(1.0, 0.0)) << Phrase("asks.ten-double");
     } else {
-        EXPECT_EQ(e.cubepx, static_cast<double>(std::nextafter(1.0f, 2.0f)))
+        EXPECT_SAME_NUMBER(e.cubepx, static_cast<double>(std::nextafter(1.0f, 2.0f)))
             << Phrase("asks.ten-float");
     }
     s.Key("Home", 72);

@@ -15,7 +15,7 @@
 #   current     docs/images/check-report.png was made from the sources as they are
 #   kinds       planted faults of several kinds (a rate, a help-text line, a picture upside
 #               down, a missing window, a wrong exit status, the eye walking backwards, glRotatef
-#               for glRotated) checked at once, the report opened in headless Chromium in English
+#               for glRotated, a program that quits on a key) checked at once, the report opened in headless Chromium in English
 #               and in French: what a reader must see is on the page, and the French page shows
 #               no English word (skipped, status 77, when Chromium is not installed)
 set -euo pipefail
@@ -273,11 +273,19 @@ kinds)
   for fault in exo4-cube-a-rate exo5-help-with-light exo8-picture-upside-down; do
     cp "$build/tests/mutants/$fault/programs/${fault%%-*}" "$work/programs/"
   done
-  # exo5 also walks backwards (z and s swapped); exo7 calls glRotatef for glRotated.
-  bash "$src/tests/checker/plant.sh" "$work/programs" "$build" exo6=nowindow exo9=exitzero exo5=walkback exo7=rotatef
+  # exo5 also walks backwards (z and s swapped); exo7 calls glRotatef for glRotated; exo8
+  # also ends when d is pressed, which stops the tests that drive it on an exception.
+  bash "$src/tests/checker/plant.sh" "$work/programs" "$build" exo6=nowindow exo9=exitzero exo5=walkback exo7=rotatef exo8=quits
   Check --only exo4,exo5,exo6,exo7,exo8,exo9 --lang en --report "$work/report" "$work/programs"
   [ "$status" -eq 1 ] || Fail "status $status, not 1: $(tail -n 5 "$work/err")"
   grep -q '^  [0-9]* of [0-9]* tests | exo4: [0-9]*' "$work/out" || Fail "no progress by exercise: $(head -n 5 "$work/out")"
+  # The terminal says at least the first cause of every exercise that failed, each once.
+  for exo in exo4 exo5 exo6 exo7 exo8 exo9; do
+    grep -q "^  $exo[ :]" "$work/out" || Fail "the terminal says no cause of $exo: $(sed -n '/tests failed/,$p' "$work/out")"
+  done
+  [ "$(grep -c "^  exo5: .*line 15" "$work/out")" -eq 1 ] || Fail "exo5's help line is not said once: $(grep 'line 15' "$work/out")"
+  # A wrong exit status after a bad picture is said as such, not as a window never shown.
+  if grep -q 'exo9 never showed its window' "$work/out"; then Fail "exo9's exit status said as a missing window"; fi
   sandbox=()
   [ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)
   # One page load per language: the DOM as Chromium built it, then its text outside the
@@ -317,7 +325,7 @@ kinds)
     file=${img#<img src=\"}
     [ -f "$work/report/${file%\"}" ] || Fail "the $kind picture is not in the report folder"
   done
-  for raw in 'Expected equality of these values' 'Which is:' '_test.cpp' 'Google Test trace'; do
+  for raw in 'Expected equality of these values' 'Which is:' '_test.cpp' 'Google Test trace' 'unknown file' 'C++ exception'; do
     if grep -q -F -- "$raw" "$work/seen-en.html"; then Fail "GoogleTest's output shows unfolded: $raw"; fi
   done
   grep -q -F 'Expected equality of these values' "$work/dom-en.html" || Fail "GoogleTest's output is not kept, folded"
@@ -325,10 +333,19 @@ kinds)
   # The same report in French, from the same records.
   "$build/tools/checkreport/checkreport" --report "$work/report" --programs "$work/programs" \
     --selected exo4,exo5,exo6,exo7,exo8,exo9 --lang fr >"$work/out-fr" || true
-  grep -q -F 'Le cube A tourne de 0.05° par image autour de Y' "$work/out-fr" ||
+  grep -q -F 'Le cube A tourne de 0,05° par image autour de Y' "$work/out-fr" ||
     Fail "the French summary: $(tail -n 4 "$work/out-fr")"
+  # French: a count of one in the singular, a space before the colon after an exercise's name.
+  grep -q '^  exo4 : ' "$work/out-fr" || Fail "no space before the colon in French: $(grep '^  exo4' "$work/out-fr")"
   Page fr
-  Seen fr 'Le cube A tourne de 0.05° par image autour de Y ; le programme le tourne de 0.5° par image'
+  Seen fr '1 échoué'
+  if grep -q -E '(^|[^0-9])1 (échoués|non lancés|tests propres)' "$work/seen-fr.html"; then
+    Fail "a plural after 1 in French: $(grep -o -E '(^|[^0-9])1 (échoués|non lancés|tests propres)' "$work/seen-fr.html" | head -n 3)"
+  fi
+  for raw in 'unknown file' 'C++ exception' "d'exo"; do
+    if grep -q -F -- "$raw" "$work/seen-fr.html"; then Fail "the French page shows: $raw"; fi
+  done
+  Seen fr 'Le cube A tourne de 0,05° par image autour de Y ; le programme le tourne de 0,5° par image'
   Seen fr "L'image texture.jpg de exo8 est à l'envers"
   Seen fr '<th>texte du TP</th>'
   Seen fr 'lang="fr"'

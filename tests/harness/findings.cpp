@@ -7,6 +7,7 @@
 #include "jpegfiles.h"
 #include "messages.h"
 #include "record.h"
+#include "text.h"
 
 #include <png.h>
 
@@ -181,6 +182,50 @@ std::string Num(double v)
     char b[32];
     std::snprintf(b, sizeof b, "%.6g", v);
     return b;
+}
+
+std::pair<std::string, std::string> PlacesApart(const std::vector<double>& prog, const std::vector<double>& lab)
+{
+    std::string a = "(", b = "(";
+    for (size_t i = 0; i < prog.size() && i < lab.size(); i++) {
+        const auto [p, l] = text::Apart(prog[i], lab[i]);
+        a += (i ? ", " : "") + p;
+        b += (i ? ", " : "") + l;
+    }
+    return {a + ")", b + ")"};
+}
+
+std::string TypeFault(double prog, double lab)
+{
+    if (prog == lab || !std::isfinite(prog) || !std::isfinite(lab))
+        return "";
+    // Through a volatile float, which no optimizer folds away.
+    const auto AsFloat = [](double v) {
+        volatile float f = static_cast<float>(v);
+        return static_cast<double>(f);
+    };
+    const bool progFloat = AsFloat(prog) == prog;
+    const bool labFloat = AsFloat(lab) == lab;
+    // The same number but for the rounding of a float's 24 bits.
+    const bool near = std::abs(prog - lab) <= 1e-6 * std::max(1.0, std::abs(lab));
+    if (!near || progFloat == labFloat)
+        return "";
+    return progFloat ? "@type.float" : "@type.double";
+}
+
+::testing::AssertionResult SameNumber(const char* progText, const char* labText, double prog, double lab)
+{
+    if (prog == lab)
+        return ::testing::AssertionSuccess();
+    // GoogleTest's own form, which the report reads: the two values, the program's first.
+    const auto [p, l] = text::Apart(prog, lab);
+    ::testing::AssertionResult r = ::testing::AssertionFailure();
+    r << "Expected equality of these values:\n  " << progText << "\n    Which is: " << p << "\n  " << labText
+      << "\n    Which is: " << l;
+    const std::string type = TypeFault(prog, lab);
+    if (!type.empty())
+        r << "\n" << Phrase(type.substr(1) + ".then");
+    return r;
 }
 
 // libjpeg's decode of a file, or nothing when it cannot be read.

@@ -360,6 +360,19 @@ std::string InEnglish(const std::string& text);
 std::string KeyInWords(const std::string& keysym);
 // A number as the sentences write it: up to six significant digits.
 std::string Num(double v);
+// Places, the program's and the lab's, "(x, y, z)" each, every coordinate in as many digits as
+// tell the two apart (text::Apart): never the same text for two places that differ.
+std::pair<std::string, std::string> PlacesApart(const std::vector<double>& prog, const std::vector<double>& lab);
+// The number type, when it is what sets a program's value apart from the lab's: "@type.float"
+// (a float where the lab asks for a double: the same number but for a float's rounding),
+// "@type.double" (the other way round), or "".
+std::string TypeFault(double prog, double lab);
+// EXPECT_SAME_NUMBER(prog, lab): prog == lab, GoogleTest's failure written with both numbers
+// in as many digits as tell them apart, and the number type when it is the fault (TypeFault),
+// so that the report never says "the program gives 0.3, the lab asks for 0.3".
+::testing::AssertionResult SameNumber(const char* progText, const char* labText, double prog, double lab);
+#define EXPECT_SAME_NUMBER(prog, lab) EXPECT_PRED_FORMAT2(::harness::SameNumber, prog, lab)
+#define ASSERT_SAME_NUMBER(prog, lab) ASSERT_PRED_FORMAT2(::harness::SameNumber, prog, lab)
 // The failure of a picture uploaded as a texture: `uploaded` (256 x 256 RGB texels) is not
 // `expected`, what libjpeg decodes from `file`, the picture of face `face` (1 to 6, or 0 for
 // exo8's one picture). Names the usual mistake when it is one (upside down, mirrored, turned,

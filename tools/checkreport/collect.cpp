@@ -139,6 +139,18 @@ std::string Bits(unsigned v, const std::vector<std::pair<unsigned, const char*>>
 
 }  // namespace
 
+// Whether the grabber logs a call's numbers as floats (9 digits): the calls of GL that take
+// floats, named with an f ("glVertex3f", "glLightfv"), and glClearColor.
+bool FloatArguments(const std::string& name)
+{
+    if (name == "glClearColor")
+        return true;
+    if (name.rfind("gl", 0) != 0 || name.rfind("glu", 0) == 0 || name.rfind("glut", 0) == 0)
+        return false;
+    const std::string tail = name.size() > 2 && name.compare(name.size() - 2, 2, "fv") == 0 ? "fv" : name.substr(name.size() - 1);
+    return tail == "f" || tail == "fv";
+}
+
 std::string CallInWords(const std::string& call)
 {
     std::vector<std::string> w = Split(call, ' ');
@@ -155,18 +167,14 @@ std::string CallInWords(const std::string& call)
             w[i] = Bits(v, {{2, "GLUT_DOUBLE"}, {16, "GLUT_DEPTH"}, {32, "GLUT_STENCIL"}, {1, "GLUT_INDEX"}, {8, "GLUT_ALPHA"}}, "GLUT_RGB");
             if (w[i] != "GLUT_RGB" && !(v & 1))
                 w[i] = "GLUT_RGB | " + w[i];
-        } else if (a.size() > 8 && a.find_first_not_of("0123456789.-e+") == std::string::npos) {
-            // The shortest digits that give the same double: 0.05, not 0.050000000000000003.
+        } else if (!a.empty() && a.find_first_not_of("0123456789.-e+") == std::string::npos) {
+            // Each value as the program passed it, in the shortest digits that give it back:
+            // 0.05, not 0.050000000000000003; a float (logged with 9 digits) as a float, 0.9,
+            // not 0.899999976.
             char* end = nullptr;
             const double v = std::strtod(a.c_str(), &end);
-            for (int p = 1; p <= 17 && end && *end == 0; p++) {
-                char b[40];
-                std::snprintf(b, sizeof b, "%.*g", p, v);
-                if (std::strtod(b, nullptr) == v) {
-                    w[i] = b;
-                    break;
-                }
-            }
+            if (end && *end == 0 && end != a.c_str())
+                w[i] = FloatArguments(name) ? text::ShortestFloat(static_cast<float>(v)) : text::Shortest(v);
         } else if (a.rfind("0x", 0) == 0 && name.rfind("gl", 0) == 0) {
             const auto e = Enums().find(std::strtoul(a.c_str(), nullptr, 16));
             if (e != Enums().end())
@@ -192,6 +200,9 @@ std::string RecordId(const std::string& gtestName)
 std::string WithoutPlace(const std::string& m)
 {
     const size_t nl = m.find('\n');
+    // GoogleTest's place of an exception thrown in the test body.
+    if (nl != std::string::npos && m.compare(0, nl, "unknown file") == 0)
+        return m.substr(nl + 1);
     if (nl != std::string::npos && m.rfind(':', nl) != std::string::npos) {
         const std::string first = m.substr(0, nl);
         if (std::regex_match(first, std::regex(R"(.*:[0-9]+)")))
@@ -474,6 +485,7 @@ Finding FromGtest(const Test& t, const std::string& raw)
     }
     const std::vector<std::string> lines = Split(body, '\n');
     std::string prog, lab, note, name, relation;
+    bool stopped = false;  // by an exception: its message is what happened, no values compared
     auto Rest = [&](size_t from) {
         std::string r;
         bool diff = false;
@@ -520,8 +532,12 @@ Finding FromGtest(const Test& t, const std::string& raw)
     } else if (!lines.empty() && lines[0] == "Failed") {
         note = Rest(1);
     } else if (!lines.empty() && lines[0].rfind("C++ exception with description \"", 0) == 0) {
-        note = lines[0].substr(32);
-        note = note.substr(0, note.rfind("\" thrown"));
+        // What stopped the test, without GoogleTest's words around it.
+        note = body.substr(32);
+        note = note.substr(0, note.rfind("\" thrown in"));
+        stopped = true;
+    } else if (!lines.empty() && lines[0].rfind("C++ exception with unknown type", 0) == 0) {
+        stopped = true;
     } else if (!lines.empty() && lines[0].rfind("Expected: (", 0) == 0) {
         // "Expected: (a) > (b), actual: 0 vs 20000": the program's value, and what the lab allows.
         static const std::regex compare(R"(^Expected: \((.*)\) (==|!=|<|<=|>|>=) \(.*\), actual: (.*) vs (.*)$)");
@@ -558,13 +574,21 @@ Finding FromGtest(const Test& t, const std::string& raw)
         f.id = "check.text";
         f.values.insert(f.values.end(), {{"line", std::to_string(line)}, {"lab_bytes", LineAt(b)}, {"prog_bytes", LineAt(a)},
                                          {"lab_text", b}, {"prog_text", a}});
+        // What the lab asks of that text, in the table's words: which stream it is, say.
+        note = WithoutTemporaryFolders(note);
+        if (note.find("{{") != std::string::npos)
+            f.values.push_back({"note_bytes", note});
         return f;
     }
     if (Unquote(prog, a) && Unquote(lab, b)) {
         prog = "\"" + a + "\"";
         lab = "\"" + b + "\"";
     }
-    if (!prog.empty() && prog.size() + lab.size() < 400) {
+    if (stopped) {
+        f.id = note.empty() ? "check.plain" : "check.note";
+        if (!note.empty())
+            f.values.push_back({"note_bytes", note.size() > 2000 ? Head(note, 300) : note});
+    } else if (!prog.empty() && prog.size() + lab.size() < 400) {
         f.id = "check.values";
         f.values.push_back({"relation", relation});
         f.values.insert(f.values.end(), {{"name", name}, {"prog_bytes", Head(prog, 160)}, {"lab_bytes", Head(lab, 160)}, {"note", note}, {"note_bytes", note}});
@@ -682,6 +706,9 @@ std::string Render(const Finding& f, messages::Lang lang)
             x = Colours(x, lang);
         if (k == "behaviour" && messages::Known("behaviour." + x))
             x = "@behaviour." + x;  // a word, which {Behaviour} begins a sentence with
+        // Two numbers GoogleTest compared, in the reader's way of writing them.
+        if (f.id == "check.values" && (k == "prog_bytes" || k == "lab_bytes"))
+            x = messages::Number(x, lang);
         if (k == "frame" && x.rfind("request ", 0) == 0)  // a session's grab, by its number
             x = messages::Say("frame.request", {{"n", x.substr(8)}}, lang);
         if (k == "printed_id" || k == "diagnosis_id")

@@ -88,8 +88,11 @@ const Entry table[] = {
     {"page.same.tests", "The same in {n} more tests.", "De m\xEAme dans {n} autres tests."},
     {"page.same.test", "The same in 1 more test.", "De m\xEAme dans un autre test."},
     {"page.passed.list", "{n} passed", "{n} r\xE9ussis"},
+    {"page.passed.list.one", "1 passed", "1 r\xE9ussi"},
     {"page.own.list", "{n} of the project's own tests, which do not apply to a folder of programs",
      "{n} tests propres au projet, qui ne s'appliquent pas \xE0 un dossier de programmes"},
+    {"page.own.list.one", "1 of the project's own tests, which does not apply to a folder of programs",
+     "1 test propre au projet, qui ne s'applique pas \xE0 un dossier de programmes"},
     {"page.skipped.list", "{n} skipped", "{n} non lanc\xE9s"},
     {"page.passed.list.one", "1 passed", "1 r\xE9ussi"},
     {"page.skipped.list.one", "1 skipped", "1 non lanc\xE9"},
@@ -100,8 +103,10 @@ const Entry table[] = {
     {"term.progress.failed.one", "(1 failed)", "(1 \xE9" "chou\xE9)"},
     {"term.failed.one", "1 test failed:", "1 test a \xE9" "chou\xE9 :"},
     {"term.failed.onecause", "{n} tests failed, for one cause:", "{n} tests ont \xE9" "chou\xE9, pour une seule cause :"},
-    {"term.failed", "{n} tests failed, for {causes} causes; the first {shown}:",
-     "{n} tests \xE9" "chou\xE9s, pour {causes} causes ; les {shown} premi\xE8res :"},
+    {"term.failed", "{n} tests failed, for {causes} causes; {shown} of them, the first of each exercise among them:",
+     "{n} tests ont \xE9" "chou\xE9, pour {causes} causes ; en voici {shown}, dont la premi\xE8re de chaque exercice :"},
+    {"term.failed.all", "{n} tests failed, for {causes} causes:",
+     "{n} tests ont \xE9" "chou\xE9, pour {causes} causes :"},
     {"term.report", "Report: {path}", "Rapport : {path}"},
     {"check.checking", "Checking {list} in {folder}", "V\xE9rification de {list} dans {folder}"},
     {"check.own", "Checking {list} of the project's own build", "V\xE9rification de {list} du projet lui-m\xEAme"},
@@ -304,6 +309,10 @@ const Entry table[] = {
      "{program} n'a jamais montr\xE9 d'image : ses {n} autres tests n'ont donc pas \xE9t\xE9 lanc\xE9s. Ce qu'il a fait \xE0 la place est ci-dessous."},
     {"run.notstarted.here", "{n} not run because the program never showed a frame (said above).",
      "{n} non lanc\xE9s parce que le programme n'a jamais montr\xE9 d'image (voir plus haut)."},
+    {"run.notstarted.here.one", "1 not run because the program never showed a frame (said above).",
+     "1 non lanc\xE9 parce que le programme n'a jamais montr\xE9 d'image (voir plus haut)."},
+    {"run.never.here.one", "1 failed because the program never showed its window (said above).",
+     "1 \xE9" "chou\xE9 parce que le programme n'a jamais montr\xE9 sa fen\xEAtre (voir plus haut)."},
     {"run.never.here", "{n} failed because the program never showed its window (said above).",
      "{n} \xE9" "chou\xE9s parce que le programme n'a jamais montr\xE9 sa fen\xEAtre (voir plus haut)."},
     {"printed.nothing", "it printed nothing.", "il n'a rien affich\xE9."},
@@ -337,6 +346,12 @@ const Entry table[] = {
     // The animation.
     {"rate", "{Cube} turns {lab}\xB0 a frame{?axis} about {axis}{/}; the program turns it {prog}\xB0 a frame: at frame {frame} it has turned {got}\xB0 instead of {want}\xB0.",
      "{Cube} tourne de {lab}\xB0 par image{?axis} autour de {axis}{/} ; le programme le tourne de {prog}\xB0 par image : \xE0 l'image {frame} il a tourn\xE9 de {got}\xB0 au lieu de {want}\xB0."},
+    {"rate.phase", "{Cube} turns {lab}\xB0 a frame{?axis} about {axis}{/}, from 0\xB0 at frame 0; the program turns it at that rate, but {by} {dir}: at frame {frame} it has turned {got}\xB0 instead of {want}\xB0.",
+     "{Cube} tourne de {lab}\xB0 par image{?axis} autour de {axis}{/}, \xE0 partir de 0\xB0 \xE0 l'image 0 ; le programme le tourne \xE0 cette vitesse, mais avec {by} {dir} : \xE0 l'image {frame} il a tourn\xE9 de {got}\xB0 au lieu de {want}\xB0."},
+    {"frames.one", "one frame", "une image"},
+    {"frames.n", "{n} frames", "{n} images"},
+    {"dir.ahead", "ahead", "d'avance"},
+    {"dir.behind", "behind", "de retard"},
     {"program.any", "the program", "le programme"},
     {"cube.a", "cube A", "le cube A"},
     {"name.status", "exit status", "statut de sortie"},
@@ -348,10 +363,20 @@ const Entry table[] = {
     {"axis.z", "its own Z axis", "son propre axe Z"},
 
     // Keys.
-    {"key.eye", "After one press of the {key} key, the eye should be at {lab}; the program put it at {prog}.",
-     "Apr\xE8s un appui sur la touche {key}, l'oeil doit \xEAtre en {lab} ; le programme l'a mis en {prog}."},
-    {"key.cube", "After one press of the {key} key, the user cube should be at {lab}, turned {labrot}\xB0; the program put it at {prog}, turned {progrot}\xB0.{?variant} It called {variant}, where the lab asks for glRotated and glTranslated.{/}",
-     "Apr\xE8s un appui sur la touche {key}, le cube doit \xEAtre en {lab}, tourn\xE9 de {labrot}\xB0 ; le programme l'a mis en {prog}, tourn\xE9 de {progrot}\xB0.{?variant} Il a appel\xE9 {variant}, l\xE0 o\xF9 le TP demande glRotated et glTranslated.{/}"},
+    {"key.eye", "After one press of the {key} key, the eye should be at {lab}; the program put it at {prog}.{?type} {Type}.{/}",
+     "Apr\xE8s un appui sur la touche {key}, l'oeil doit \xEAtre en {lab} ; le programme l'a mis en {prog}.{?type} {Type}.{/}"},
+    {"key.cube", "After one press of the {key} key, the user cube should be at {lab}, turned {labrot}\xB0; the program put it at {prog}, turned {progrot}\xB0.{?type} {Type}.{/}{?variant} It called {variant}, where the lab asks for glRotated and glTranslated.{/}",
+     "Apr\xE8s un appui sur la touche {key}, le cube doit \xEAtre en {lab}, tourn\xE9 de {labrot}\xB0 ; le programme l'a mis en {prog}, tourn\xE9 de {progrot}\xB0.{?type} {Type}.{/}{?variant} Il a appel\xE9 {variant}, l\xE0 o\xF9 le TP demande glRotated et glTranslated.{/}"},
+    // The number type, when it is what sets a value apart from the lab's.
+    {"type.float", "the program holds it in a float, where the lab asks for a double",
+     "le programme le garde dans un float, l\xE0 o\xF9 le TP demande un double"},
+    {"type.double", "the program holds it in a double, where the lab asks for a float",
+     "le programme le garde dans un double, l\xE0 o\xF9 le TP demande un float"},
+    // The same, before what the lab asks there.
+    {"type.float.then", "the program holds it in a float, where the lab asks for a double:",
+     "le programme le garde dans un float, l\xE0 o\xF9 le TP demande un double :"},
+    {"type.double.then", "the program holds it in a double, where the lab asks for a float:",
+     "le programme le garde dans un double, l\xE0 o\xF9 le TP demande un float :"},
 
     // The console.
     {"help", "The help text of {program} differs from the lab's at line {line}: {?lab_bytes}the lab's reads \"{lab_bytes}\"{/}{?nolab}the lab's text has no such line{/}, the program's {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}has none{/}.",
@@ -410,6 +435,9 @@ const Entry table[] = {
      "{program} a \xE9t\xE9 tu\xE9 par le signal {code} ({signal}) avant sa premi\xE8re image"},
     {"start.exit", "{program} ended with exit status {code} before its first frame",
      "{program} s'est termin\xE9 avec le statut {code} avant sa premi\xE8re image"},
+    {"start.opened", "{program} ended with status {code} before its first frame{?printed_bytes}, after printing \"{printed_bytes}\"{/}: it tried to open {opened_bytes}, where the lab's pictures are {lab}.",
+     "{program} s'est termin\xE9 avec le statut {code} avant sa premi\xE8re image{?printed_bytes}, apr\xE8s avoir affich\xE9 \"{printed_bytes}\"{/} : il a tent\xE9 d'ouvrir {opened_bytes}, l\xE0 o\xF9 les images du TP sont {lab}."},
+    {"start.no-pictures", "none: the lab's program opens no picture", "aucune : le programme du TP n'ouvre aucune image"},
     {"start.sandboxed", "{start}; the sandbox stopped it: it {limit}",
      "{start} ; le bac \xE0 sable l'a arr\xEAt\xE9 : il {limit}"},
     {"skip.notstarted", "did not start: {why}", "n'a pas d\xE9marr\xE9 : {why}"},
@@ -606,7 +634,7 @@ const Entry table[] = {
     {"asks.two-reshapes", "one reshape at start, one for the resize, and nothing else between frames",
      "un redimensionnement au d\xE9part, un pour le changement de taille, et rien d'autre entre les images"},
     {"asks.depth-enables", "the depth test enabled {n} times in all: at start-up from exo6 on, by each reshape in exo2 to exo5",
-     "le test de profondeur activ\xE9 {n} fois en tout : au d\xE9marrage \xE0 partir d'exo6, \xE0 chaque redimensionnement d'exo2 \xE0 exo5"},
+     "le test de profondeur activ\xE9 {n} fois en tout : au d\xE9marrage \xE0 partir de exo6, \xE0 chaque redimensionnement de exo2 \xE0 exo5"},
     {"calls.reshape-start", "the reshape at start",
      "le redimensionnement du d\xE9part"},
     {"calls.reshape-resize", "the reshape to 100 \xD7 300",
@@ -634,11 +662,11 @@ const Entry table[] = {
     {"skip.needs-heading", "needs the pointer to turn the heading to 90 degrees; it turned it to {theta} (see the pointer's checks)",
      "demande que la souris tourne le cap \xE0 90 degr\xE9s ; elle l'a tourn\xE9 \xE0 {theta} (voir les v\xE9rifications de la souris)"},
     {"asks.forward-90", "with the heading at 90\xB0, the z key moves the eye 0.3 \xD7 sin(90 / 360 \xD7 6.283185) along X",
-     "avec le cap \xE0 90\xB0, la touche z d\xE9place l'oeil de 0.3 \xD7 sin(90 / 360 \xD7 6.283185) selon X"},
+     "avec le cap \xE0 90\xB0, la touche z d\xE9place l'oeil de 0,3 \xD7 sin(90 / 360 \xD7 6,283185) selon X"},
     {"asks.double-keeps", "exo5 holds the eye in doubles: with the heading at 90\xB0, the z key moves pz by about -2.3e-8, which a double keeps",
-     "exo5 garde l'oeil en doubles : avec le cap \xE0 90\xB0, la touche z d\xE9place pz d'environ -2.3e-8, ce qu'un double garde"},
+     "exo5 garde l'oeil en doubles : avec le cap \xE0 90\xB0, la touche z d\xE9place pz d'environ -2,3e-8, ce qu'un double garde"},
     {"asks.float-drops", "from exo6 on the eye is held in floats: near 5 a float cannot hold the tiny move of the z key at 90\xB0, so pz stays 5",
-     "\xE0 partir d'exo6 l'oeil est gard\xE9 en floats : pr\xE8s de 5 un float ne peut pas garder le petit d\xE9placement de la touche z \xE0 90\xB0, pz reste donc \xE0 5"},
+     "\xE0 partir de exo6 l'oeil est gard\xE9 en floats : pr\xE8s de 5 un float ne peut pas garder le petit d\xE9placement de la touche z \xE0 90\xB0, pz reste donc \xE0 5"},
     {"asks.no-turn-before-motion", "the view does not turn before the pointer first moves",
      "la vue ne tourne pas avant le premier mouvement de la souris"},
     {"asks.pointer-turn", "the pointer turns the view 90\xB0 for 320 pixels from where it last was, the heading wrapped once into [0, 360): phi {phi}\xB0, theta {theta}\xB0",
@@ -648,21 +676,21 @@ const Entry table[] = {
     {"asks.after-drag", "the first motion after a drag brings the whole move since the last motion seen: theta {theta}\xB0",
      "le premier mouvement apr\xE8s un glisser apporte tout le d\xE9placement depuis le dernier mouvement vu : theta {theta}\xB0"},
     {"asks.eighty", "80 pixels to the right turn the heading by 22.5\xB0",
-     "80 pixels vers la droite tournent le cap de 22.5\xB0"},
+     "80 pixels vers la droite tournent le cap de 22,5\xB0"},
     {"asks.cube-keys-eye", "the cube keys do not move the eye: pz stays 5",
      "les touches du cube ne d\xE9placent pas l'oeil : pz reste \xE0 5"},
     {"asks.other-special", "the function keys, Insert, Shift and Control change nothing: the user cube stays at (0, 0, 0), unturned, the eye at (0, 0, 5)",
      "les touches de fonction, Inser, Maj et Ctrl ne changent rien : le cube reste en (0, 0, 0), sans tourner, l'oeil en (0, 0, 5)"},
     {"asks.ten-double", "exo5 holds the cube in doubles: ten steps of 0.1 to the right end just below 1",
-     "exo5 garde le cube en doubles : dix pas de 0.1 vers la droite finissent juste sous 1"},
+     "exo5 garde le cube en doubles : dix pas de 0,1 vers la droite finissent juste sous 1"},
     {"asks.ten-float", "from exo6 on the cube is held in floats: ten steps of 0.1 to the right end at the float just above 1",
-     "\xE0 partir d'exo6 le cube est gard\xE9 en floats : dix pas de 0.1 vers la droite finissent au float juste au-dessus de 1"},
+     "\xE0 partir de exo6 le cube est gard\xE9 en floats : dix pas de 0,1 vers la droite finissent au float juste au-dessus de 1"},
     {"asks.72-turns", "72 presses of Home turn the cube 360\xB0, not wrapped to 0",
      "72 appuis sur D\xE9" "but tournent le cube de 360\xB0, sans revenir \xE0 0"},
     {"asks.144-turns", "then 144 presses of End turn it to -360\xB0",
      "puis 144 appuis sur Fin le tournent \xE0 -360\xB0"},
     {"asks.keys-set", "after 5 \xD7 right arrow, 3 \xD7 Page Up, 2 \xD7 q and +, the user cube is at x = 0.5 and the eye at x = -0.6",
-     "apr\xE8s 5 \xD7 fl\xE8" "che droite, 3 \xD7 Page pr\xE9" "c., 2 \xD7 q et +, le cube est en x = 0.5 et l'oeil en x = -0.6"},
+     "apr\xE8s 5 \xD7 fl\xE8" "che droite, 3 \xD7 Page pr\xE9" "c., 2 \xD7 q et +, le cube est en x = 0,5 et l'oeil en x = -0,6"},
     {"asks.light-on-start", "light 0 is on at start: one glLightfv(GL_LIGHT0, GL_POSITION, ...) a frame",
      "la lumi\xE8re 0 est allum\xE9" "e au d\xE9part : un glLightfv(GL_LIGHT0, GL_POSITION, ...) par image"},
     {"asks.light-position", "the light's position is (0, 0, 0, 1) in its own frame",
@@ -676,7 +704,7 @@ const Entry table[] = {
     {"asks.unlit-drawn", "with the light off, the scene is still drawn",
      "la lumi\xE8re \xE9teinte, la sc\xE8ne est toujours dessin\xE9" "e"},
     {"asks.unlit-ambient", "with the light off every surface shows the ambient light alone, 0.2 \xD7 the material",
-     "la lumi\xE8re \xE9teinte, chaque surface ne montre que la lumi\xE8re ambiante, 0.2 \xD7 le mat\xE9riau"},
+     "la lumi\xE8re \xE9teinte, chaque surface ne montre que la lumi\xE8re ambiante, 0,2 \xD7 le mat\xE9riau"},
     {"asks.lit-again", "after a second press of l the scene is lit again",
      "apr\xE8s un second appui sur l la sc\xE8ne est de nouveau \xE9" "clair\xE9" "e"},
     {"asks.two-presses-on", "two presses of l between two frames leave the light on",
@@ -690,7 +718,7 @@ const Entry table[] = {
     {"asks.exo5-no-light", "exo5 has no light: no glLightfv, no glIsEnabled, no GL_LIGHTING",
      "exo5 n'a pas de lumi\xE8re : ni glLightfv, ni glIsEnabled, ni GL_LIGHTING"},
     {"asks.resize-keeps", "a resize neither enables nor disables anything from exo6 on: the program called {call} {arg}",
-     "\xE0 partir d'exo6 un redimensionnement n'active ni ne d\xE9sactive rien : le programme a appel\xE9 {call} {arg}"},
+     "\xE0 partir de exo6 un redimensionnement n'active ni ne d\xE9sactive rien : le programme a appel\xE9 {call} {arg}"},
     {"asks.resized-picture", "after a resize to {w} \xD7 {h}, the picture of 640 \xD7 480 scaled to fill the window, the viewport set to the window's new size",
      "apr\xE8s un redimensionnement \xE0 {w} \xD7 {h}, l'image de 640 \xD7 480 \xE0 l'\xE9" "chelle de la fen\xEAtre, qu'elle remplit, la zone d'affichage mise \xE0 la nouvelle taille de la fen\xEAtre"},
     {"asks.resized-lit", "after a resize the scene is still lit",
@@ -733,7 +761,7 @@ const Entry table[] = {
     {"skip.needs-pointer-turn-18", "walking along a heading needs the pointer to turn the view 18 degrees right, which the frame does not show (see the pointer's checks)",
      "marcher selon un cap demande que la souris tourne la vue de 18 degr\xE9s \xE0 droite, ce que l'image ne montre pas (voir les v\xE9rifications de la souris)"},
     {"skip.needs-pointer-turn", "walking along a heading needs the pointer to turn the view 11.25 degrees right, which the frame does not show (see the pointer's checks)",
-     "marcher selon un cap demande que la souris tourne la vue de 11.25 degr\xE9s \xE0 droite, ce que l'image ne montre pas (voir les v\xE9rifications de la souris)"},
+     "marcher selon un cap demande que la souris tourne la vue de 11,25 degr\xE9s \xE0 droite, ce que l'image ne montre pas (voir les v\xE9rifications de la souris)"},
     {"asks.lit-start", "lit at start: surfaces brighter than the ambient light alone",
      "\xE9" "clair\xE9 au d\xE9part : des surfaces plus claires que la lumi\xE8re ambiante seule"},
     {"asks.off-ambient", "with the light off, no surface brighter than the ambient light",
@@ -766,8 +794,8 @@ const Entry table[] = {
      "apr\xE8s la touche t la texture est d\xE9sactiv\xE9" "e"},
     {"when.capital-t", "the capital T does nothing",
      "la majuscule T ne fait rien"},
-    {"when.t-on", "t again switches texturing back on",
-     "t de nouveau r\xE9" "active la texture"},
+    {"when.t-on", "after a second press of the t key texturing is back on",
+     "apr\xE8s un second appui sur la touche t la texture est r\xE9" "activ\xE9" "e"},
     {"skip.needs-near", "needs z to bring the eye up to the user cube, whose face would fill much of the frame (see the walking eye's checks)",
      "demande que z am\xE8ne l'oeil pr\xE8s du cube, dont la face remplirait une grande partie de l'image (voir les v\xE9rifications du d\xE9placement de l'oeil)"},
     {"skip.needs-far", "needs s to take the eye 30 away, where the cubes still show (see the walking eye's checks)",
@@ -835,7 +863,7 @@ const Entry table[] = {
 
     // The JPEG loader.
     {"situation.case", "the test picture \"{name}\" as texture.jpg",
-     "l'image de test \xAB {name} \xBB comme texture.jpg"},
+     "l'image de test \"{name}\" comme texture.jpg"},
     {"situation.missing", "no {file}",
      "{file} absent"},
     {"situation.narrow", "a {file} of 255 \xD7 256 pixels",
@@ -852,6 +880,10 @@ const Entry table[] = {
      "aucun rapport de sanitizer sur la sortie d'erreur"},
     {"asks.stdout-help", "the loader writes nothing to standard output but the help text",
      "le chargeur n'\xE9" "crit rien sur la sortie standard \xE0 part le texte d'aide"},
+    {"asks.stderr-message", "standard error holds the loader's message and nothing else",
+     "la sortie d'erreur contient le message du chargeur et rien d'autre"},
+    {"asks.stdout-message", "standard output holds the help text, then the loader's message",
+     "la sortie standard contient le texte d'aide, puis le message du chargeur"},
     {"asks.message-on", "standard error holds the message \"{message}\"",
      "la sortie d'erreur contient le message \"{message}\""},
     {"asks.libjpeg-only", "libjpeg's own message, not one of the loader's \"Erreur : ...\"",
@@ -882,8 +914,8 @@ const Entry table[] = {
     {"cmp.le", "at most", "au plus"},
     {"cmp.gt", "more than", "plus de"},
     {"cmp.ge", "at least", "au moins"},
-    {"check.text", "{Behaviour}{?where} ({where}){/}: the program's text differs from the lab's at line {line}: {?lab_bytes}the lab's reads \"{lab_bytes}\"{/}{?nolab}the lab's text has no such line{/}, the program's {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}has none{/}.",
-     "{Behaviour}{?where} ({where}){/} : le texte du programme diff\xE8re de celui du TP \xE0 la ligne {line} : {?lab_bytes}celui du TP dit \"{lab_bytes}\"{/}{?nolab}celui du TP n'a pas cette ligne{/}, celui du programme {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}n'en a pas{/}."},
+    {"check.text", "{Behaviour}{?where} ({where}){/}: {?note_bytes}{note_bytes}; {/}the program's text differs from the lab's at line {line}: {?lab_bytes}the lab's reads \"{lab_bytes}\"{/}{?nolab}the lab's text has no such line{/}, the program's {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}has none{/}.",
+     "{Behaviour}{?where} ({where}){/} : {?note_bytes}{note_bytes} ; {/}le texte du programme diff\xE8re de celui du TP \xE0 la ligne {line} : {?lab_bytes}celui du TP dit \"{lab_bytes}\"{/}{?nolab}celui du TP n'a pas cette ligne{/}, celui du programme {?prog_bytes}\"{prog_bytes}\"{/}{?noprog}n'en a pas{/}."},
     {"check.note", "{Behaviour}{?where} ({where}){/}: {note_bytes}", "{Behaviour}{?where} ({where}){/} : {note_bytes}"},
     // A check whose test says what the lab asks.
     {"check.asks", "{Behaviour}{?where} ({where}){/}: not as the lab asks: {note_bytes}.",
@@ -927,6 +959,20 @@ std::string Find(const Values& v, const std::string& key)
     return "";
 }
 
+// "0.05", "-2.5", "1e-08": a number alone, with a decimal point.
+bool Decimal(const std::string& s)
+{
+    size_t i = s.size() > 1 && s[0] == '-' ? 1 : 0;
+    const size_t dot = s.find('.');
+    if (dot == std::string::npos || dot == i || s.find('.', dot + 1) != std::string::npos)
+        return false;
+    for (; i < s.size(); i++)
+        if (!(s[i] == '.' || (s[i] >= '0' && s[i] <= '9') ||
+              ((s[i] == 'e' || s[i] == '-' || s[i] == '+') && i > dot)))
+            return false;
+    return s[dot + 1] >= '0' && s[dot + 1] <= '9';
+}
+
 bool EndsWithBytes(const std::string& key)
 {
     return key.size() > 6 && key.compare(key.size() - 6, 6, "_bytes") == 0;
@@ -951,6 +997,14 @@ Lang FromEnvironment()
             return std::strncmp(s, "fr", 2) == 0 ? Lang::Fr : Lang::En;
     }
     return Lang::En;
+}
+
+std::string Number(const std::string& s, Lang lang)
+{
+    std::string r = s;
+    if (lang == Lang::Fr && Decimal(r))
+        r[r.find('.')] = ',';
+    return r;
 }
 
 std::string Readable(const std::string& bytes)
@@ -1018,6 +1072,10 @@ std::string Say(const std::string& id, const Values& values, Lang lang)
             const bool already = name.size() > 5 && name.compare(name.size() - 5, 5, "_said") == 0;
             const bool printed = already || (EndsWithBytes(name) && name != "note_bytes");
             std::string said = already ? v : printed ? Readable(v) : Text(v, lang, EndsWithBytes(name));
+            // A number alone is written with a decimal comma in French ("0,05"); places
+            // "(0, 0, 4.7)" and calls keep their points, whose commas part the coordinates.
+            if (!printed)
+                said = Number(said, lang);
             const bool word = !printed && ((v.size() > 1 && v[0] == '@' && Known(v.substr(1))) || !PhraseId(v).empty());
             // Only the table's words: a program's name ("exo7") keeps its letters.
             if (capital && word && !said.empty() && said[0] >= 'a' && said[0] <= 'z')

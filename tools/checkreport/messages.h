@@ -52,6 +52,10 @@ std::vector<std::string> PhraseIds(const std::string& s);
 // A behaviour's name as a test gives it ("help text"), in the reader's language.
 std::string Behaviour(const std::string& name, Lang lang);
 
+// A number alone ("0.05", "-2.5") as a sentence of `lang` writes it: with a decimal comma in
+// French; anything else as it is.
+std::string Number(const std::string& s, Lang lang);
+
 // Bytes a program wrote, made readable: Latin-1 to UTF-8, control bytes as \xNN.
 std::string Readable(const std::string& bytes);
 

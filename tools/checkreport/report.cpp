@@ -122,6 +122,18 @@ using messages::Lang;
 using messages::Say;
 using messages::Word;
 
+// A count and its words: the message `id`, or `id`.one when there is one, in the singular.
+std::string SayN(const std::string& id, size_t n, Lang lang)
+{
+    return n == 1 && messages::Known(id + ".one") ? Word(id + ".one", lang) : Say(id, {{"n", std::to_string(n)}}, lang);
+}
+
+// "3 failed", "1 échoué": a number and a word of the page.
+std::string Counted(size_t n, const std::string& id, Lang lang)
+{
+    return std::to_string(n) + " " + Word(n == 1 && messages::Known(id + ".one") ? id + ".one" : id, lang);
+}
+
 // A table's header from a "a|b|c" word.
 std::string Head(const std::string& id, Lang lang)
 {
@@ -336,12 +348,6 @@ void TextDiff(std::ostream& h, const std::string& lab, const std::string& prog, 
     h << "</table>\n";
 }
 
-// The word after a count: its singular after 1, which French writes differently.
-std::string CountWord(const std::string& id, int n, Lang lang)
-{
-    return Word(n == 1 ? id + ".one" : id, lang);
-}
-
 void Pictures(std::ostream& h, const Test& t, const Finding& f, Lang lang)
 {
     const std::string e = f.Get("expected_image"), o = f.Get("observed_image");
@@ -498,9 +504,25 @@ bool Present(const Options& o, const std::string& exo)
                                 std::find(o.selected.begin(), o.selected.end(), exo) != o.selected.end());
 }
 
+// What tells one cause of a failed test from another: its first sentence, or, for a text that
+// differs, the line that differs and its two versions, which two tests of one behaviour say in
+// two sentences (the help text's own, and that of any text that differs).
+std::string CauseKey(const Test& t, Lang lang)
+{
+    const std::vector<Finding> fs = t.Causes();
+    if (!fs.empty() && (fs.front().id == "help" || fs.front().id == "check.text"))
+        return "text\0" + t.behaviour + '\0' + fs.front().Get("line") + '\0' + fs.front().Get("lab_bytes") + '\0' +
+               fs.front().Get("prog_bytes");
+    return t.Headline(lang);
+}
+
 // A failure that only says the program never showed its window.
 bool NoStart(const Test& t)
 {
+    // A program that ends with the wrong status where the lab asks it to end at once (after
+    // a picture it cannot use) opens no window as it should: its status is the fault.
+    if (std::any_of(t.findings.begin(), t.findings.end(), [](const Finding& f) { return f.id == "exit"; }))
+        return false;
     return t.cause == "run.nowindow" || t.cause == "run.hang.nowindow" ||
            (t.cause == "run.crash" && !t.runs.empty() && t.runs.front().frames == "0");
 }
@@ -601,10 +623,10 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
     const std::string title = Say("page.title", {{"folder", o.programs}}, lang);
     h << "<!DOCTYPE html>\n<html lang=\"" << (lang == Lang::Fr ? "fr" : "en") << "\"><head><meta charset=\"utf-8\">"
       << "<title>" << Html(title) << "</title><style>" << style << "</style></head><body>\n"
-      << "<h1>" << Html(title) << "</h1>\n<p class=\"sub\">" << when << " &middot; " << passed << " "
-      << Html(CountWord("page.passed", passed, lang)) << ", " << failed << " " << Html(CountWord("page.failed", failed, lang));
+      << "<h1>" << Html(title) << "</h1>\n<p class=\"sub\">" << when << " &middot; "
+      << Html(Counted(passed, "page.passed", lang)) << ", " << Html(Counted(failed, "page.failed", lang));
     if (skipped)
-        h << ", " << skipped << " " << Html(CountWord("page.skipped", skipped, lang));
+        h << ", " << Html(Counted(skipped, "page.skipped", lang));
     std::string missing, unbuilt;
     for (const auto& m : o.missing)
         (Unbuilt(o, m) ? unbuilt : missing) += " " + m;
@@ -682,9 +704,9 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
             if (here.empty())
                 continue;
             const Counts c = Count(tests, e, l);
-            h << "<h3>" << Html(LevelTitle(l, lang)) << " &mdash; <span class=\"ok\">" << c.passed << " " << Html(CountWord("page.passed", c.passed, lang)) << "</span>"
-              << (c.failed ? ", <span class=\"bad\">" + std::to_string(c.failed) + " " + Html(CountWord("page.failed", c.failed, lang)) + "</span>" : "")
-              << (c.skipped ? ", <span class=\"skip\">" + std::to_string(c.skipped) + " " + Html(CountWord("page.skipped", c.skipped, lang)) + "</span>" : "")
+            h << "<h3>" << Html(LevelTitle(l, lang)) << " &mdash; <span class=\"ok\">" << Html(Counted(c.passed, "page.passed", lang)) << "</span>"
+              << (c.failed ? ", <span class=\"bad\">" + Html(Counted(c.failed, "page.failed", lang)) + "</span>" : "")
+              << (c.skipped ? ", <span class=\"skip\">" + Html(Counted(c.skipped, "page.skipped", lang)) + "</span>" : "")
               << "</h3>\n";
             std::vector<std::string> behaviours;
             for (const Test* t : here)
@@ -717,9 +739,9 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
                         stopped++;  // said once, above
                         continue;
                     }
-                    const std::string first = t->Headline(lang);
+                    const std::string first = CauseKey(*t, lang);
                     auto g = std::find_if(groups.begin(), groups.end(),
-                                          [&](const auto& x) { return !first.empty() && x.first->Headline(lang) == first; });
+                                          [&](const auto& x) { return !first.empty() && CauseKey(*x.first, lang) == first; });
                     if (g != groups.end())
                         g->second.push_back(t);
                     else
@@ -727,29 +749,29 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
                 }
                 if (stopped)
                     h << "<p class=\"say stopped\">&#x2717; "
-                      << Html(Say("run.never.here", {{"n", std::to_string(stopped)}}, lang)) << "</p>\n";
+                      << Html(SayN("run.never.here", stopped, lang)) << "</p>\n";
                 if (!notRun.empty())
                     h << "<p class=\"say stopped\">&#x2717; "
-                      << Html(Say("run.notstarted.here", {{"n", std::to_string(notRun.size())}}, lang)) << "</p>\n";
+                      << Html(SayN("run.notstarted.here", notRun.size(), lang)) << "</p>\n";
                 for (const auto& [t, same] : groups)
                     FailedTest(h, *t, lang, same);
                 if (!skip.empty()) {
                     h << "<details><summary class=\"skip\">"
-                      << Html(skip.size() == 1 ? Word("page.skipped.list.one", lang) : Say("page.skipped.list", {{"n", std::to_string(skip.size())}}, lang)) << "</summary><ul>";
+                      << Html(SayN("page.skipped.list", skip.size(), lang)) << "</summary><ul>";
                     for (const Test* t : skip)
                         h << "<li>" << Html(t->ctestName) << ": " << Html(t->Message(lang)) << "</li>";
                     h << "</ul></details>\n";
                 }
                 if (!own.empty()) {
                     h << "<details><summary class=\"skip\">"
-                      << Html(Say("page.own.list", {{"n", std::to_string(own.size())}}, lang)) << "</summary><ul>";
+                      << Html(SayN("page.own.list", own.size(), lang)) << "</summary><ul>";
                     for (const Test* t : own)
                         h << "<li>" << Html(t->ctestName) << "</li>";
                     h << "</ul></details>\n";
                 }
                 if (!ok.empty()) {
                     h << "<details><summary class=\"ok\">"
-                      << Html(ok.size() == 1 ? Word("page.passed.list.one", lang) : Say("page.passed.list", {{"n", std::to_string(ok.size())}}, lang)) << "</summary><ul>";
+                      << Html(SayN("page.passed.list", ok.size(), lang)) << "</summary><ul>";
                     for (const Test* t : ok)
                         h << "<li>" << Html(t->ctestName) << "</li>";
                     h << "</ul></details>\n";
@@ -757,7 +779,7 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
             }
             if (levelNotRun)
                 h << "<p class=\"say stopped\">&#x2717; "
-                  << Html(Say("run.notstarted.here", {{"n", std::to_string(levelNotRun)}}, lang)) << "</p>\n";
+                  << Html(SayN("run.notstarted.here", levelNotRun, lang)) << "</p>\n";
         }
     }
     h << "</body></html>\n";
@@ -818,38 +840,58 @@ void PrintSummary(const Options& o, const std::vector<Test>& tests)
         failed += Listed(t) && t.result == "failed";
     if (!failed)
         return;
-    std::vector<std::pair<std::string, int>> causes;  // "exoN: sentence", how many tests
+    struct Cause {
+        std::string exercise, line;
+        int tests;
+        std::string key;
+    };
+    std::vector<Cause> causes;
     // The exercise before its sentence, unless the sentence begins with it.
-    auto Line = [](const std::string& e, const std::string& said) {
+    const char* colon = lang == Lang::Fr ? " : " : ": ";
+    auto Line = [&](const std::string& e, const std::string& said) {
         const std::string one = OneLine(said, 500);
-        return one.rfind(e + " ", 0) == 0 ? one : e + ": " + one;
+        return one.rfind(e + " ", 0) == 0 ? one : e + colon + one;
     };
     for (const std::string& e : exos) {
         const ExerciseCauses ec = CausesOf(tests, e, lang);
         if (!ec.never.empty())
-            causes.push_back({Line(e, ec.never + " " + ec.noStart.front()->Headline(lang)), 1});
+            causes.push_back({e, Line(e, ec.never + " " + ec.noStart.front()->Headline(lang)), 1, ec.never});
         if (!ec.variant.empty())
-            causes.push_back({Line(e, ec.variant), 1});
+            causes.push_back({e, Line(e, ec.variant), 1, ec.variant});
         for (const Test& t : tests)
             if (Listed(t) && t.exercise == e && t.result == "failed" &&
                 std::find(ec.noStart.begin(), ec.noStart.end(), &t) == ec.noStart.end()) {
-                const std::string line = Line(e, t.Headline(lang));
-                auto c = std::find_if(causes.begin(), causes.end(), [&](const auto& x) { return x.first == line; });
+                const std::string key = CauseKey(t, lang);
+                auto c = std::find_if(causes.begin(), causes.end(), [&](const Cause& x) { return x.exercise == e && x.key == key; });
                 if (c != causes.end())
-                    c->second++;
+                    c->tests++;
                 else
-                    causes.push_back({line, 1});
+                    causes.push_back({e, Line(e, t.Headline(lang)), 1, key});
             }
     }
-    const int shown = std::min<int>(o.shown, causes.size());
+    // The first causes, and at least the first of every exercise that failed.
+    std::vector<bool> show(causes.size(), false);
+    std::set<std::string> exercisesShown;
+    size_t shown = 0;
+    for (size_t i = 0; i < causes.size(); i++)
+        if (static_cast<int>(i) < o.shown || exercisesShown.insert(causes[i].exercise).second) {
+            show[i] = true;
+            exercisesShown.insert(causes[i].exercise);
+            shown++;
+        }
     // One test, or one cause, is said in the singular.
-    const char* said = failed == 1 ? "term.failed.one" : causes.size() == 1 ? "term.failed.onecause" : "term.failed";
+    const char* said = failed == 1            ? "term.failed.one"
+                       : causes.size() == 1     ? "term.failed.onecause"
+                       : shown == causes.size() ? "term.failed.all"
+                                                : "term.failed";
     std::printf("\n%s\n", ForTerminal(Say(said, {{"n", std::to_string(failed)}, {"causes", std::to_string(causes.size())},
                                                           {"shown", std::to_string(shown)}}, lang)).c_str());
-    for (int i = 0; i < shown; i++) {
-        std::printf("  %s\n", ForTerminal(causes[i].first).c_str());
-        if (causes[i].second > 1)
-            std::printf("    %s\n", ForTerminal(Say(causes[i].second == 2 ? "page.same.test" : "page.same.tests", {{"n", std::to_string(causes[i].second - 1)}}, lang)).c_str());
+    for (size_t i = 0; i < causes.size(); i++) {
+        if (!show[i])
+            continue;
+        std::printf("  %s\n", ForTerminal(causes[i].line).c_str());
+        if (causes[i].tests > 1)
+            std::printf("    %s\n", ForTerminal(Say(causes[i].tests == 2 ? "page.same.test" : "page.same.tests", {{"n", std::to_string(causes[i].tests - 1)}}, lang)).c_str());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -62,6 +63,40 @@ std::string Html(const std::string& s)
         }
     }
     return r;
+}
+
+std::string Shortest(double v)
+{
+    char b[40];
+    for (int p = 1; p <= 17; p++) {
+        std::snprintf(b, sizeof b, "%.*g", p, v);
+        if (std::strtod(b, nullptr) == v)
+            break;
+    }
+    return b;
+}
+
+std::string ShortestFloat(float v)
+{
+    char b[40];
+    for (int p = 1; p <= 9; p++) {
+        std::snprintf(b, sizeof b, "%.*g", p, static_cast<double>(v));
+        if (std::strtof(b, nullptr) == v)
+            break;
+    }
+    return b;
+}
+
+std::pair<std::string, std::string> Apart(double a, double b)
+{
+    char x[40], y[40];
+    for (int p = 6; p <= 17; p++) {
+        std::snprintf(x, sizeof x, "%.*g", p, a);
+        std::snprintf(y, sizeof y, "%.*g", p, b);
+        if (a == b || std::string(x) != y)
+            break;
+    }
+    return {x, y};
 }
 
 }  // namespace text

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace text {
@@ -14,5 +15,13 @@ std::vector<std::string> Split(const std::string& s, char sep);
 std::string ValidUtf8(const std::string& s);
 // Valid UTF-8 with & < > " escaped, for an element's text or a double-quoted attribute.
 std::string Html(const std::string& s);
+
+// A number in the fewest digits that read back as the same double ("0.9", not
+// "0.90000000000000002"), or the same float.
+std::string Shortest(double v);
+std::string ShortestFloat(float v);
+// Two numbers in as many digits as it takes to tell them apart, and no fewer than six
+// significant ones: "4.7" and "4.6999998" (a float), not "4.7" twice.
+std::pair<std::string, std::string> Apart(double a, double b);
 
 }  // namespace text

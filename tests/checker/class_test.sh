@@ -841,7 +841,7 @@ remark)
   [ "$(Twin alice bob sources)" = 100 ] || Fail "fixed alice is not bob's twin: $(cat "$report/twins.tsv")"
   "$build/tools/classreport/classreport" --report "$report" --marks "$src/tools/classreport/marks.txt" \
     --lang fr >"$work/out-fr" || true
-  grep -q -F "  alice : $now sur 20.00 (avant $was) ; réussi ; changements : exo1 vu : réussi, avant échoué" "$work/out-fr" ||
+  grep -q -F "  alice : ${now/./,} sur 20,00 (avant ${was/./,}) ; réussi ; changements : exo1 vu : réussi, avant échoué" "$work/out-fr" ||
     Fail "the French terminal: $(grep alice "$work/out-fr")"
   grep -q -F '<td>semblables à '"$share"' %</td>' "$report/index.html" || Fail "the French page does not list dave"
   ;;

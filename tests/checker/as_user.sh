@@ -5,13 +5,20 @@
 # own, a clean environment and a copy of BUILD_DIR in that home, owned by it: that user reads
 # the tree but cannot write root's build, as a student reads a teacher's. Every argument equal
 # to BUILD_DIR names the copy instead; GX42_CHECK_BUILT tells the scripts it is built. Run by
-# anyone else there is nothing to add (the test runs as that user already): status 77, skipped.
+# anyone else there is nothing to add (the test runs as that user already): status 77, skipped;
+# so too where the tree lies out of an ordinary user's reach.
 # Costs the copy of the build, about 50 MB and half a second.
 set -euo pipefail
 build=$1
 shift
 [ "$(id -u)" -eq 0 ] || { echo "as_user.sh: not root: the test itself runs as this user"; exit 77; }
 user=61999
+# The test's scripts and the build's programs are read where they are: a tree below a private
+# folder (a home of mode 700, say) is out of that user's reach, as it would be of a student's.
+if ! setpriv --reuid="$user" --regid="$user" --clear-groups test -x "$build/tools/sandbox/sandbox" -a -r "$build/CTestTestfile.cmake"; then
+  echo "as_user.sh: $build is out of an ordinary user's reach (a folder on its path is private): not run"
+  exit 77
+fi
 home=$(mktemp -d /tmp/gx42-user.XXXXXX)
 trap 'rm -rf "$home"' EXIT
 mkdir "$home/build" "$home/state"

@@ -29,6 +29,8 @@ std::vector<Window> WindowsNamed(const std::string& suffix);
 void MovePointer(int x, int y);
 // The memory the X server may hold for someone else's program, and the most it has held.
 constexpr long xServerMiB = 256;
+// Whether someone else's programs are checked, each run in the sandbox named by GX42_SANDBOX.
+bool InSandbox();
 long XServerPeakKiB();
 
 // The folder that holds every temporary folder of the process.

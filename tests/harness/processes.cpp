@@ -219,6 +219,12 @@ std::string VerdictFile(const Options& o)
     return RunFile(o.dir, "sandbox-verdict");
 }
 
+bool InSandbox()
+{
+    const char* sandbox = std::getenv("GX42_SANDBOX");
+    return sandbox != nullptr && *sandbox != 0;
+}
+
 std::vector<std::string> Sandboxed(const std::vector<std::string>& command, const Options& o, const Launch& l,
                                    std::vector<std::string>& env)
 {
@@ -398,8 +404,7 @@ Ending Await(pid_t pid, int ms, const std::string& firstFrame)
     Ending e;
     const auto start = std::chrono::steady_clock::now();
     const int startMs = StartTimeout();
-    const char* sandbox = std::getenv("GX42_SANDBOX");
-    const bool sandboxed = sandbox != nullptr && *sandbox != 0;
+    const bool sandboxed = InSandbox();
     for (int t = 0;; t += 5) {
         if (Reap(pid, e))
             break;
@@ -477,8 +482,7 @@ void RecordRun(const std::string& program, const Options& o, const Ending& e, bo
     // The X server's memory, which the sandbox cannot see, counts as the program's: said once
     // a test, the server's peak staying where the program left it.
     static bool xServerSaid = false;
-    const char* sandbox = std::getenv("GX42_SANDBOX");
-    if (sandbox != nullptr && *sandbox != 0 && !xServerSaid && (e.xServer || XServerPeakKiB() > xServerMiB * 1024)) {
+    if (InSandbox() && !xServerSaid && (e.xServer || XServerPeakKiB() > xServerMiB * 1024)) {
         xServerSaid = true;
         const std::string limit = "made the X server hold more than " + std::to_string(xServerMiB) + " MB of memory";
         ADD_FAILURE() << Say("run.sandbox", {{"program", program}, {"limit", SandboxLimit(limit)}});

@@ -53,7 +53,7 @@ const std::string& DisplayName()
         // What the server allocates for a program (pixmaps, say) is the program's: for someone
         // else's, in the sandbox, it is bounded, and a program that makes it grow past
         // xServerMiB is told (XServerPeakKiB).
-        if (const char* s = std::getenv("GX42_SANDBOX"); s != nullptr && *s != 0) {
+        if (InSandbox()) {
             const rlim_t data = static_cast<rlim_t>(2 * xServerMiB) << 20;
             const rlimit r{data, data};
             setrlimit(RLIMIT_DATA, &r);

@@ -128,7 +128,7 @@ std::string SayN(const std::string& id, size_t n, Lang lang)
     return n == 1 && messages::Known(id + ".one") ? Word(id + ".one", lang) : Say(id, {{"n", std::to_string(n)}}, lang);
 }
 
-// "3 failed", "1 échoué": a number and a word of the page.
+// "3 failed", "1 failed": a number and a word of the page, singular where the language has one.
 std::string Counted(size_t n, const std::string& id, Lang lang)
 {
     return std::to_string(n) + " " + Word(n == 1 && messages::Known(id + ".one") ? id + ".one" : id, lang);

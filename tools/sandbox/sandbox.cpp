@@ -401,6 +401,21 @@ void WriteVerdict(const std::string& file, const std::string& limit)
     close(fd);
 }
 
+// What a pipe holds until its writers close it, 4 KiB at most.
+std::string ReadAll(int fd)
+{
+    std::string s;
+    char buffer[512];
+    for (ssize_t n; s.size() < 4096 && (n = read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        s.append(buffer, n);
+    }
+    return s;
+}
+
 std::string ReadSetting(const char* path)
 {
     std::ifstream f(path);
@@ -660,27 +675,12 @@ int main(int argc, char** argv)
     std::string bwrapSaid;
     if (test) {
         close(said[1]);
-        char buffer[512];
-        for (ssize_t n; (n = read(said[0], buffer, sizeof buffer)) != 0 && bwrapSaid.size() < 4096;) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                break;
-            bwrapSaid.append(buffer, n);
-        }
+        bwrapSaid = ReadAll(said[0]);
     }
     int ws = 0;
     while (waitpid(bwrap, &ws, 0) < 0 && errno == EINTR) {
     }
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = read(status[0], buffer, sizeof buffer)) != 0 && report.size() < 4096;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        report.append(buffer, n);
-    }
+    const std::string report = ReadAll(status[0]);
     if (test) {
         if (report.rfind("started\n", 0) == 0 && report.find("\nexit 0\n") != std::string::npos)
             return 0;

@@ -25,7 +25,7 @@ std::string Where(Vec v)
     return s.str();
 }
 
-::testing::AssertionResult InWindow(Pixel p, int w = 640, int h = 480)
+::testing::AssertionResult InWindow(Pixel p, int w = lab::width, int h = lab::height)
 {
     if (p.x >= 2 && p.y >= 2 && p.x < w - 2 && p.y < h - 2)
         return ::testing::AssertionSuccess();
@@ -158,7 +158,7 @@ TEST(Exo1, NeverEnablesTheDepthTest)
     Session s("exo1", o);
     s.Resize(300, 200);
     s.Grab();
-    s.Resize(640, 480);
+    s.Resize(lab::width, lab::height);
     s.Grab();
     const std::vector<Call> t = s.Trace();
     EXPECT_EQ(Select(t, "gluPerspective").size(), 3u) << Phrase("asks.reshapes");

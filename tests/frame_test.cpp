@@ -57,20 +57,21 @@ struct State {
 template <typename T>
 State AfterInput()
 {
-    T phi = 0, theta = 0, px = 0, py = 0, pz = 5, cubepx = 0, cubepy = 0, cuberot = 0;
-    // The pointer from (320, 240), where the first motion is measured from, to (352, 256).
-    phi = static_cast<T>(phi + static_cast<double>(256 - 240) * 90.0 / 320.0);
-    theta = static_cast<T>(theta + static_cast<double>(352 - 320) * 90.0 / 320.0);
+    T phi = 0, theta = 0, px = 0, py = 0, pz = static_cast<T>(lab::eye.z), cubepx = 0, cubepy = 0, cuberot = 0;
+    // The pointer from the centre, where the first motion is measured from, 32 pixels right
+    // and 16 down.
+    phi = static_cast<T>(phi + static_cast<double>(16) * lab::degreesPerPixel);
+    theta = static_cast<T>(theta + static_cast<double>(32) * lab::degreesPerPixel);
     // z walks along the heading, then + rises.
-    const double a = theta / 360.0 * 6.283185;
-    px = static_cast<T>(px + 0.3 * std::sin(a));
-    pz = static_cast<T>(pz - 0.3 * std::cos(a));
-    py = static_cast<T>(py + 0.3);
+    const double a = theta / 360.0 * lab::twoPi;
+    px = static_cast<T>(px + lab::walk * std::sin(a));
+    pz = static_cast<T>(pz - lab::walk * std::cos(a));
+    py = static_cast<T>(py + lab::walk);
     // Two right arrows, a page up, a home.
-    cubepx = static_cast<T>(cubepx + 0.1);
-    cubepx = static_cast<T>(cubepx + 0.1);
-    cubepy = static_cast<T>(cubepy + 0.1);
-    cuberot = static_cast<T>(cuberot + 5.0);
+    cubepx = static_cast<T>(cubepx + lab::step);
+    cubepx = static_cast<T>(cubepx + lab::step);
+    cubepy = static_cast<T>(cubepy + lab::step);
+    cuberot = static_cast<T>(cuberot + lab::turn);
     State s;
     s.phi = phi, s.theta = theta, s.px = px, s.py = py, s.pz = pz;
     s.cubepx = cubepx, s.cubepy = cubepy, s.cuberot = cuberot;
@@ -109,16 +110,16 @@ std::vector<std::string> ExpectedDraw(int exo, long frame, const State& s, unsig
                                       const std::string& first = "", const std::string& last = "")
 {
     const double n = static_cast<double>(frame);
-    std::vector<std::string> e = {exo == 1 ? "glClear 0x4000" : "glClear 0x4100", "glMatrixMode 0x1700",
+    std::vector<std::string> e = {Has(exo, "depth") ? "glClear 0x4100" : "glClear 0x4000", "glMatrixMode 0x1700",
                                   "glLoadIdentity"};
-    const std::string lookAt = "gluLookAt 2 2 -5 0 0 0 0 1 0";
-    const unsigned axes = exo == 3 ? base + 1 : base, cube = exo == 3 ? base : base + 1;
-    if (exo == 1) {
+    const std::string lookAt = "gluLookAt " + D(lab::fixedEye.x) + " " + D(lab::fixedEye.y) + " " + D(lab::fixedEye.z) + " 0 0 0 0 1 0";
+    const unsigned axes = lab::CubeListFirst(exo) ? base + 1 : base, cube = lab::CubeListFirst(exo) ? base : base + 1;
+    if (!Has(exo, "depth")) {
         e.push_back(lookAt);
         Axes(e, "10");
         Add(e, {"glBegin 0x0007", "glColor3d 1 0 0", "glVertex3f -1 1 0", "glColor3d 0 1 0", "glVertex3f 1 1 0",
                 "glColor3d 0 0 1", "glVertex3f 1 -1 0", "glColor3d 1 1 1", "glVertex3f -1 -1 0", "glEnd"});
-    } else if (exo == 2) {
+    } else if (!Has(exo, "lists")) {
         Add(e, {lookAt, "glColor3d 1 1 1"});
         Axes(e, "10");
         e.push_back("glBegin 0x0007");
@@ -128,9 +129,9 @@ std::vector<std::string> ExpectedDraw(int exo, long frame, const State& s, unsig
                 e.push_back("glVertex3f " + F(c[0]) + " " + F(c[1]) + " " + F(c[2]));
         }
         e.push_back("glEnd");
-    } else if (exo == 3) {
+    } else if (!Has(exo, "animation")) {
         Add(e, {lookAt, "glCallList " + std::to_string(cube), "glCallList " + std::to_string(axes)});
-    } else if (exo == 4) {
+    } else if (!Has(exo, "input")) {
         Add(e, {lookAt, "glCallList " + std::to_string(axes), "glPushMatrix", "glRotated " + D(n * lab::cubeARate) + " 0 1 0",
                 "glCallList " + std::to_string(cube), "glPopMatrix"});
         CubeB(e, n, cube);
@@ -138,7 +139,7 @@ std::vector<std::string> ExpectedDraw(int exo, long frame, const State& s, unsig
     } else {
         Add(e, {"glRotated " + D(s.phi) + " 1 0 0", "glRotated " + D(s.theta) + " 0 1 0",
                 "glTranslated " + D(-s.px) + " " + D(-s.py) + " " + D(-s.pz), "glPushMatrix"});
-        if (exo >= 6) {
+        if (Has(exo, "light")) {
             e.push_back(s.light ? "glIsEnabled 0x4000 1" : "glIsEnabled 0x4000 0");
             if (s.light)
                 Add(e, {"glRotated " + D(n * lab::lightRate) + " -0.5 0 0.5", "glTranslated 0 1.5 0",
@@ -147,7 +148,7 @@ std::vector<std::string> ExpectedDraw(int exo, long frame, const State& s, unsig
         Add(e, {"glCallList " + std::to_string(axes),
                 "glTranslated " + D(s.cubepx) + " " + D(s.cubepy) + " " + D(s.cubepz),
                 "glRotated " + D(s.cuberot) + " 0 1 0", "glCallList " + std::to_string(cube), "glPopMatrix"});
-        if (exo == 9) {
+        if (Has(exo, "faces")) {
             Add(e, {"glPushMatrix", "glBindTexture 0x0de1 " + first});
             CubeB(e, n, cube, false);
             e.push_back("glBindTexture 0x0de1 " + last);
@@ -245,7 +246,7 @@ TEST_P(FrameTest, DrawMakesItsCallsInOrderThenAsksOnceForTheNext)
     const FrameRun f = RunFrames(ExoName(exo), {}, 31);
     ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
     const unsigned base = ListBase(f.trace);
-    if (exo >= 3) {
+    if (Has(exo, "lists")) {
         ASSERT_NE(base, 0u) << Phrase("asks.gen-lists");
     }
     const auto [first, last] = FaceNames(f.trace);
@@ -269,8 +270,8 @@ TEST_P(InteractiveFrameTest, InputTakesItsPlaceInTheFrame)
     Options o = WithPictures();
     o.trace = true;
     Session s(ExoName(exo), o);
-    s.PointerTo(320, 240);
-    s.PointerTo(352, 256);
+    s.PointerTo(lab::centreX, lab::centreY);
+    s.PointerTo(lab::centreX + 32, lab::centreY + 16);
     s.Key("z");
     s.Key("plus");
     s.Key("Right", 2);
@@ -282,12 +283,12 @@ TEST_P(InteractiveFrameTest, InputTakesItsPlaceInTheFrame)
     const unsigned base = ListBase(t);
     ASSERT_NE(base, 0u) << Phrase("asks.gen-lists");
     const auto [first, last] = FaceNames(t);
-    State e = exo == 5 ? AfterInput<double>() : AfterInput<float>();
+    State e = lab::DoubleState(exo) ? AfterInput<double>() : AfterInput<float>();
     EXPECT_TRUE(SameCalls(ExpectedDraw(exo, n, e, base, first, last), ObservedDraw(t, n),
                           Phrase("calls.frame-input", {{"n", std::to_string(n)}})));
-    if (exo >= 6) {
+    if (Has(exo, "light")) {
         s.Key("l");
-        if (exo >= 7)
+        if (Has(exo, "texture"))
             s.Key("t");
         s.Grab(&n);
         t = s.Trace();

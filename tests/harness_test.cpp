@@ -12,6 +12,7 @@
 #include "behaviours.h"
 #include "english.h"
 #include "harness.h"
+#include "lab.h"
 #include "messages.h"
 #include "text.h"
 
@@ -78,7 +79,7 @@ TEST(FrameGrabber, SavesTheFramesOfAFullDrawing)
     ASSERT_EQ(RunProgram("exo9", saved).status, 0);
     for (long n : {0, 1, 2, 700, 701}) {
         const Image a = LoadFrame(full.dir, n), b = LoadFrame(saved.dir, n);
-        ASSERT_EQ(a.w, 640) << "frame " << n;
+        ASSERT_EQ(a.w, lab::width) << "frame " << n;
         EXPECT_TRUE(a.rgb == b.rgb) << "frame " << n << " differs from the one drawn with every frame";
     }
     EXPECT_EQ(ReadFile(full.dir + "/trace.log"), ReadFile(saved.dir + "/trace.log"));

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "lab.h"
 #include "motions.h"
 #include "viewer.h"
+
+namespace lab = harness::lab;
 
 TEST(AsSigned, ReadsTheCounterBitsAsTwosComplement)
 {
@@ -50,25 +53,27 @@ TYPED_TEST(TurnEyeTest, HeadingWrapsOnceAndPitchIsUnbounded)
     // exo5 keeps the view in doubles, the later programs in floats.
     const bool doubles = std::is_same<TypeParam, double>::value;
     GX42_OWN_CODE(Drawn, "pointer", doubles ? "exo5" : "exo6");
+    const double r = lab::degreesPerPixel;
     struct {
         double theta;
         int dx;
         double expected;
     } cases[] = {
-        {300, 1500, 300 + 1500 * 90.0 / 320 - 360},  // above 720: stays above 360
-        {300, 300, 300 + 300 * 90.0 / 320 - 360},
-        {10, -1400, 10 - 1400 * 90.0 / 320 + 360},   // below -360: stays below 0
-        {0, 1280, 0},                                // exactly 360 becomes 0
-        {0, -1, 360 - 90.0 / 320},
+        {300, 1500, 300 + 1500 * r - 360},  // above 720: stays above 360
+        {300, 300, 300 + 300 * r - 360},
+        {10, -1400, 10 - 1400 * r + 360},   // below -360: stays below 0
+        {0, 1280, 0},                       // exactly 360 becomes 0
+        {0, -1, 360 - r},
         {0, 0, 0},
     };
+    const int down = static_cast<int>(180 / r);
     for (const auto& c : cases) {
         TypeParam phi = 0, theta = static_cast<TypeParam>(c.theta);
-        GLint oldx = 320, oldy = 240;
-        TurnEye(320 + c.dx, 240 + 640, phi, theta, oldx, oldy);
+        GLint oldx = lab::centreX, oldy = lab::centreY;
+        TurnEye(lab::centreX + c.dx, lab::centreY + down, phi, theta, oldx, oldy);
         EXPECT_EQ(theta, static_cast<TypeParam>(c.expected)) << c.theta << " + " << c.dx;
         EXPECT_EQ(phi, static_cast<TypeParam>(180.0)) << "640 pixels down: 180 degrees, not clamped";
-        EXPECT_EQ(oldx, 320 + c.dx);
-        EXPECT_EQ(oldy, 880);
+        EXPECT_EQ(oldx, lab::centreX + c.dx);
+        EXPECT_EQ(oldy, lab::centreY + down);
     }
 }

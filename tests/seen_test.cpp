@@ -327,7 +327,7 @@ void Drive(Session& s, int exo, const std::vector<Step>& steps)
         double part = 0;
         ExpectLayout(im, Controlled(st.then, im.w, im.h),
                      Describe(st.then, Phrase("keys.times", {{"n", std::to_string(st.times)}, {"key", KeyInWords(st.key)}})),
-                     exo >= 7 ? 0 : 0.25, &part);
+                     Has(exo, "texture") ? 0 : 0.25, &part);
         seen += part >= 0.25;
     }
     EXPECT_GE(2 * seen, static_cast<int>(steps.size()))
@@ -391,8 +391,8 @@ TEST_P(ControlsTest, EachWalkingKeyMovesTheEyeItsWayByItsStep)
     // the frame does not show it, walking along a heading cannot be seen here. 64 x 90 / 320
     // is whole, so a pointer step computed in integers turns the same: its fault is the
     // pointer's alone.
-    s.PointerTo(320, 240);
-    s.PointerTo(384, 240);
+    s.PointerTo(lab::centreX, lab::centreY);
+    s.PointerTo(lab::centreX + 64, lab::centreY);
     State turned = Eye(0, 0, 6.5);
     turned.theta = 18;
     {
@@ -404,12 +404,12 @@ TEST_P(ControlsTest, EachWalkingKeyMovesTheEyeItsWayByItsStep)
         if (!agrees)
             GTEST_SKIP() << Phrase("skip.needs-pointer-turn-18");
     }
-    const double a = 18.0 / 360 * 6.283185;
+    const double a = 18.0 / 360 * lab::twoPi;
     State forward = turned, across = turned;
-    forward.px += 1.5 * std::sin(a);
-    forward.pz -= 1.5 * std::cos(a);
-    across.px = forward.px + 0.6 * std::cos(a);
-    across.pz = forward.pz + 0.6 * std::sin(a);
+    forward.px += 5 * lab::walk * std::sin(a);
+    forward.pz -= 5 * lab::walk * std::cos(a);
+    across.px = forward.px + 2 * lab::walk * std::cos(a);
+    across.pz = forward.pz + 2 * lab::walk * std::sin(a);
     Drive(s, exo, {{"z", 5, forward}, {"d", 2, across}});
 }
 
@@ -425,8 +425,12 @@ TEST_P(ControlsTest, PointerTurnsTheViewOnBothAxes)
         int x, y;
         double phi, theta;
         bool drag;  // moved there with a button held
-    } moves[] = {{320, 240, 0, 0, false},        {400, 240, 0, 22.5, false},    {400, 320, 22.5, 22.5, false},
-                 {240, 160, -22.5, -22.5, false}, {480, 240, -22.5, -22.5, true}, {400, 240, 0, 22.5, false}};
+    } moves[] = {{lab::centreX, lab::centreY, 0, 0, false},
+                 {lab::centreX + 80, lab::centreY, 0, 80 * lab::degreesPerPixel, false},
+                 {lab::centreX + 80, lab::centreY + 80, 80 * lab::degreesPerPixel, 80 * lab::degreesPerPixel, false},
+                 {lab::centreX - 80, lab::centreY - 80, -80 * lab::degreesPerPixel, -80 * lab::degreesPerPixel, false},
+                 {lab::centreX + 160, lab::centreY, -80 * lab::degreesPerPixel, -80 * lab::degreesPerPixel, true},
+                 {lab::centreX + 80, lab::centreY, 0, 80 * lab::degreesPerPixel, false}};
     int seen = 0;
     for (const auto& m : moves) {
         // A drag turns nothing; the next passive move measures from the last passive one.
@@ -441,7 +445,7 @@ TEST_P(ControlsTest, PointerTurnsTheViewOnBothAxes)
         st.theta = m.theta;
         const std::string k = Phrase(m.drag ? "keys.drag" : "keys.pointer", {{"x", std::to_string(m.x)}, {"y", std::to_string(m.y)}});
         double part = 0;
-        ExpectLayout(im, Controlled(st, im.w, im.h), Describe(st, k), exo >= 7 ? 0 : 0.25, &part);
+        ExpectLayout(im, Controlled(st, im.w, im.h), Describe(st, k), Has(exo, "texture") ? 0 : 0.25, &part);
         seen += part >= 0.25;
     }
     // As in Drive: a textured cube may be black where the eye looks.
@@ -460,11 +464,11 @@ TEST_P(ControlsTest, EachCubeKeyMovesOrTurnsTheUserCubeAlone)
     // near the eye and to its left, where the eye sees it at an angle.
     {
         const Mat v = View(State{});
-        const Outline a = BoxOutline(v, Mul(Translate({-0.6, 0, 3}), Rotate(30, {0, 1, 0})), half, 640, 480);
-        const Outline b = BoxOutline(v, Mul(Translate({-0.6, 0, 3}), Rotate(-30, {0, 1, 0})), half, 640, 480);
+        const Outline a = BoxOutline(v, Mul(Translate({-0.6, 0, 3}), Rotate(30, {0, 1, 0})), half, lab::width, lab::height);
+        const Outline b = BoxOutline(v, Mul(Translate({-0.6, 0, 3}), Rotate(-30, {0, 1, 0})), half, lab::width, lab::height);
         int differ = 0;
-        for (int y = 0; y < 480; y++)
-            for (int x = 0; x < 640; x++) {
+        for (int y = 0; y < lab::height; y++)
+            for (int x = 0; x < lab::width; x++) {
                 const double da = Inside(a, {x + 0.5, y + 0.5}), db = Inside(b, {x + 0.5, y + 0.5});
                 differ += (da > 3 && db < -3) || (db > 3 && da < -3);
             }
@@ -497,14 +501,15 @@ namespace {
 std::vector<Layout::Cube> CubesAt(int exo, long frame)
 {
     const double n = static_cast<double>(frame);
-    return {{exo == 4 ? "@cube.a" : "@cube.user", exo == 4 ? Rotate(n * lab::cubeARate, {0, 1, 0}) : Identity()},
+    const bool a = !Has(exo, "input");
+    return {{a ? "@cube.a" : "@cube.user", a ? Rotate(n * lab::cubeARate, {0, 1, 0}) : Identity()},
             {"@cube.b", lab::CubeBAt(frame)},
             {"@cube.c", lab::CubeCAt(frame)}};
 }
 
 Mat EyeOf(int exo)
 {
-    return exo == 4 ? FixedEye() : Translate({0, 0, -5});
+    return Has(exo, "input") ? Translate({-lab::eye.x, -lab::eye.y, -lab::eye.z}) : FixedEye();
 }
 
 // The face colours of the coloured cube, in the face table's order +X, +Z, -X, -Z, +Y, -Y.
@@ -697,8 +702,8 @@ TEST_P(AnimationTest, CubesStandWhereTheirRatesPutThemAtFarFrames)
         l.cubes = CubesAt(exo, n);
         const std::string what = Phrase("where.frame", {{"n", std::to_string(n)}});
         ExpectLayout(im, l, what);
-        if (exo <= 5)
-            ExpectFaceColours(im, l, exo == 4 ? Vec{2, 2, -5} : Vec{0, 0, 5}, what, Probe::anyDepth);
+        if (!Has(exo, "light"))
+            ExpectFaceColours(im, l, Has(exo, "input") ? lab::eye : lab::fixedEye, what, Probe::anyDepth);
     }
 }
 
@@ -906,7 +911,7 @@ TEST_P(RunTest, LongRunAndCloseEndCleanlyWithNothingOnStandardError)
     }
     Session s(ExoName(exo), WithPictures());
     s.Grab();
-    if (exo >= 5) {
+    if (Has(exo, "input")) {
         for (const char* k : {"z", "q", "plus", "Right", "Prior", "Home", "l", "t", "s", "d", "minus", "Left"})
             s.Key(k);
         s.PointerTo(400, 300);
@@ -940,10 +945,10 @@ TEST_P(DepthTest, NearFacesHideFarOnesOnTheFirstFrame)
     Layout l;
     l.view = EyeOf(exo);
     l.cubes = {CubesAt(exo, 0)[0]};
-    ExpectFaceColours(im, l, exo == 4 ? Vec{2, 2, -5} : Vec{0, 0, 5}, Phrase("where.frame", {{"n", "0"}}), Probe::middle);
+    ExpectFaceColours(im, l, Has(exo, "input") ? lab::eye : lab::fixedEye, Phrase("where.frame", {{"n", "0"}}), Probe::middle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Animated, DepthTest, ::testing::Values(4, 5),
+INSTANTIATE_TEST_SUITE_P(Animated, DepthTest, ::testing::ValuesIn(lab::ExercisesWith("animation", "light")),
                          [](const auto& i) { return ExoName(i.param); });
 
 // On its orbit, light 0 starts at (0, 1.5, 0) and passes behind the user cube for its first
@@ -961,7 +966,7 @@ TEST_P(LightKeyTest, OnItsOrbitTheLightStartsAboveTheUserCube)
     const Result r = RunProgram(ExoName(exo), o);
     ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     const Image im = LoadFrame(o.dir, 300);
-    const Mat view = Translate({0, 0, -5});
+    const Mat view = Translate({-lab::eye.x, -lab::eye.y, -lab::eye.z});
     int bright = 0, points = 0;
     Pixel first{-1, -1};
     for (double u = -0.22; u <= 0.22; u += 0.02)
@@ -974,9 +979,9 @@ TEST_P(LightKeyTest, OnItsOrbitTheLightStartsAboveTheUserCube)
         }
     ProbeRecord rec;
     rec.image = im.path;
-    rec.x = first.x < 0 ? 320 : first.x;
-    rec.y = first.x < 0 ? 240 : first.y;
-    rec.expected = {exo >= 8 ? ambientWhite : ambientPink};
+    rec.x = first.x < 0 ? lab::centreX : first.x;
+    rec.y = first.x < 0 ? lab::centreY : first.y;
+    rec.expected = {lab::Material(exo) == lab::whiteMaterial ? ambientWhite : ambientPink};
     rec.tolerance = 4;
     rec.observed = im.At(rec.x, rec.y);
     rec.what = Phrase("point.front-ambient", {{"n", std::to_string(bright)}, {"all", std::to_string(points)}});
@@ -1013,8 +1018,7 @@ TEST_P(LightKeyTest, TheFrontFaceShadesAsTheOrbitPutsTheLight)
     ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     const Image ambient = LoadFrame(o.dir, reference);
     const Mat view = Translate({-lab::eye.x, -lab::eye.y, -lab::eye.z});
-    const double material[2][3] = {{1, 0.5, 0.8}, {1, 1, 1}};
-    const double* m = material[exo >= 8 ? 1 : 0];
+    const double* m = lab::Material(exo);
     // The face's corners in the face's own coordinates (s, t), each from -1 to 1.
     const double corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     // The five points of the face brightest on frame 300, of a grid of 81: a dark texel has

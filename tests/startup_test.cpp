@@ -9,6 +9,7 @@
 
 #include "harness.h"
 #include "jpegfiles.h"
+#include "lab.h"
 
 using namespace harness;
 
@@ -49,33 +50,44 @@ std::vector<std::string> Startup(const std::vector<Call>& t)
     return r;
 }
 
+// The lab's material as glMaterialfv logs it: each component a float, then alpha 1.
+std::string MaterialLine(int n)
+{
+    std::string l = "glMaterialfv 0x0408 0x1602";
+    char b[40];
+    for (int c = 0; c < 3; c++) {
+        std::snprintf(b, sizeof b, " %.9g", static_cast<float>(lab::Material(n)[c]));
+        l += b;
+    }
+    return l + " 1";
+}
+
 std::vector<std::string> Expected(int n)
 {
     std::vector<std::string> e = {
-        n == 1 ? "glutInitDisplayMode 2" : "glutInitDisplayMode 18",
-        "glutInitWindowSize 640 480",
-        "glutInitWindowPosition 200 200",
+        Has(n, "depth") ? "glutInitDisplayMode 18" : "glutInitDisplayMode 2",
+        "glutInitWindowSize " + std::to_string(lab::width) + " " + std::to_string(lab::height),
+        "glutInitWindowPosition " + std::to_string(lab::windowX) + " " + std::to_string(lab::windowY),
         "glutCreateWindow " + Hex(WindowTitle(n)),
-        n == 1 ? "glClearColor 0 0 0 0" : "glClearColor 0 0 0 1",
+        Has(n, "depth") ? "glClearColor 0 0 0 1" : "glClearColor 0 0 0 0",
     };
-    if (n >= 6) {
+    if (Has(n, "light")) {
         e.insert(e.end(), {"glEnable 0x0b71", "glEnable 0x0b50", "glEnable 0x4000"});
-        e.push_back(n <= 7 ? "glMaterialfv 0x0408 0x1602 1 0.5 0.800000012 1"
-                           : "glMaterialfv 0x0408 0x1602 1 1 1 1");
+        e.push_back(MaterialLine(n));
     }
     const std::vector<std::string> filters = {"glTexParameteri 0x0de1 0x2800 0x2600",
                                               "glTexParameteri 0x0de1 0x2801 0x2600"};
     // exo8 reads its picture before it enables texturing; exo9 makes its six names first and
     // reads each picture just before its upload.
-    if (n == 8)
+    if (Has(n, "jpeg") && !Has(n, "faces"))
         e.push_back("open texture.jpg");
-    if (n == 7 || n == 8) {
+    if (Has(n, "texture") && !Has(n, "faces")) {
         e.insert(e.end(), {"glEnable 0x0de1", "glGenTextures 1 1", "glBindTexture 0x0de1 1"});
-        e.push_back(n == 7 ? "glTexImage2D 0x0de1 0 4 2 2 0 0x1908 0x1401"
-                           : "glTexImage2D 0x0de1 0 6407 256 256 0 0x1907 0x1401");
+        e.push_back(Has(n, "jpeg") ? "glTexImage2D 0x0de1 0 6407 256 256 0 0x1907 0x1401"
+                                   : "glTexImage2D 0x0de1 0 4 2 2 0 0x1908 0x1401");
         e.insert(e.end(), filters.begin(), filters.end());
     }
-    if (n == 9) {
+    if (Has(n, "faces")) {
         e.insert(e.end(), {"glEnable 0x0de1", "glGenTextures 6 1 2 3 4 5 6"});
         for (int i = 1; i <= 6; i++) {
             e.push_back("open face" + std::to_string(i) + ".jpg");
@@ -84,15 +96,15 @@ std::vector<std::string> Expected(int n)
             e.insert(e.end(), filters.begin(), filters.end());
         }
     }
-    if (n >= 5)
+    if (Has(n, "input"))
         e.insert(e.end(), {"glShadeModel 0x1d01", "glHint 0x0c50 0x1102"});
-    if (n >= 3) {
+    if (Has(n, "lists")) {
         e.push_back("glGenLists 2 1");
-        e.push_back(n == 3 ? "list quads" : "list lines");
-        e.push_back(n == 3 ? "list lines" : "list quads");
+        e.push_back(lab::CubeListFirst(n) ? "list quads" : "list lines");
+        e.push_back(lab::CubeListFirst(n) ? "list lines" : "list quads");
     }
     e.insert(e.end(), {"glutDisplayFunc", "glutReshapeFunc"});
-    if (n >= 5)
+    if (Has(n, "input"))
         e.insert(e.end(), {"glutSpecialFunc", "glutKeyboardFunc", "glutMouseFunc", "glutPassiveMotionFunc"});
     return e;
 }
@@ -119,13 +131,14 @@ TEST_P(StartupTest, SlotsRunInOrderWithTheirArguments)
                     c.name != "glutVisibilityFunc" && c.name != "glutMotionFunc")
             << Phrase("asks.no-idle", {{"call", c.name}});
     // exo8 uploads texture.jpg, exo9 face1.jpg to face6.jpg in order, as libjpeg decodes them.
-    if (n >= 8) {
-        for (int k = 0; k < (n == 8 ? 1 : 6); k++) {
-            const std::string name = n == 8 ? "texture.jpg" : "face" + std::to_string(k + 1) + ".jpg";
+    if (Has(n, "jpeg")) {
+        const bool faces = Has(n, "faces");
+        for (int k = 0; k < (faces ? 6 : 1); k++) {
+            const std::string name = faces ? "face" + std::to_string(k + 1) + ".jpg" : "texture.jpg";
             const Decoded d = DecodeJpeg(ReadFile(o.dir + "/" + name));
             const std::string uploaded = ReadFile(o.dir + "/texture-" + std::to_string(k) + ".raw");
             EXPECT_EQ(uploaded, std::string(d.pixels.begin(), d.pixels.end()))
-                << PictureDiffers(ExoName(n), name, n == 8 ? 0 : k + 1, d.pixels, uploaded, o.dir);
+                << PictureDiffers(ExoName(n), name, faces ? k + 1 : 0, d.pixels, uploaded, o.dir);
         }
     }
 }
@@ -163,5 +176,5 @@ TEST_P(TexturedCubeTest, CoordinatesBeforeEveryVertexAndNoColour)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TexturedCube, TexturedCubeTest, ::testing::Values(7, 8),
+INSTANTIATE_TEST_SUITE_P(TexturedCube, TexturedCubeTest, ::testing::ValuesIn(lab::ExercisesWith("texture", "faces")),
                          [](const auto& i) { return ExoName(i.param); });

@@ -348,7 +348,7 @@ private:
     Session& s_;
     Dice& dice_;
     std::ostream& log_;
-    int w_ = 640, h_ = 480;               // the window's size, as last asked for
+    int w_ = lab::width, h_ = lab::height;  // the window's size, as last asked for
     std::vector<int> buttons_;            // held down
     std::vector<std::string> held_;       // modifiers held down
     std::map<std::string, int> presses_;  // of each key, for the lock keys
@@ -397,11 +397,11 @@ void FaceCubeB(Session& s, TraceWatch& watch)
         long n;
         s.Grab(&n);
         const View v = ReadView(s.Trace(), n);
-        const Vec d{2 - v.px, -v.py, -v.pz};
+        const Vec d{lab::cubeB.x - v.px, lab::cubeB.y - v.py, lab::cubeB.z - v.pz};
         const double across = std::hypot(d.x, d.z);
         // Keys walk 0.3 a press: level with the cube, and at least 2.5 away from it.
-        if (attempt < 8 && (across < 2.5 || std::fabs(v.py) > 0.3)) {
-            const double a = v.theta / 360.0 * 6.283185;
+        if (attempt < 8 && (across < 2.5 || std::fabs(v.py) > lab::walk)) {
+            const double a = v.theta / 360.0 * lab::twoPi;
             const struct {
                 const char* key;
                 double x, z;
@@ -412,8 +412,8 @@ void FaceCubeB(Session& s, TraceWatch& watch)
                 if (k.x * d.x + k.z * d.z < away->x * d.x + away->z * d.z)
                     away = &k;
             if (across < 2.5)
-                s.Key(away->key, static_cast<int>(std::ceil((2.6 - across) / 0.3)) + 1);
-            const long up = std::lround(-v.py / 0.3);
+                s.Key(away->key, static_cast<int>(std::ceil((2.6 - across) / lab::walk)) + 1);
+            const long up = std::lround(-v.py / lab::walk);
             if (up != 0)
                 s.Key(up > 0 ? "plus" : "minus", static_cast<int>(std::labs(up)));
             continue;
@@ -422,8 +422,8 @@ void FaceCubeB(Session& s, TraceWatch& watch)
         const double phi = -std::asin(d.y / std::hypot(across, d.y)) * 180 / M_PI;
         const double theta = std::atan2(d.x, -d.z) * 180 / M_PI;
         for (const auto& [p, t] : {std::pair{phi, theta}, std::pair{180 - phi, theta + 180}}) {
-            const int x = x0 + static_cast<int>(std::lround(Wrap180(t - v.theta) * 320 / 90));
-            const int y = y0 + static_cast<int>(std::lround(Wrap180(p - v.phi) * 320 / 90));
+            const int x = x0 + static_cast<int>(std::lround(Wrap180(t - v.theta) / lab::degreesPerPixel));
+            const int y = y0 + static_cast<int>(std::lround(Wrap180(p - v.phi) / lab::degreesPerPixel));
             if (x >= 1 && x < reachW - 1 && y >= 1 && y < reachH - 1) {
                 s.PointerTo(x, y);
                 return;
@@ -468,7 +468,7 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     SCOPED_TRACE("storm seed " + std::to_string(seed) + " (replay with GX42_STORM_SEED=" + std::to_string(seed) + ")");
     const auto started = std::chrono::steady_clock::now();
 
-    Options o = exo >= 8 ? WithPictures() : Options{};
+    Options o = Has(exo, "jpeg") ? WithPictures() : Options{};
     if (o.dir.empty())
         o.dir = MakeTempDir();
     o.trace = true;
@@ -501,11 +501,11 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     ASSERT_TRUE(watch.WaitForViewport(storm.Width(), storm.Height(), s))
         << why("did not draw at the window's last size, " + std::to_string(storm.Width()) + " x " +
                std::to_string(storm.Height()));
-    if (exo >= 5) {
+    if (Has(exo, "input")) {
         long n;
         s.Grab(&n);
         const View v = ReadView(s.Trace(), n);
-        EXPECT_FALSE(v.phi == 0 && v.theta == 0 && v.px == 0 && v.py == 0 && v.pz == 5)
+        EXPECT_FALSE(v.phi == 0 && v.theta == 0 && v.px == lab::eye.x && v.py == lab::eye.y && v.pz == lab::eye.z)
             << "the eye did not move in the storm";
     }
     const long last = watch.LastFrame();
@@ -516,13 +516,14 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     RecordProperty("frames", static_cast<int>(last - first));
 
     // ---- Back to a known window, and for exo5 to exo9 a known view ----
-    if (exo >= 5) {
+    if (Has(exo, "input")) {
         FaceCubeB(s, watch);
         if (HasFatalFailure())
             return;
     }
-    s.Resize(640, 480);
-    ASSERT_TRUE(watch.WaitForViewport(640, 480, s)) << why("drew nothing at 640 x 480 after the storm");
+    s.Resize(lab::width, lab::height);
+    ASSERT_TRUE(watch.WaitForViewport(lab::width, lab::height, s))
+        << why("drew nothing at " + std::to_string(lab::width) + " x " + std::to_string(lab::height) + " after the storm");
 
     // ---- Still drawing the scene, still animating ----
     long f1, f2;
@@ -535,24 +536,24 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     const std::vector<Call> trace = s.Trace();
     const Scene a = Replay(trace, f1, dir), b = Replay(trace, f2, dir);
     for (const Scene* sc : {&a, &b}) {
-        ASSERT_EQ(sc->w, 640);
-        ASSERT_EQ(sc->h, 480);
-        EXPECT_EQ(sc->fovy, 45);
-        EXPECT_EQ(sc->aspect, 640.0 / 480.0);
+        ASSERT_EQ(sc->w, lab::width);
+        ASSERT_EQ(sc->h, lab::height);
+        EXPECT_EQ(sc->fovy, lab::fovy);
+        EXPECT_EQ(sc->aspect, lab::aspect);
     }
-    ASSERT_EQ(two.w, 640);
-    ASSERT_EQ(two.h, 480);
+    ASSERT_EQ(two.w, lab::width);
+    ASSERT_EQ(two.h, lab::height);
     const int faces = ProbeScene(two, b, false, 6, "after the storm");
     EXPECT_GT(faces, 0) << "no part of the scene in view to probe";
     const int empty = ProbeScene(two, b, true, 4, "after the storm");
     int moved = 0;
-    if (exo >= 4) {
+    if (Has(exo, "animation")) {
         // The animation follows the frame counter, which is the frame's number.
         EXPECT_NEAR(CubeBAngle(trace, f1), f1 * lab::cubeBRate, 1e-9);
         EXPECT_NEAR(CubeBAngle(trace, f2), f2 * lab::cubeBRate, 1e-9);
         // Where one frame shows a cube and the other the background, the pictures say so.
-        for (int y = 6; y < 480 - 6 && moved < 4; y += 6)
-            for (int x = 6; x < 640 - 6 && moved < 4; x += 6) {
+        for (int y = 6; y < lab::height - 6 && moved < 4; y += 6)
+            for (int x = 6; x < lab::width - 6 && moved < 4; x += 6) {
                 const Expectation ea = Expect(a, x, y), eb = Expect(b, x, y);
                 if ((ShowsFace(ea) && eb.kind == Expectation::Background) ||
                     (ShowsFace(eb) && ea.kind == Expectation::Background)) {
@@ -573,7 +574,7 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     const int status = s.Close();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(status, 0) << why("did not end with status 0 when its window was closed");
-    EXPECT_EQ(ReadFile(RunFile(dir, "stdout")), exo >= 5 ? HelpText(exo) : "") << "printed something besides its help text";
+    EXPECT_EQ(ReadFile(RunFile(dir, "stdout")), Has(exo, "input") ? HelpText(exo) : "") << "printed something besides its help text";
     EXPECT_EQ(ReadFile(RunFile(dir, "stderr")), "") << "standard error must stay silent: no sanitizer report, no leak";
 
     // One line of figures, which scripts/storm gathers for docs/robustness.md.

@@ -19,8 +19,9 @@ using namespace harness;
 namespace {
 
 const double halfSize = lab::half;
-// Pixels per world unit one unit in front of the eye: 240 / tan(22.5 degrees).
-const double pixelsPerUnit = 240 / std::tan(22.5 * M_PI / 180);
+// Pixels per world unit one unit in front of the eye: half the window's height over the tangent
+// of half the field of view, 240 / tan(22.5 degrees).
+const double pixelsPerUnit = lab::height / 2.0 / std::tan(lab::fovy / 2 * M_PI / 180);
 // A cube's bounding sphere: half its diagonal.
 const double boundingRadius = halfSize * std::sqrt(3.0);
 
@@ -81,7 +82,7 @@ std::vector<FacePoint> VisiblePoints(long n, const std::vector<std::pair<double,
             for (auto [s, t] : st) {
                 const Vec world = Apply(cubes[c], OnFace(f, s, t));
                 const Pixel p = Project(view, world);
-                if (std::abs(p.x - 320) < 4 || std::abs(p.y - 240) < 4)
+                if (std::abs(p.x - lab::centreX) < 4 || std::abs(p.y - lab::centreY) < 4)
                     continue;
                 bool hidden = false;
                 for (int o = 0; o < 3; o++) {
@@ -336,7 +337,7 @@ TEST_P(PictureTest, EachFaceShowsItsPictureTheRightWayRound)
     o.exitAfter = 19201;
     std::vector<Decoded> pictures;
     for (int k = 1; k <= 6; k++) {
-        const std::string name = exo == 8 ? std::string("texture.jpg") : "face" + std::to_string(k) + ".jpg";
+        const std::string name = Has(exo, "faces") ? "face" + std::to_string(k) + ".jpg" : std::string("texture.jpg");
         pictures.push_back(DecodeJpeg(ReadFile(o.dir + "/" + name)));
         ASSERT_TRUE(pictures.back().w == 256 && pictures.back().h == 256 && pictures.back().components == 3)
             << "set-up: " << name << " must be a 256 x 256 colour picture";
@@ -374,7 +375,7 @@ TEST_P(PictureTest, EachFaceShowsItsPictureTheRightWayRound)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, PictureTest, ::testing::Values(8, 9),
+INSTANTIATE_TEST_SUITE_P(Programs, PictureTest, ::testing::ValuesIn(Exercises("jpeg")),
                          [](const auto& i) { return ExoName(i.param); });
 
 // Each face of exo9's cube list binds its own texture; the frame adds two binds that the list

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "lab.h"
 #include "text.h"
 
 using namespace harness;
@@ -85,7 +86,7 @@ ViewState Now(Session& s)
 double Stored(int exo, double v)
 {
     volatile float f = static_cast<float>(v);
-    return exo == 5 ? v : static_cast<double>(f);
+    return lab::DoubleState(exo) ? v : static_cast<double>(f);
 }
 
 // Between two frames only the input callbacks run: they may flip a capability, nothing else,
@@ -177,12 +178,12 @@ TEST_P(EyeTest, CapitalsAccentsAndOtherKeysDoNothing)
     const std::string ignored = Phrase("asks.ignored-keys");
     EXPECT_EQ(e.px, 0) << ignored;
     EXPECT_EQ(e.py, 0) << ignored;
-    EXPECT_EQ(e.pz, 5) << ignored;
+    EXPECT_EQ(e.pz, lab::eye.z) << ignored;
     EXPECT_EQ(e.phi, 0) << ignored;
     EXPECT_EQ(e.theta, 0) << ignored;
     EXPECT_EQ(e.cubepx, 0) << ignored;
     EXPECT_EQ(e.cuberot, 0) << ignored;
-    EXPECT_EQ(e.light, exo >= 6) << Phrase("asks.capital-l");
+    EXPECT_EQ(e.light, Has(exo, "light")) << Phrase("asks.capital-l");
     ExpectCallbacksDrawNothing(s.Trace());
 }
 
@@ -207,22 +208,22 @@ TEST_P(EyeTest, ForwardAtNinetyDegreesShowsTheNumberType)
     const int exo = GetParam();
     GX42_CHECKS(Drawn, "walking eye", ExoName(exo));
     Session s(ExoName(exo), Traced());
-    s.Resize(1000, 480);  // room for 320 pixels to the right of the centre
-    s.PointerTo(320, 240);
-    s.PointerTo(640, 240);
+    s.Resize(1000, lab::height);  // room for 90 degrees to the right of the centre
+    s.PointerTo(lab::centreX, lab::centreY);
+    s.PointerTo(lab::centreX + static_cast<int>(90 / lab::degreesPerPixel), lab::centreY);
     ViewState e = Now(s);
     // Set-up through the pointer, whose own checks say whether it turns right.
     if (e.theta != 90)
         GTEST_SKIP() << Phrase("skip.needs-heading", {{"theta", Num(e.theta)}});
     s.Key("z");
     e = Now(s);
-    const double a = 90.0 / 360.0 * 6.283185;
-    EXPECT_SAME_NUMBER(e.px, Stored(exo, 0.3 * std::sin(a))) << Phrase("asks.forward-90");
-    if (exo == 5) {
-        EXPECT_LT(e.pz, 5) << Phrase("asks.double-keeps");
-        EXPECT_GT(e.pz, 5 - 1e-7) << Phrase("asks.double-keeps");
+    const double a = 90.0 / 360.0 * lab::twoPi;
+    EXPECT_SAME_NUMBER(e.px, Stored(exo, lab::walk * std::sin(a))) << Phrase("asks.forward-90");
+    if (lab::DoubleState(exo)) {
+        EXPECT_LT(e.pz, lab::eye.z) << Phrase("asks.double-keeps");
+        EXPECT_GT(e.pz, lab::eye.z - 1e-7) << Phrase("asks.double-keeps");
     } else {
-        EXPECT_EQ(e.pz, 5) << Phrase("asks.float-drops");
+        EXPECT_EQ(e.pz, lab::eye.z) << Phrase("asks.float-drops");
     }
 }
 
@@ -239,9 +240,9 @@ TEST_P(EyeTest, PointerTurnsTheViewWithOneWrapOfTheHeading)
         double phi, theta;
     } steps[] = {
         {0, 0, -67.5, 270},             // first motion, measured from (320, 240): -90 wraps
-        {320, 240, 0, 0},               // a sum of exactly 360 becomes 0
-        {319, 240, 0, 360 - 90.0 / 320},  // a small negative sum becomes just below 360
-        {330, 350, 110 * 90.0 / 320, 10 * 90.0 / 320},
+        {lab::centreX, lab::centreY, 0, 0},                       // a sum of exactly 360 becomes 0
+        {lab::centreX - 1, lab::centreY, 0, 360 - lab::degreesPerPixel},  // a small negative sum becomes just below 360
+        {lab::centreX + 10, lab::centreY + 110, 110 * lab::degreesPerPixel, 10 * lab::degreesPerPixel},
     };
     for (const auto& p : steps) {
         SCOPED_TRACE(Phrase("where.pointer", {{"x", std::to_string(p.x)}, {"y", std::to_string(p.y)}}));
@@ -253,14 +254,16 @@ TEST_P(EyeTest, PointerTurnsTheViewWithOneWrapOfTheHeading)
     }
     // Motion with a button held reaches no callback; the next passive motion brings the whole
     // displacement at once.
-    s.PointerTo(400, 350);
-    ASSERT_SAME_NUMBER(Now(s).theta, Stored(exo, 80 * 90.0 / 320)) << Phrase("asks.pointer-turn", {{"phi", Num(110 * 90.0 / 320)}, {"theta", Num(80 * 90.0 / 320)}});
+    s.PointerTo(lab::centreX + 80, lab::centreY + 110);
+    ASSERT_SAME_NUMBER(Now(s).theta, Stored(exo, 80 * lab::degreesPerPixel))
+        << Phrase("asks.pointer-turn", {{"phi", Num(110 * lab::degreesPerPixel)}, {"theta", Num(80 * lab::degreesPerPixel)}});
     s.Press(1);
     s.PointerTo(500, 350);
     s.Release(1);
-    EXPECT_SAME_NUMBER(Now(s).theta, Stored(exo, 80 * 90.0 / 320)) << Phrase("asks.drag");
+    EXPECT_SAME_NUMBER(Now(s).theta, Stored(exo, 80 * lab::degreesPerPixel)) << Phrase("asks.drag");
     s.PointerTo(501, 350);
-    EXPECT_SAME_NUMBER(Now(s).theta, Stored(exo, 181 * 90.0 / 320)) << Phrase("asks.after-drag", {{"theta", Num(181 * 90.0 / 320)}});
+    EXPECT_SAME_NUMBER(Now(s).theta, Stored(exo, 181 * lab::degreesPerPixel))
+        << Phrase("asks.after-drag", {{"theta", Num(181 * lab::degreesPerPixel)}});
     ExpectCallbacksDrawNothing(s.Trace());
 }
 
@@ -269,9 +272,9 @@ TEST_P(EyeTest, EightyPixelsRightTurnTheHeadingBy22Point5)
     const int exo = GetParam();
     GX42_CHECKS(Drawn, "pointer", ExoName(exo));
     Session s(ExoName(exo), Traced());
-    s.PointerTo(320, 240);
-    s.PointerTo(400, 240);
-    EXPECT_EQ(Now(s).theta, 22.5) << Phrase("asks.eighty");
+    s.PointerTo(lab::centreX, lab::centreY);
+    s.PointerTo(lab::centreX + 80, lab::centreY);
+    EXPECT_EQ(Now(s).theta, 80 * lab::degreesPerPixel) << Phrase("asks.eighty");
 }
 
 INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, EyeTest, ::testing::ValuesIn(Exercises("input")),
@@ -310,7 +313,7 @@ TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
         EXPECT_EQ(e.cubepy, Stored(exo, c.y)) << Say("key.cube", cube);
         EXPECT_EQ(e.cubepz, Stored(exo, c.z)) << Say("key.cube", cube);
         EXPECT_EQ(e.cuberot, c.rot) << Say("key.cube", cube);
-        EXPECT_EQ(e.pz, 5) << Phrase("asks.cube-keys-eye");
+        EXPECT_EQ(e.pz, lab::eye.z) << Phrase("asks.cube-keys-eye");
         ExpectCallbacksDrawNothing(s.Trace());
     }
     Session s(ExoName(exo), Traced());
@@ -324,7 +327,7 @@ TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
     EXPECT_EQ(e.cubepy, 0) << other;
     EXPECT_EQ(e.cubepz, 0) << other;
     EXPECT_EQ(e.cuberot, 0) << other;
-    EXPECT_EQ(e.pz, 5) << other;
+    EXPECT_EQ(e.pz, lab::eye.z) << other;
     ExpectCallbacksDrawNothing(s.Trace());
 }
 
@@ -335,7 +338,7 @@ TEST_P(CubeKeysTest, RepeatedStepsRoundAsTheNumberTypeDoes)
     Session s(ExoName(exo), Traced());
     s.Key("Right", 10);
     ViewState e = Now(s);
-    if (exo == 5) {
+    if (lab::DoubleState(exo)) {
         EXPECT_SAME_NUMBER(e.cubepx, std::nextafter(1.0, 0.0)) << Phrase("asks.ten-double");
     } else {
         EXPECT_SAME_NUMBER(e.cubepx, static_cast<double>(std::nextafter(1.0f, 2.0f)))
@@ -376,9 +379,11 @@ TEST(Light, OnAtStartOnCubeCsPathAndSwitchedByL)
         << Phrase("asks.light-position");
     ASSERT_GE(Select(f, "glRotated").size(), 3u) << orbit;
     ASSERT_GE(Select(f, "glTranslated").size(), 2u) << orbit;
-    EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * 0.02) << orbit;
-    EXPECT_EQ(Select(f, "glRotated")[2].args[1], "-0.5") << orbit;
-    EXPECT_EQ(Select(f, "glTranslated")[1].args, (std::vector<std::string>{"0", "1.5", "0"})) << orbit;
+    EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * lab::lightRate) << orbit;
+    EXPECT_EQ(Select(f, "glRotated")[2].args[1], Num(lab::orbitAxis.x)) << orbit;
+    EXPECT_EQ(Select(f, "glTranslated")[1].args,
+              (std::vector<std::string>{Num(lab::cubeCStart.x), Num(lab::cubeCStart.y), Num(lab::cubeCStart.z)}))
+        << orbit;
 
     s.Key("l");
     s.Grab(&n);
@@ -391,7 +396,7 @@ TEST(Light, OnAtStartOnCubeCsPathAndSwitchedByL)
     f = Frame(s.Trace(), n);
     ASSERT_EQ(Select(f, "glLightfv").size(), 1u) << Phrase("asks.lit-again");
     ASSERT_GE(Select(f, "glRotated").size(), 3u) << orbit;
-    EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * 0.02) << orbit;
+    EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * lab::lightRate) << orbit;
     ExpectCallbacksDrawNothing(s.Trace());
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "lab.h"
 
 using namespace harness;
 
@@ -28,15 +29,15 @@ TEST_P(WindowTest, TitleSizePositionAndBackground)
     ASSERT_EQ(title.size(), 40u) << "set-up: the expected title is 40 Latin-1 bytes, one for the accent";
     EXPECT_EQ(s.Title(), title) << Phrase("asks.title");
     const Session::Box b = s.Geometry();
-    EXPECT_EQ(b.x, 200) << Phrase("asks.window-place");
-    EXPECT_EQ(b.y, 200) << Phrase("asks.window-place");
-    EXPECT_EQ(b.w, 640) << Phrase("asks.window-place");
-    EXPECT_EQ(b.h, 480) << Phrase("asks.window-place");
+    EXPECT_EQ(b.x, lab::windowX) << Phrase("asks.window-place");
+    EXPECT_EQ(b.y, lab::windowY) << Phrase("asks.window-place");
+    EXPECT_EQ(b.w, lab::width) << Phrase("asks.window-place");
+    EXPECT_EQ(b.h, lab::height) << Phrase("asks.window-place");
     // The corners of the window show the black background, on the first frame: a later one
     // may show a scene that has left its place (a Draw that forgets glLoadIdentity), which is
     // the frame's fault, not the window's.
     const Image im = LoadFrame(o.dir, 0);
-    for (Pixel p : {Pixel{1, 1}, Pixel{638, 1}, Pixel{1, 478}, Pixel{638, 478}})
+    for (Pixel p : {Pixel{1, 1}, Pixel{lab::width - 2, 1}, Pixel{1, lab::height - 2}, Pixel{lab::width - 2, lab::height - 2}})
         EXPECT_TRUE(ProbePixel(im, p, black, 0, Phrase("point.window-corner")));
 }
 
@@ -49,24 +50,25 @@ TEST_P(WindowTest, BuffersAndClearColour)
     Session s(ExoName(n), o);
     s.Grab();
     const std::vector<Call> t = s.Trace();
-    const std::string mode = Phrase("asks.display-mode", {{"depth", n == 1 ? "" : "1"}});
+    const bool depth = Has(n, "depth");
+    const std::string mode = Phrase("asks.display-mode", {{"depth", depth ? "1" : ""}});
     ASSERT_EQ(Select(t, "glutInitDisplayMode").size(), 1u) << mode;
     // GLUT_RGB | GLUT_DOUBLE, plus GLUT_DEPTH from exo2 on.
-    EXPECT_EQ(Select(t, "glutInitDisplayMode")[0].args[0], n == 1 ? "2" : "18") << mode;
+    EXPECT_EQ(Select(t, "glutInitDisplayMode")[0].args[0], depth ? "18" : "2") << mode;
     // The grabber's own lines: a window it saw drawn into, and its clear colour.
     ASSERT_EQ(Select(t, "depthbits").size(), 1u) << Phrase("asks.a-frame");
-    if (n == 1) {
+    if (!depth) {
         EXPECT_EQ(Select(t, "depthbits")[0].args[0], "0") << Phrase("asks.no-depth-buffer");
     } else {
         EXPECT_GT(Select(t, "depthbits")[0].Arg(0), 0) << Phrase("asks.depth-buffer");
     }
     const auto clear = Select(t, "clearvalue");
-    const std::string cleared = Phrase("asks.clear-colour", {{"alpha", n == 1 ? "0" : "1"}});
+    const std::string cleared = Phrase("asks.clear-colour", {{"alpha", depth ? "1" : "0"}});
     ASSERT_EQ(clear.size(), 1u) << cleared;
     EXPECT_EQ(clear[0].Arg(0), 0) << cleared;
     EXPECT_EQ(clear[0].Arg(1), 0) << cleared;
     EXPECT_EQ(clear[0].Arg(2), 0) << cleared;
-    EXPECT_EQ(clear[0].Arg(3), n == 1 ? 0 : 1) << cleared;
+    EXPECT_EQ(clear[0].Arg(3), depth ? 1 : 0) << cleared;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, WindowTest, ::testing::ValuesIn(Exercises()));
@@ -90,12 +92,13 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
 
     const auto perspective = Select(t, "gluPerspective");
     ASSERT_GE(perspective.size(), 2u) << Phrase("asks.reshapes");
-    EXPECT_EQ(perspective.front().Arg(1), 640.0 / 480.0) << Phrase("asks.aspect", {{"w", "640"}, {"h", "480"}});
+    EXPECT_EQ(perspective.front().Arg(1), lab::aspect)
+        << Phrase("asks.aspect", {{"w", std::to_string(lab::width)}, {"h", std::to_string(lab::height)}});
     EXPECT_EQ(perspective.back().Arg(1), 100.0 / 300.0) << Phrase("asks.aspect", {{"w", "100"}, {"h", "300"}});
     for (const Call& p : perspective) {
-        EXPECT_EQ(p.Arg(0), 45) << Phrase("asks.perspective");
-        EXPECT_EQ(p.Arg(2), 1) << Phrase("asks.perspective");
-        EXPECT_EQ(p.Arg(3), 500) << Phrase("asks.perspective");
+        EXPECT_EQ(p.Arg(0), lab::fovy) << Phrase("asks.perspective");
+        EXPECT_EQ(p.Arg(2), lab::zNear) << Phrase("asks.perspective");
+        EXPECT_EQ(p.Arg(3), lab::zFar) << Phrase("asks.perspective");
     }
 
     // Walk through every reshape: from its glViewport to its gluPerspective.
@@ -120,7 +123,7 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
         }
         EXPECT_EQ(mode, "0x1701") << Phrase("asks.reshape-projection");
         enables += depthTest;
-        if (n >= 2 && n <= 5) {
+        if (lab::DepthTestInReshape(n)) {
             EXPECT_TRUE(depthTest) << Phrase("asks.reshape-depth");
         } else {
             EXPECT_FALSE(depthTest) << Phrase("asks.reshape-no-depth");
@@ -162,26 +165,27 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
         if (!b.empty())
             reshapeCalls.push_back(b);
     ASSERT_EQ(reshapeCalls.size(), 2u) << Phrase("asks.two-reshapes");
-    const char* sizes[2][2] = {{"640", "480"}, {"100", "300"}};
+    const std::string sizes[2][2] = {{std::to_string(lab::width), std::to_string(lab::height)}, {"100", "300"}};
     for (int k = 0; k < 2; k++) {
         std::vector<std::string> expected = {"glMatrixMode 0x1700", "glLoadIdentity",
-                                             std::string("glViewport 0 0 ") + sizes[k][0] + " " + sizes[k][1]};
-        if (n >= 2)
+                                             "glViewport 0 0 " + sizes[k][0] + " " + sizes[k][1]};
+        if (Has(n, "depth"))
             expected.push_back("glClearDepth 1");
-        if (n >= 2 && n <= 5)
+        if (lab::DepthTestInReshape(n))
             expected.push_back("glEnable 0x0b71");
         expected.insert(expected.end(), {"glMatrixMode 0x1701", "glLoadIdentity"});
         // The aspect's digits are checked above; here, that the call is the last one.
         const std::string& last = reshapeCalls[k].back();
-        expected.push_back(last.rfind("gluPerspective 45 ", 0) == 0 ? last : "gluPerspective 45 ...");
+        const std::string perspective = "gluPerspective " + Num(lab::fovy) + " ";
+        expected.push_back(last.rfind(perspective, 0) == 0 ? last : perspective + "...");
         EXPECT_TRUE(SameCalls(expected, reshapeCalls[k], Phrase(k == 0 ? "calls.reshape-start" : "calls.reshape-resize")));
     }
     // From exo6 on, the depth test is enabled once, at start-up.
     int total = 0;
     for (const Call& c : Select(t, "glEnable"))
         total += c.args[0] == "0x0b71";
-    EXPECT_EQ(total, n >= 6 ? 1 : n == 1 ? 0 : enables)
-        << Phrase("asks.depth-enables", {{"n", std::to_string(n >= 6 ? 1 : n == 1 ? 0 : enables)}});
+    const int once = !Has(n, "depth") ? 0 : lab::DepthTestInReshape(n) ? enables : 1;
+    EXPECT_EQ(total, once) << Phrase("asks.depth-enables", {{"n", std::to_string(once)}});
 }
 
 namespace {
@@ -226,15 +230,17 @@ TEST_P(ReshapeTest, HalfTheWindowShowsTheSamePictureHalfAsLarge)
     // place on its own (a Draw that forgets glLoadIdentity moves it after the first frame).
     const Image before = LoadFrame(o.dir, 0);
     const Image full = s.Grab();
-    s.Resize(320, 240);
+    const int hw = lab::width / 2, hh = lab::height / 2;
+    const std::vector<std::pair<std::string, std::string>> halfSize = {{"w", std::to_string(hw)}, {"h", std::to_string(hh)}};
+    s.Resize(hw, hh);
     const Image half = s.Grab();
-    ASSERT_EQ(half.w, 320) << Phrase("asks.frame-size", {{"w", "320"}, {"h", "240"}});
-    ASSERT_EQ(half.h, 240) << Phrase("asks.frame-size", {{"w", "320"}, {"h", "240"}});
+    ASSERT_EQ(half.w, hw) << Phrase("asks.frame-size", halfSize);
+    ASSERT_EQ(half.h, hh) << Phrase("asks.frame-size", halfSize);
     const Place a = CentreOfWhatShows(full), b = CentreOfWhatShows(half), c = CentreOfWhatShows(before);
     // An empty picture, or one that moves, is the frame's fault, which the animation's checks tell.
     if (a.x < 0 || c.x < 0 || std::abs(c.x - a.x) > 20 || std::abs(c.y - a.y) > 20)
         GTEST_SKIP() << Phrase("skip.picture-moves");
-    const std::string asks = Phrase("asks.resized-picture", {{"w", "320"}, {"h", "240"}});
+    const std::string asks = Phrase("asks.resized-picture", halfSize);
     EXPECT_NEAR(b.x, a.x / 2, 20) << asks;
     EXPECT_NEAR(b.y, a.y / 2, 20) << asks;
 }

@@ -1,6 +1,7 @@
 // The scene's geometry: matrices as GL keeps them, and where a world point shows in the window.
 
 #include "internal.h"
+#include "lab.h"
 
 #include <cmath>
 
@@ -96,14 +97,19 @@ Vec Apply(const Mat& m, Vec p)
 
 Pixel Project(const Mat& mv, Vec p, int w, int h)
 {
-    const Vec n = Apply(Mul(Perspective(45, static_cast<double>(w) / h, 1, 500), mv), p);
+    const Vec n = Apply(Mul(Perspective(lab::fovy, static_cast<double>(w) / h, lab::zNear, lab::zFar), mv), p);
     const double fx = (n.x + 1) / 2 * w, fy = (n.y + 1) / 2 * h;
     return {static_cast<int>(std::floor(fx)), h - 1 - static_cast<int>(std::floor(fy))};
 }
 
+Pixel Project(const Mat& mv, Vec p)
+{
+    return Project(mv, p, lab::width, lab::height);
+}
+
 Mat FixedEye()
 {
-    return LookAt({2, 2, -5}, {0, 0, 0}, {0, 1, 0});
+    return LookAt(lab::fixedEye, {0, 0, 0}, {0, 1, 0});
 }
 
 }  // namespace harness

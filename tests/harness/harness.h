@@ -64,6 +64,7 @@ std::string ExoName(int exo);      // "exo4"
 // "texture", "jpeg"...), from the list of exercises at the top of the tree.
 std::vector<int> Exercises(const std::string& feature = "");
 std::vector<int> ExercisesWithout(const std::string& feature);
+bool Has(int exo, const std::string& feature);  // whether exo N has `feature`
 // The exercise a program belongs to ("exo8" for "exo8_sanitized"), or "".
 std::string ExerciseOf(const std::string& program);
 std::string WindowTitle(int exo);  // the window title of exo N, Latin-1 bytes
@@ -186,11 +187,12 @@ Mat LookAt(Vec eye, Vec centre, Vec up);
 Vec Apply(const Mat& m, Vec p);  // p as a point (w = 1), divided by w
 
 // The window pixel (x from the left, y from the top) where world point p shows through the
-// modelview `mv` and the programs' projection (45 degrees, near 1, far 500) in a w x h window.
+// modelview `mv` and the programs' projection (lab.h) in a w x h window, or in the lab's.
 struct Pixel {
     int x, y;
 };
-Pixel Project(const Mat& mv, Vec p, int w = 640, int h = 480);
+Pixel Project(const Mat& mv, Vec p, int w, int h);
+Pixel Project(const Mat& mv, Vec p);
 // The fixed eye of the first exercises.
 Mat FixedEye();
 

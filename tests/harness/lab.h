@@ -6,10 +6,38 @@
 
 namespace harness::lab {
 
+// The window every program opens: its size, its place on the screen and its title, the
+// prefix followed by the exercise's number, in Latin-1 bytes.
+inline constexpr int width = 640, height = 480;
+inline constexpr int windowX = 200, windowY = 200;
+inline constexpr const char* titlePrefix = "GX42 TP2 - Introduction \xE0 OpenGL - Exo ";
+
+// The help text that the programs with "input" print after their title line, then one line
+// for the light's key with "light" and one for texturing's with "texture".
+inline constexpr const char* helpControls = "\n"
+                                            "CONTR\xD4LE POINT DE VUE\n"
+                                            "---------------------\n"
+                                            "Rotation : souris\n"
+                                            "Se d\xE9placer : Z,Q,S,D\n"
+                                            "Monter/descendre : +,-\n"
+                                            "\n"
+                                            "CONTR\xD4LE CUBE\n"
+                                            "---------------------\n"
+                                            "Tourner : home,end\n"
+                                            "D\xE9placer : fl\xE8" "ches dir.\n"
+                                            "Monter/descendre : pgup,pgdown\n"
+                                            "\n";
+inline constexpr const char* helpLight = "VRAC\n---------------------\nLumi\xE8res : l\n";
+inline constexpr const char* helpTexture = "Textures : t\n";
+
 inline constexpr double half = 0.25;  // every cube's half-size
-// The projection of every program: 45 degrees, near 1, far 500.
+// The projection of every program: gluPerspective(45, width / height, 1, 500), the aspect
+// that of the window's size as the reshape gets it.
 inline constexpr double fovy = 45, zNear = 1, zFar = 500;
-// The walked eye's start from exo5 on, looking down -Z.
+inline constexpr double aspect = static_cast<double>(width) / height;
+// The eye of the programs without "input", fixed at (2, 2, -5) and looking at the origin;
+// the walked eye's start in those with it, looking down -Z.
+inline constexpr Vec fixedEye{2, 2, -5};
 inline constexpr Vec eye{0, 0, 5};
 
 // The animated cubes, in degrees a frame: exo4's cube A turns about Y at the origin, cube B
@@ -20,11 +48,57 @@ inline constexpr double tumbleRates[3] = {0.01, 0.02, 0.03};
 inline constexpr Vec cubeB{2, 0, 0};
 inline constexpr Vec cubeCStart{0, 1.5, 0};
 inline constexpr Vec orbitAxis{-0.5, 0, 0.5};
-// From exo6 on, light 0 goes round the same orbit as cube C, at its own rate.
+// From exo6 on, light 0 goes round the same orbit as cube C, at its own rate, placed at the
+// origin of that frame (w = 1: a point light).
 inline constexpr double lightRate = 0.02;
 
-// The keys' steps: the walk and the cube's moves, 0.1; a turn of the cube, 5 degrees.
+// The keys' steps: a step of the walk, 0.3 along the heading (in radians, the heading in
+// degrees / 360 x 6.283185); a move of the cube, 0.1; a turn of the cube, 5 degrees.
+inline constexpr double walk = 0.3, twoPi = 6.283185;
 inline constexpr double step = 0.1, turn = 5;
+
+// The pointer turns the view by 90 degrees every 320 pixels, its first motion measured from
+// the window's centre.
+inline constexpr double degreesPerPixel = 90.0 / 320;
+inline constexpr int centreX = width / 2, centreY = height / 2;
+
+// The exercises that have `feature` and lack `without`, in order.
+inline std::vector<int> ExercisesWith(const std::string& feature, const std::string& without)
+{
+    std::vector<int> r;
+    for (int n : Exercises(feature))
+        if (!Has(n, without))
+            r.push_back(n);
+    return r;
+}
+
+// What sets the exercises apart besides the features of exercises.txt, said once here so that
+// no test compares exercise numbers.
+// The number type of the eye and the user cube: exo5 keeps them in doubles, the programs after
+// it in floats.
+inline bool DoubleState(int exo)
+{
+    return ExoName(exo) == "exo5";
+}
+// exo3 compiles the cube's list before the axes' and draws the cube first; the programs with
+// the animation compile and draw the axes first.
+inline bool CubeListFirst(int exo)
+{
+    return Has(exo, "lists") && !Has(exo, "animation");
+}
+// The reshape enables the depth test until the light came; from then on the start-up enables
+// it once, with the light's own capabilities.
+inline bool DepthTestInReshape(int exo)
+{
+    return Has(exo, "depth") && !Has(exo, "light");
+}
+// The lit programs' material: a dim pink; white where the texture is a picture, so that it
+// keeps its colours.
+inline constexpr double pinkMaterial[3] = {1, 0.5, 0.8}, whiteMaterial[3] = {1, 1, 1};
+inline const double* Material(int exo)
+{
+    return Has(exo, "jpeg") ? whiteMaterial : pinkMaterial;
+}
 
 // Where cube B and cube C are on frame n, as model matrices.
 inline Mat CubeBAt(long n)

@@ -3,6 +3,7 @@
 // end or its first frame, and the files and program paths the tests name.
 
 #include "internal.h"
+#include "lab.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -627,6 +628,12 @@ std::vector<int> Exercises(const std::string& feature)
     return r;
 }
 
+bool Has(int exo, const std::string& feature)
+{
+    const std::vector<int> with = Exercises(feature);
+    return std::find(with.begin(), with.end(), exo) != with.end();
+}
+
 std::vector<int> ExercisesWithout(const std::string& feature)
 {
     const std::vector<int> with = Exercises(feature);
@@ -673,7 +680,7 @@ std::string ExoName(int exo)
 
 std::string WindowTitle(int exo)
 {
-    return "GX42 TP2 - Introduction \xE0 OpenGL - Exo " + std::to_string(exo);
+    return lab::titlePrefix + std::to_string(exo);
 }
 
 std::string MakeTempDir()
@@ -798,24 +805,11 @@ Options WithSanitizers(Options o)
 
 std::string HelpText(int exo)
 {
-    std::string t = WindowTitle(exo) + "\n"
-                    "\n"
-                    "CONTR\xD4LE POINT DE VUE\n"
-                    "---------------------\n"
-                    "Rotation : souris\n"
-                    "Se d\xE9placer : Z,Q,S,D\n"
-                    "Monter/descendre : +,-\n"
-                    "\n"
-                    "CONTR\xD4LE CUBE\n"
-                    "---------------------\n"
-                    "Tourner : home,end\n"
-                    "D\xE9placer : fl\xE8" "ches dir.\n"
-                    "Monter/descendre : pgup,pgdown\n"
-                    "\n";
-    if (exo >= 6)
-        t += "VRAC\n---------------------\nLumi\xE8res : l\n";
-    if (exo >= 7)
-        t += "Textures : t\n";
+    std::string t = WindowTitle(exo) + "\n" + lab::helpControls;
+    if (Has(exo, "light"))
+        t += lab::helpLight;
+    if (Has(exo, "texture"))
+        t += lab::helpTexture;
     return t;
 }
 

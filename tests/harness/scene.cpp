@@ -1,4 +1,5 @@
 #include "scene.h"
+#include "lab.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,7 +182,7 @@ Hit Cast(const Scene& sc, double x, double y)
         if (std::fabs(dn) < 1e-12)
             continue;
         const double k = Dot(normal, q.eye[0]) / dn;  // the point k * d, at depth k
-        if (k < 1 || k > 500)                          // clipped by the near or the far plane
+        if (k < lab::zNear || k > lab::zFar)          // clipped by the near or the far plane
             continue;
         const Vec w = Sub({d.x * k, d.y * k, d.z * k}, q.eye[0]);
         const double a11 = Dot(e1, e1), a12 = Dot(e1, e2), a22 = Dot(e2, e2);

@@ -185,9 +185,10 @@ TEST_P(CubeTest, ThreeFacesShowAndAxesReachTheirLength)
     const Mat mv = FixedEye();
 
     // From (2, 2, -5) only the +X, +Y and -Z faces face the eye.
-    EXPECT_EQ(Count(im, green, 60), 0) << Phrase("asks.hidden-faces", {{"colour", "@col.green"}});
-    EXPECT_EQ(Count(im, blue, 60), 0) << Phrase("asks.hidden-faces", {{"colour", "@col.blue"}});
-    EXPECT_EQ(Count(im, magenta, 60), 0) << Phrase("asks.hidden-faces", {{"colour", "@col.magenta"}});
+    const std::string eye = lab::At(lab::fixedEye);
+    EXPECT_EQ(Count(im, green, 60), 0) << Phrase("asks.hidden-faces", {{"colour", "@col.green"}, {"eye", eye}});
+    EXPECT_EQ(Count(im, blue, 60), 0) << Phrase("asks.hidden-faces", {{"colour", "@col.blue"}, {"eye", eye}});
+    EXPECT_EQ(Count(im, magenta, 60), 0) << Phrase("asks.hidden-faces", {{"colour", "@col.magenta"}, {"eye", eye}});
     struct {
         Vec p;
         Rgb c;
@@ -268,8 +269,8 @@ TEST(Exo4, AnglesStartAtZeroAndGrowWithTheFrameCounter)
                              lab::tumbleRates[0], lab::tumbleRates[1], lab::tumbleRates[2]};
     const struct {
         const char* cube;
-        const char* axis;
-    } turns[6] = {{"@cube.a", "Y"}, {"@cube.b", "Y"}, {"@cube.c.orbit", "(-0.5, 0, 0.5)"},
+        std::string axis;
+    } turns[6] = {{"@cube.a", "Y"}, {"@cube.b", "Y"}, {"@cube.c.orbit", lab::At(lab::orbitAxis)},
                   {"@cube.c", "@axis.x"}, {"@cube.c", "@axis.y"}, {"@cube.c", "@axis.z"}};
     // Two frames tell a rate from a phase: a counter advanced before the frame is drawn turns
     // at the right rate, a frame ahead.
@@ -280,9 +281,10 @@ TEST(Exo4, AnglesStartAtZeroAndGrowWithTheFrameCounter)
         const auto& r = n == 1 ? first : last;
         for (int i = 0; i < 6; i++)
             EXPECT_EQ(r[i].Arg(0), static_cast<double>(n) * rates[i])
-                << SayTurn(turns[i].cube, turns[i].axis, rates[i], first[i].Arg(0), last[i].Arg(0), n, r[i].Arg(0));
-        EXPECT_EQ(r[2].args[1], "-0.5") << Phrase("asks.orbit-axis");
-        EXPECT_EQ(r[2].args[3], "0.5") << Phrase("asks.orbit-axis");
+                << SayTurn(turns[i].cube, turns[i].axis.c_str(), rates[i], first[i].Arg(0), last[i].Arg(0), n, r[i].Arg(0));
+        const std::string axis = Phrase("asks.orbit-axis", {{"axis", lab::At(lab::orbitAxis)}});
+        EXPECT_EQ(r[2].args[1], Num(lab::orbitAxis.x)) << axis;
+        EXPECT_EQ(r[2].args[3], Num(lab::orbitAxis.z)) << axis;
     }
     // The two saves are matched by two restores: the stack is as deep at every swap.
     int depth = 0;
@@ -308,7 +310,7 @@ TEST(Exo4, CubeBStaysInPlaceAndCubeCStaysOnItsCircle)
     for (long n : {0L, 1800L, 7200L}) {
         SCOPED_TRACE(Phrase("where.frame", {{"n", std::to_string(n)}}));
         const Image im = f[n];
-        EXPECT_TRUE(ProbePixelOneOf(im, Project(mv, lab::cubeB), faceColours, 40, Phrase("point.cube-b")));
+        EXPECT_TRUE(ProbePixelOneOf(im, Project(mv, lab::cubeB), faceColours, 40, Phrase("point.cube-b", {{"at", lab::At(lab::cubeB)}})));
         // Cube C's centre: (0, 1.5, 0) turned by n x 0.03 degrees about (-0.5, 0, 0.5).
         const Vec c = Apply(lab::CubeCAt(n), {0, 0, 0});
         const Pixel pc = Project(mv, c);

@@ -175,7 +175,7 @@ TEST_P(EyeTest, CapitalsAccentsAndOtherKeysDoNothing)
     Session s(ExoName(exo), Traced());
     PressIgnoredKeys(s);
     const ViewState e = Now(s);
-    const std::string ignored = Phrase("asks.ignored-keys");
+    const std::string ignored = Phrase("asks.ignored-keys", {{"eye", lab::At(lab::eye)}});
     EXPECT_EQ(e.px, 0) << ignored;
     EXPECT_EQ(e.py, 0) << ignored;
     EXPECT_EQ(e.pz, lab::eye.z) << ignored;
@@ -218,12 +218,13 @@ TEST_P(EyeTest, ForwardAtNinetyDegreesShowsTheNumberType)
     s.Key("z");
     e = Now(s);
     const double a = 90.0 / 360.0 * lab::twoPi;
-    EXPECT_SAME_NUMBER(e.px, Stored(exo, lab::walk * std::sin(a))) << Phrase("asks.forward-90");
+    EXPECT_SAME_NUMBER(e.px, Stored(exo, lab::walk * std::sin(a)))
+        << Phrase("asks.forward-90", {{"walk", lab::Digits(lab::walk)}, {"twopi", lab::Digits(lab::twoPi)}});
     if (lab::DoubleState(exo)) {
         EXPECT_LT(e.pz, lab::eye.z) << Phrase("asks.double-keeps");
         EXPECT_GT(e.pz, lab::eye.z - 1e-7) << Phrase("asks.double-keeps");
     } else {
-        EXPECT_EQ(e.pz, lab::eye.z) << Phrase("asks.float-drops");
+        EXPECT_EQ(e.pz, lab::eye.z) << Phrase("asks.float-drops", {{"z", Num(lab::eye.z)}});
     }
 }
 
@@ -248,7 +249,8 @@ TEST_P(EyeTest, PointerTurnsTheViewWithOneWrapOfTheHeading)
         SCOPED_TRACE(Phrase("where.pointer", {{"x", std::to_string(p.x)}, {"y", std::to_string(p.y)}}));
         s.PointerTo(p.x, p.y);
         const ViewState e = Now(s);
-        const std::string turn = Phrase("asks.pointer-turn", {{"phi", Num(p.phi)}, {"theta", Num(p.theta)}});
+        const std::string turn =
+            Phrase("asks.pointer-turn", {{"phi", Num(p.phi)}, {"theta", Num(p.theta)}, {"pixels", Num(90 / lab::degreesPerPixel)}});
         EXPECT_SAME_NUMBER(e.phi, Stored(exo, p.phi)) << turn;
         EXPECT_SAME_NUMBER(e.theta, Stored(exo, p.theta)) << turn;
     }
@@ -256,7 +258,8 @@ TEST_P(EyeTest, PointerTurnsTheViewWithOneWrapOfTheHeading)
     // displacement at once.
     s.PointerTo(lab::centreX + 80, lab::centreY + 110);
     ASSERT_SAME_NUMBER(Now(s).theta, Stored(exo, 80 * lab::degreesPerPixel))
-        << Phrase("asks.pointer-turn", {{"phi", Num(110 * lab::degreesPerPixel)}, {"theta", Num(80 * lab::degreesPerPixel)}});
+        << Phrase("asks.pointer-turn", {{"phi", Num(110 * lab::degreesPerPixel)}, {"theta", Num(80 * lab::degreesPerPixel)},
+                                        {"pixels", Num(90 / lab::degreesPerPixel)}});
     s.Press(1);
     s.PointerTo(500, 350);
     s.Release(1);
@@ -313,7 +316,7 @@ TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
         EXPECT_EQ(e.cubepy, Stored(exo, c.y)) << Say("key.cube", cube);
         EXPECT_EQ(e.cubepz, Stored(exo, c.z)) << Say("key.cube", cube);
         EXPECT_EQ(e.cuberot, c.rot) << Say("key.cube", cube);
-        EXPECT_EQ(e.pz, lab::eye.z) << Phrase("asks.cube-keys-eye");
+        EXPECT_EQ(e.pz, lab::eye.z) << Phrase("asks.cube-keys-eye", {{"z", Num(lab::eye.z)}});
         ExpectCallbacksDrawNothing(s.Trace());
     }
     Session s(ExoName(exo), Traced());
@@ -322,7 +325,7 @@ TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
                           "F12", "Insert", "Shift_L", "Control_L"})
         s.Key(k);
     const ViewState e = Now(s);
-    const std::string other = Phrase("asks.other-special");
+    const std::string other = Phrase("asks.other-special", {{"eye", lab::At(lab::eye)}});
     EXPECT_EQ(e.cubepx, 0) << other;
     EXPECT_EQ(e.cubepy, 0) << other;
     EXPECT_EQ(e.cubepz, 0) << other;
@@ -339,10 +342,10 @@ TEST_P(CubeKeysTest, RepeatedStepsRoundAsTheNumberTypeDoes)
     s.Key("Right", 10);
     ViewState e = Now(s);
     if (lab::DoubleState(exo)) {
-        EXPECT_SAME_NUMBER(e.cubepx, std::nextafter(1.0, 0.0)) << Phrase("asks.ten-double");
+        EXPECT_SAME_NUMBER(e.cubepx, std::nextafter(1.0, 0.0)) << Phrase("asks.ten-double", {{"step", Num(lab::step)}});
     } else {
         EXPECT_SAME_NUMBER(e.cubepx, static_cast<double>(std::nextafter(1.0f, 2.0f)))
-            << Phrase("asks.ten-float");
+            << Phrase("asks.ten-float", {{"step", Num(lab::step)}});
     }
     s.Key("Home", 72);
     EXPECT_EQ(Now(s).cuberot, 360) << Phrase("asks.72-turns");
@@ -373,7 +376,8 @@ TEST(Light, OnAtStartOnCubeCsPathAndSwitchedByL)
     long n;
     s.Grab(&n);
     std::vector<Call> f = Frame(s.Trace(), n);
-    const std::string orbit = Phrase("asks.light-orbit");
+    const std::string orbit = Phrase("asks.light-orbit", {{"rotation", lab::Numbers({lab::lightRate, lab::orbitAxis.x, lab::orbitAxis.y, lab::orbitAxis.z})},
+                                                          {"start", lab::Numbers({lab::cubeCStart.x, lab::cubeCStart.y, lab::cubeCStart.z})}});
     ASSERT_EQ(Select(f, "glLightfv").size(), 1u) << Phrase("asks.light-on-start");
     EXPECT_EQ(Select(f, "glLightfv")[0].args, (std::vector<std::string>{"0x4000", "0x1203", "0", "0", "0", "1"}))
         << Phrase("asks.light-position");

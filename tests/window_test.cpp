@@ -29,10 +29,12 @@ TEST_P(WindowTest, TitleSizePositionAndBackground)
     ASSERT_EQ(title.size(), 40u) << "set-up: the expected title is 40 Latin-1 bytes, one for the accent";
     EXPECT_EQ(s.Title(), title) << Phrase("asks.title");
     const Session::Box b = s.Geometry();
-    EXPECT_EQ(b.x, lab::windowX) << Phrase("asks.window-place");
-    EXPECT_EQ(b.y, lab::windowY) << Phrase("asks.window-place");
-    EXPECT_EQ(b.w, lab::width) << Phrase("asks.window-place");
-    EXPECT_EQ(b.h, lab::height) << Phrase("asks.window-place");
+    const std::string place = Phrase("asks.window-place", {{"w", std::to_string(lab::width)}, {"h", std::to_string(lab::height)},
+                                                           {"x", std::to_string(lab::windowX)}, {"y", std::to_string(lab::windowY)}});
+    EXPECT_EQ(b.x, lab::windowX) << place;
+    EXPECT_EQ(b.y, lab::windowY) << place;
+    EXPECT_EQ(b.w, lab::width) << place;
+    EXPECT_EQ(b.h, lab::height) << place;
     // The corners of the window show the black background, on the first frame: a later one
     // may show a scene that has left its place (a Draw that forgets glLoadIdentity), which is
     // the frame's fault, not the window's.
@@ -95,10 +97,12 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
     EXPECT_EQ(perspective.front().Arg(1), lab::aspect)
         << Phrase("asks.aspect", {{"w", std::to_string(lab::width)}, {"h", std::to_string(lab::height)}});
     EXPECT_EQ(perspective.back().Arg(1), 100.0 / 300.0) << Phrase("asks.aspect", {{"w", "100"}, {"h", "300"}});
+    const std::string projection =
+        Phrase("asks.perspective", {{"fovy", Num(lab::fovy)}, {"near", Num(lab::zNear)}, {"far", Num(lab::zFar)}});
     for (const Call& p : perspective) {
-        EXPECT_EQ(p.Arg(0), lab::fovy) << Phrase("asks.perspective");
-        EXPECT_EQ(p.Arg(2), lab::zNear) << Phrase("asks.perspective");
-        EXPECT_EQ(p.Arg(3), lab::zFar) << Phrase("asks.perspective");
+        EXPECT_EQ(p.Arg(0), lab::fovy) << projection;
+        EXPECT_EQ(p.Arg(2), lab::zNear) << projection;
+        EXPECT_EQ(p.Arg(3), lab::zFar) << projection;
     }
 
     // Walk through every reshape: from its glViewport to its gluPerspective.
@@ -232,6 +236,8 @@ TEST_P(ReshapeTest, HalfTheWindowShowsTheSamePictureHalfAsLarge)
     const Image full = s.Grab();
     const int hw = lab::width / 2, hh = lab::height / 2;
     const std::vector<std::pair<std::string, std::string>> halfSize = {{"w", std::to_string(hw)}, {"h", std::to_string(hh)}};
+    const std::vector<std::pair<std::string, std::string>> resized = {
+        {"w", std::to_string(hw)}, {"h", std::to_string(hh)}, {"fw", std::to_string(lab::width)}, {"fh", std::to_string(lab::height)}};
     s.Resize(hw, hh);
     const Image half = s.Grab();
     ASSERT_EQ(half.w, hw) << Phrase("asks.frame-size", halfSize);
@@ -240,7 +246,7 @@ TEST_P(ReshapeTest, HalfTheWindowShowsTheSamePictureHalfAsLarge)
     // An empty picture, or one that moves, is the frame's fault, which the animation's checks tell.
     if (a.x < 0 || c.x < 0 || std::abs(c.x - a.x) > 20 || std::abs(c.y - a.y) > 20)
         GTEST_SKIP() << Phrase("skip.picture-moves");
-    const std::string asks = Phrase("asks.resized-picture", halfSize);
+    const std::string asks = Phrase("asks.resized-picture", resized);
     EXPECT_NEAR(b.x, a.x / 2, 20) << asks;
     EXPECT_NEAR(b.y, a.y / 2, 20) << asks;
 }

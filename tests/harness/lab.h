@@ -2,6 +2,12 @@
 // and how they move: once here, so that a test's expectation and the lab cannot drift apart.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 #include "harness.h"
 
 namespace harness::lab {
@@ -98,6 +104,30 @@ inline constexpr double pinkMaterial[3] = {1, 0.5, 0.8}, whiteMaterial[3] = {1, 
 inline const double* Material(int exo)
 {
     return Has(exo, "jpeg") ? whiteMaterial : pinkMaterial;
+}
+
+// A number of the lab in the fewest digits that give it back ("6.283185", "0.02"); a place
+// or a list of them as the sentences write it: "(2, 0, 0)", "0, 1.5, 0".
+inline std::string Digits(double v)
+{
+    char b[32];
+    for (int p = 1; p <= 17; p++) {
+        std::snprintf(b, sizeof b, "%.*g", p, v);
+        if (std::strtod(b, nullptr) == v)
+            break;
+    }
+    return b;
+}
+inline std::string Numbers(std::initializer_list<double> v)
+{
+    std::string r;
+    for (double x : v)
+        r += (r.empty() ? "" : ", ") + Digits(x);
+    return r;
+}
+inline std::string At(Vec v)
+{
+    return "(" + Numbers({v.x, v.y, v.z}) + ")";
 }
 
 // Where cube B and cube C are on frame n, as model matrices.

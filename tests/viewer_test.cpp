@@ -219,7 +219,7 @@ TEST_P(EyeTest, ForwardAtNinetyDegreesShowsTheNumberType)
     e = Now(s);
     const double a = 90.0 / 360.0 * lab::twoPi;
     EXPECT_SAME_NUMBER(e.px, Stored(exo, lab::walk * std::sin(a)))
-        << Phrase("asks.forward-90", {{"walk", lab::Digits(lab::walk)}, {"twopi", lab::Digits(lab::twoPi)}});
+        << Phrase("asks.forward-90", {{"walk", text::Shortest(lab::walk)}, {"twopi", text::Shortest(lab::twoPi)}});
     if (lab::DoubleState(exo)) {
         EXPECT_LT(e.pz, lab::eye.z) << Phrase("asks.double-keeps");
         EXPECT_GT(e.pz, lab::eye.z - 1e-7) << Phrase("asks.double-keeps");

@@ -1,14 +1,15 @@
-// The lab's numbers, as the exercises state them, for the tests that predict where things are
-// and how they move: once here, so that a test's expectation and the lab cannot drift apart.
+// The lab's facts, as the exercises state them: the window, its title and help text, the
+// projection, the rates, places and steps, and what sets one exercise apart, for the tests that
+// predict what a program does: once here, so that a test's expectation and the lab cannot drift
+// apart, and no test compares exercise numbers.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "text.h"
 
 namespace harness::lab {
 
@@ -106,23 +107,13 @@ inline const double* Material(int exo)
     return Has(exo, "jpeg") ? whiteMaterial : pinkMaterial;
 }
 
-// A number of the lab in the fewest digits that give it back ("6.283185", "0.02"); a place
-// or a list of them as the sentences write it: "(2, 0, 0)", "0, 1.5, 0".
-inline std::string Digits(double v)
-{
-    char b[32];
-    for (int p = 1; p <= 17; p++) {
-        std::snprintf(b, sizeof b, "%.*g", p, v);
-        if (std::strtod(b, nullptr) == v)
-            break;
-    }
-    return b;
-}
+// A place or a list of the lab's numbers as the sentences write them, each in the fewest
+// digits that give it back: "(2, 0, 0)", "0.02, -0.5, 0, 0.5".
 inline std::string Numbers(std::initializer_list<double> v)
 {
     std::string r;
     for (double x : v)
-        r += (r.empty() ? "" : ", ") + Digits(x);
+        r += (r.empty() ? "" : ", ") + text::Shortest(x);
     return r;
 }
 inline std::string At(Vec v)

@@ -13,6 +13,7 @@
 #include "english.h"
 #include "harness.h"
 #include "messages.h"
+#include "po.h"
 #include "text.h"
 
 using namespace harness;
@@ -124,6 +125,36 @@ TEST(Messages, EachEntryHasBothLanguagesWithTheSameMarks)
             EXPECT_FALSE(fr.empty() || messages::Word(id, messages::Lang::En).empty()) << id;
         }
     }
+}
+
+// The table built in is the catalogue's files as they are now, every id in the template's
+// order and every text of each language: a build made before a file changed fails here.
+TEST(Messages, TheTableIsTheCatalogue)
+{
+    const std::string dir = GX42_CATALOGUE_DIR;
+    std::vector<std::string> paths;
+    for (const auto& f : std::filesystem::directory_iterator(dir))
+        if (f.path().extension() == ".po")
+            paths.push_back(f.path().string());
+    std::sort(paths.begin(), paths.end());
+    paths.insert(paths.begin(), dir + "/messages.pot");
+    std::vector<std::string> languages, ids;
+    for (const std::string& path : paths) {
+        po::File file;
+        std::string error;
+        ASSERT_TRUE(po::Read(path, file, error)) << error;
+        languages.push_back(file.language);
+        const bool english = languages.size() == 1;
+        const messages::Lang lang = messages::Parse(file.language);
+        for (const po::Entry& e : file.entries) {
+            if (english)
+                ids.push_back(e.context);
+            EXPECT_EQ(messages::Template(e.context, lang), english ? e.id : e.str) << path << ":" << e.line;
+        }
+    }
+    EXPECT_EQ(messages::Ids(), ids);
+    EXPECT_EQ(messages::Languages(), languages);
+    EXPECT_GT(ids.size(), 400u);
 }
 
 // Each behaviour a test may check has its name in both languages.

@@ -2,12 +2,14 @@
 # The messages' catalogue (tools/findings/po): gettext's own check of each file, the table the
 # build embeds made from these files and nothing else, and a catalogue that says something else
 # than its files (an entry only in English, a translation that lost a value...) refused by the
-# generator with the file, line and id, and nothing written. Under a second.
-# usage: catalogue.sh SOURCE_DIR GENCATALOGUE EMBEDDED_TABLE
+# generator with the file, line and id, and nothing written; a third language's file, built
+# into the messages and said. About 3 s on one core, nearly all of it compiling the messages.
+# usage: catalogue.sh SOURCE_DIR GENCATALOGUE EMBEDDED_TABLE CXX
 set -euo pipefail
 src=$1
 gen=$2
 embedded=$3
+cxx=$4
 po=$src/tools/findings/po
 
 work=$(mktemp -d)
@@ -62,13 +64,39 @@ for fault in "${faults[@]}"; do
   LC_ALL=C grep -q -- "$says" "$work/err" || Fail "$name: the refusal does not say /$says/: $(head -c 500 "$work/err")"
 done
 
-# Another language is one more file: a copy of fr.po saying another language.
+# Another language is one more file: a copy of fr.po saying another language, "xx", with one
+# sentence of its own. The messages built with it say that sentence in "xx", which a name
+# or a locale of that language selects, and French and English as before.
 rm -rf "$work/po" "$work/out.inc"
 cp -r "$po" "$work/po"
-sed 's/^"Language: fr\\n"$/"Language: xx\\n"/' "$po/fr.po" >"$work/po/xx.po"
-if "$gen" "$work/out.inc" "$work/po/messages.pot" "$work/po/fr.po" "$work/po/xx.po"; then
-  grep -q '^const char\* const catalogueLanguages\[\] = {"en", "fr", "xx", };$' "$work/out.inc" ||
-    Fail "a third language: $(grep catalogueLanguages "$work/out.inc")"
+LC_ALL=C sed -e 's/^"Language: fr\\n"$/"Language: xx\\n"/' \
+  -e 's/^msgstr "V\xE9rification des exercices de {folder}"$/msgstr "Xx {folder}"/' "$po/fr.po" >"$work/po/xx.po"
+mkdir "$work/xx"
+if "$gen" "$work/xx/catalogue.inc" "$work/po/messages.pot" "$work/po/fr.po" "$work/po/xx.po"; then
+  grep -q '^const char\* const catalogueLanguages\[\] = {"en", "fr", "xx", };$' "$work/xx/catalogue.inc" ||
+    Fail "a third language: $(grep catalogueLanguages "$work/xx/catalogue.inc")"
+  cat >"$work/xx/main.cpp" <<'CPP'
+#include <cstdlib>
+#include <iostream>
+#include "messages.h"
+int main()
+{
+    using namespace messages;
+    const Lang xx = Parse("xx");
+    std::cout << Say("page.title", {{"folder", "d"}}, xx) << "|" << Say("page.title", {{"folder", "d"}}, Parse("fr"))
+              << "|" << Say("page.title", {{"folder", "d"}}, Lang::En) << "|" << (Parse("xx_YY.UTF-8") == xx);
+    setenv("LANG", "xx_YY.UTF-8", 1);
+    std::cout << (FromEnvironment() == xx) << (xx != Lang::Fr && xx != Lang::En) << "|" << Languages().size() << "\n";
+}
+CPP
+  if "$cxx" -std=c++17 -I"$src/tools/findings" -I"$work/xx" -o "$work/xx/say" "$work/xx/main.cpp" \
+      "$src/tools/findings/messages.cpp" "$src/tools/findings/po.cpp" 2>"$work/xx/cc.err"; then
+    said=$("$work/xx/say")
+    [ "$said" = "Xx d|V$(printf '\xC3\xA9')rification des exercices de d|Check of the exercises in d|111|3" ] ||
+      Fail "a third language says: $said"
+  else
+    Fail "the messages do not build with a third language: $(head -c 2000 "$work/xx/cc.err")"
+  fi
 else
   Fail "a third language's file is refused"
 fi

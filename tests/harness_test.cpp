@@ -113,17 +113,25 @@ TEST(ExerciseList, NamesAndFeatures)
 // ---- The table of messages ---------------------------------------------------------------
 
 
-// Every message has its two languages, with the same marks for the same values, and no French
-// one holds an English word.
+// Every message has each language of the catalogue, with the same marks for the same values
+// as the English, and no French one holds an English word.
 TEST(Messages, EachEntryHasBothLanguagesWithTheSameMarks)
 {
+    const std::vector<std::string> languages = messages::Languages();
+    ASSERT_GE(languages.size(), 2u);
+    EXPECT_EQ(languages[0], "en");
+    EXPECT_NE(std::find(languages.begin(), languages.end(), "fr"), languages.end());
     for (const std::string& id : messages::Ids()) {
-        EXPECT_EQ(messages::Marks(id, messages::Lang::En), messages::Marks(id, messages::Lang::Fr)) << id;
+        const std::vector<std::string> marks = messages::Marks(id, messages::Lang::En);
+        for (const std::string& code : languages) {
+            const messages::Lang lang = messages::Parse(code);
+            EXPECT_EQ(marks, messages::Marks(id, lang)) << id << " (" << code << ")";
+            if (id != "cmp.eq" && marks.empty()) {
+                EXPECT_FALSE(messages::Word(id, lang).empty()) << id << " (" << code << ")";
+            }
+        }
         const std::string fr = messages::Word(id, messages::Lang::Fr);
         EXPECT_TRUE(EnglishWords(fr).empty()) << id << ": " << fr;
-        if (id != "cmp.eq" && messages::Marks(id, messages::Lang::En).empty()) {
-            EXPECT_FALSE(fr.empty() || messages::Word(id, messages::Lang::En).empty()) << id;
-        }
     }
 }
 

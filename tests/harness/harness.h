@@ -347,7 +347,7 @@ private:
 
 // ---- Failures in the lab's words ---------------------------------------------------------
 
-// Says a failure with message `id` of the checker's table (tools/findings/messages.cpp):
+// Says a failure with message `id` of the checker's table (tools/findings/po/):
 // records it, with its values, for the report, which renders it in the reader's language, and
 // returns the English sentence for GoogleTest's message. GoogleTest streams a message only
 // when its check fails, so EXPECT_EQ(a, b) << Say("rate", {{"cube", "@cube.b"}, ...}) records

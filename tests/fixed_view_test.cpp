@@ -163,7 +163,7 @@ TEST(Exo1, NeverEnablesTheDepthTest)
     const std::vector<Call> t = s.Trace();
     EXPECT_EQ(Select(t, "gluPerspective").size(), 3u) << Phrase("asks.reshapes");
     for (const Call& c : Select(t, "glEnable"))
-        EXPECT_NE(c.args[0], "0x0b71") << Phrase("asks.exo1-no-depth");
+        EXPECT_NE(c.args[0], Enum("GL_DEPTH_TEST")) << Phrase("asks.exo1-no-depth");
 }
 
 // ---- exo2 and exo3: the coloured cube ----------------------------------------------------

@@ -100,7 +100,7 @@ void CubeC(std::vector<std::string>& e, double n, unsigned cube)
 
 void Axes(std::vector<std::string>& e, const std::string& a)
 {
-    Add(e, {"glBegin 0x0001", "glVertex3f -" + a + " 0 0", "glVertex3f " + a + " 0 0", "glVertex3f 0 -" + a + " 0",
+    Add(e, {"glBegin " + Enum("GL_LINES"), "glVertex3f -" + a + " 0 0", "glVertex3f " + a + " 0 0", "glVertex3f 0 -" + a + " 0",
             "glVertex3f 0 " + a + " 0", "glVertex3f 0 0 -" + a, "glVertex3f 0 0 " + a, "glEnd"});
 }
 
@@ -110,19 +110,20 @@ std::vector<std::string> ExpectedDraw(int exo, long frame, const State& s, unsig
                                       const std::string& first = "", const std::string& last = "")
 {
     const double n = static_cast<double>(frame);
-    std::vector<std::string> e = {Has(exo, "depth") ? "glClear 0x4100" : "glClear 0x4000", "glMatrixMode 0x1700",
-                                  "glLoadIdentity"};
+    std::vector<std::string> e = {Has(exo, "depth") ? "glClear " + Mask({"GL_COLOR_BUFFER_BIT", "GL_DEPTH_BUFFER_BIT"})
+                                                    : "glClear " + Mask({"GL_COLOR_BUFFER_BIT"}),
+                                  "glMatrixMode " + Enum("GL_MODELVIEW"), "glLoadIdentity"};
     const std::string lookAt = "gluLookAt " + D(lab::fixedEye.x) + " " + D(lab::fixedEye.y) + " " + D(lab::fixedEye.z) + " 0 0 0 0 1 0";
     const unsigned axes = lab::CubeListFirst(exo) ? base + 1 : base, cube = lab::CubeListFirst(exo) ? base : base + 1;
     if (!Has(exo, "depth")) {
         e.push_back(lookAt);
         Axes(e, "10");
-        Add(e, {"glBegin 0x0007", "glColor3d 1 0 0", "glVertex3f -1 1 0", "glColor3d 0 1 0", "glVertex3f 1 1 0",
+        Add(e, {"glBegin " + Enum("GL_QUADS"), "glColor3d 1 0 0", "glVertex3f -1 1 0", "glColor3d 0 1 0", "glVertex3f 1 1 0",
                 "glColor3d 0 0 1", "glVertex3f 1 -1 0", "glColor3d 1 1 1", "glVertex3f -1 -1 0", "glEnd"});
     } else if (!Has(exo, "lists")) {
         Add(e, {lookAt, "glColor3d 1 1 1"});
         Axes(e, "10");
-        e.push_back("glBegin 0x0007");
+        e.push_back("glBegin " + Enum("GL_QUADS"));
         for (int f = 0; f < 6; f++) {
             e.push_back("glColor3d " + std::string(faceColours[f]));
             for (const auto& c : faceCorners[f])
@@ -140,18 +141,18 @@ std::vector<std::string> ExpectedDraw(int exo, long frame, const State& s, unsig
         Add(e, {"glRotated " + D(s.phi) + " 1 0 0", "glRotated " + D(s.theta) + " 0 1 0",
                 "glTranslated " + D(-s.px) + " " + D(-s.py) + " " + D(-s.pz), "glPushMatrix"});
         if (Has(exo, "light")) {
-            e.push_back(s.light ? "glIsEnabled 0x4000 1" : "glIsEnabled 0x4000 0");
+            e.push_back(s.light ? "glIsEnabled " + Enum("GL_LIGHT0") + " 1" : "glIsEnabled " + Enum("GL_LIGHT0") + " 0");
             if (s.light)
                 Add(e, {"glRotated " + D(n * lab::lightRate) + " -0.5 0 0.5", "glTranslated 0 1.5 0",
-                        "glLightfv 0x4000 0x1203 0 0 0 1", "glPopMatrix", "glPushMatrix"});
+                        "glLightfv " + Enum("GL_LIGHT0") + " " + Enum("GL_POSITION") + " 0 0 0 1", "glPopMatrix", "glPushMatrix"});
         }
         Add(e, {"glCallList " + std::to_string(axes),
                 "glTranslated " + D(s.cubepx) + " " + D(s.cubepy) + " " + D(s.cubepz),
                 "glRotated " + D(s.cuberot) + " 0 1 0", "glCallList " + std::to_string(cube), "glPopMatrix"});
         if (Has(exo, "faces")) {
-            Add(e, {"glPushMatrix", "glBindTexture 0x0de1 " + first});
+            Add(e, {"glPushMatrix", "glBindTexture " + Enum("GL_TEXTURE_2D") + " " + first});
             CubeB(e, n, cube, false);
-            e.push_back("glBindTexture 0x0de1 " + last);
+            e.push_back("glBindTexture " + Enum("GL_TEXTURE_2D") + " " + last);
         } else {
             CubeB(e, n, cube);
         }

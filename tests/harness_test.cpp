@@ -14,6 +14,7 @@
 #include "harness.h"
 #include "lab.h"
 #include "messages.h"
+#include "po.h"
 #include "text.h"
 
 using namespace harness;
@@ -113,18 +114,56 @@ TEST(ExerciseList, NamesAndFeatures)
 // ---- The table of messages ---------------------------------------------------------------
 
 
-// Every message has its two languages, with the same marks for the same values, and no French
-// one holds an English word.
+// Every message has each language of the catalogue, with the same marks for the same values
+// as the English, and no French one holds an English word.
 TEST(Messages, EachEntryHasBothLanguagesWithTheSameMarks)
 {
+    const std::vector<std::string> languages = messages::Languages();
+    ASSERT_GE(languages.size(), 2u);
+    EXPECT_EQ(languages[0], "en");
+    EXPECT_NE(std::find(languages.begin(), languages.end(), "fr"), languages.end());
     for (const std::string& id : messages::Ids()) {
-        EXPECT_EQ(messages::Marks(id, messages::Lang::En), messages::Marks(id, messages::Lang::Fr)) << id;
+        const std::vector<std::string> marks = messages::Marks(id, messages::Lang::En);
+        for (const std::string& code : languages) {
+            const messages::Lang lang = messages::Parse(code);
+            EXPECT_EQ(marks, messages::Marks(id, lang)) << id << " (" << code << ")";
+            if (id != "cmp.eq" && marks.empty()) {
+                EXPECT_FALSE(messages::Word(id, lang).empty()) << id << " (" << code << ")";
+            }
+        }
         const std::string fr = messages::Word(id, messages::Lang::Fr);
         EXPECT_TRUE(EnglishWords(fr).empty()) << id << ": " << fr;
-        if (id != "cmp.eq" && messages::Marks(id, messages::Lang::En).empty()) {
-            EXPECT_FALSE(fr.empty() || messages::Word(id, messages::Lang::En).empty()) << id;
+    }
+}
+
+// The table built in is the catalogue's files as they are now, every id in the template's
+// order and every text of each language: a build made before a file changed fails here.
+TEST(Messages, TheTableIsTheCatalogue)
+{
+    const std::string dir = GX42_CATALOGUE_DIR;
+    std::vector<std::string> paths;
+    for (const auto& f : std::filesystem::directory_iterator(dir))
+        if (f.path().extension() == ".po")
+            paths.push_back(f.path().string());
+    std::sort(paths.begin(), paths.end());
+    paths.insert(paths.begin(), dir + "/messages.pot");
+    std::vector<std::string> languages, ids;
+    for (const std::string& path : paths) {
+        po::File file;
+        std::string error;
+        ASSERT_TRUE(po::Read(path, file, error)) << error;
+        languages.push_back(file.language);
+        const bool english = languages.size() == 1;
+        const messages::Lang lang = messages::Parse(file.language);
+        for (const po::Entry& e : file.entries) {
+            if (english)
+                ids.push_back(e.context);
+            EXPECT_EQ(messages::Template(e.context, lang), english ? e.id : e.str) << path << ":" << e.line;
         }
     }
+    EXPECT_EQ(messages::Ids(), ids);
+    EXPECT_EQ(messages::Languages(), languages);
+    EXPECT_GT(ids.size(), 400u);
 }
 
 // Each behaviour a test may check has its name in both languages.

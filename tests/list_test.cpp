@@ -39,7 +39,7 @@ TEST_P(ListTest, ListsAreCompiledOnceIntoBaseAndBasePlusOne)
     // GL_COMPILE (0x1300): a list built in GL_COMPILE_AND_EXECUTE also draws once, at start-up,
     // into a frame that the first clear wipes, so no frame shows it.
     for (const Call& call : compiled)
-        EXPECT_EQ(call.args[1], "0x1300") << Phrase("asks.list-compile-only", {{"list", call.args[0]}});
+        EXPECT_EQ(call.args[1], Enum("GL_COMPILE")) << Phrase("asks.list-compile-only", {{"list", call.args[0]}});
     const unsigned cube = c.cubeFirst ? base : base + 1, axes = c.cubeFirst ? base + 1 : base;
 
     // Each list whole, call by call: the axes, white, from -5 to 5 on X, Y and Z (half the
@@ -65,16 +65,16 @@ TEST_P(ListTest, ListsAreCompiledOnceIntoBaseAndBasePlusOne)
                 line += " " + a;
         cubeCalls.push_back(line);
     }
-    EXPECT_TRUE(SameCalls({"glBegin 0x0001", "glColor3d 1 1 1", "glVertex3f -5 0 0", "glVertex3f 5 0 0",
+    EXPECT_TRUE(SameCalls({"glBegin " + Enum("GL_LINES"), "glColor3d 1 1 1", "glVertex3f -5 0 0", "glVertex3f 5 0 0",
                            "glVertex3f 0 -5 0", "glVertex3f 0 5 0", "glVertex3f 0 0 -5", "glVertex3f 0 0 5", "glEnd"},
                           axisCalls, Phrase("calls.axis-list")));
     const char* colours[6] = {"1 0 0", "0 1 0", "0 0 1", "1 1 0", "0 1 1", "1 0 1"};
     std::vector<std::string> expected;
     if (!c.perFace)
-        expected.push_back("glBegin 0x0007");
+        expected.push_back("glBegin " + Enum("GL_QUADS"));
     for (int face = 0; face < 6; face++) {
         if (c.perFace)
-            expected.insert(expected.end(), {"glBindTexture", "glBegin 0x0007"});
+            expected.insert(expected.end(), {"glBindTexture", "glBegin " + Enum("GL_QUADS")});
         if (!c.textured)
             expected.push_back(std::string("glColor3d ") + colours[face]);
         for (int k = 0; k < 4; k++) {

@@ -36,7 +36,7 @@ std::vector<std::string> Startup(const std::vector<Call>& t)
             std::string primitive;
             for (i++; i < t.size() && t[i].name != "glEndList"; i++)
                 if (primitive.empty() && t[i].name == "glBegin")
-                    primitive = t[i].args[0] == "0x0007" ? " quads" : t[i].args[0] == "0x0001" ? " lines" : " ?";
+                    primitive = t[i].args[0] == Enum("GL_QUADS") ? " quads" : t[i].args[0] == Enum("GL_LINES") ? " lines" : " ?";
             r.push_back("list" + primitive);
             if (i == t.size())
                 r.push_back("(no glEndList)");
@@ -53,7 +53,7 @@ std::vector<std::string> Startup(const std::vector<Call>& t)
 // The lab's material as glMaterialfv logs it: each component a float, then alpha 1.
 std::string MaterialLine(int n)
 {
-    std::string l = "glMaterialfv 0x0408 0x1602";
+    std::string l = "glMaterialfv " + Enum("GL_FRONT_AND_BACK") + " " + Enum("GL_AMBIENT_AND_DIFFUSE");
     char b[40];
     for (int c = 0; c < 3; c++) {
         std::snprintf(b, sizeof b, " %.9g", static_cast<float>(lab::Material(n)[c]));
@@ -72,32 +72,33 @@ std::vector<std::string> Expected(int n)
         Has(n, "depth") ? "glClearColor 0 0 0 1" : "glClearColor 0 0 0 0",
     };
     if (Has(n, "light")) {
-        e.insert(e.end(), {"glEnable 0x0b71", "glEnable 0x0b50", "glEnable 0x4000"});
+        e.insert(e.end(), {"glEnable " + Enum("GL_DEPTH_TEST"), "glEnable " + Enum("GL_LIGHTING"), "glEnable " + Enum("GL_LIGHT0")});
         e.push_back(MaterialLine(n));
     }
-    const std::vector<std::string> filters = {"glTexParameteri 0x0de1 0x2800 0x2600",
-                                              "glTexParameteri 0x0de1 0x2801 0x2600"};
+    const std::vector<std::string> filters = {
+        "glTexParameteri " + Enum("GL_TEXTURE_2D") + " " + Enum("GL_TEXTURE_MAG_FILTER") + " " + Enum("GL_NEAREST"),
+        "glTexParameteri " + Enum("GL_TEXTURE_2D") + " " + Enum("GL_TEXTURE_MIN_FILTER") + " " + Enum("GL_NEAREST")};
     // exo8 reads its picture before it enables texturing; exo9 makes its six names first and
     // reads each picture just before its upload.
     if (Has(n, "jpeg") && !Has(n, "faces"))
         e.push_back("open texture.jpg");
     if (Has(n, "texture") && !Has(n, "faces")) {
-        e.insert(e.end(), {"glEnable 0x0de1", "glGenTextures 1 1", "glBindTexture 0x0de1 1"});
-        e.push_back(Has(n, "jpeg") ? "glTexImage2D 0x0de1 0 6407 256 256 0 0x1907 0x1401"
-                                   : "glTexImage2D 0x0de1 0 4 2 2 0 0x1908 0x1401");
+        e.insert(e.end(), {"glEnable " + Enum("GL_TEXTURE_2D"), "glGenTextures 1 1", "glBindTexture " + Enum("GL_TEXTURE_2D") + " 1"});
+        e.push_back(Has(n, "jpeg") ? "glTexImage2D " + Enum("GL_TEXTURE_2D") + " 0 6407 256 256 0 " + Enum("GL_RGB") + " " + Enum("GL_UNSIGNED_BYTE")
+                                   : "glTexImage2D " + Enum("GL_TEXTURE_2D") + " 0 4 2 2 0 " + Enum("GL_RGBA") + " " + Enum("GL_UNSIGNED_BYTE"));
         e.insert(e.end(), filters.begin(), filters.end());
     }
     if (Has(n, "faces")) {
-        e.insert(e.end(), {"glEnable 0x0de1", "glGenTextures 6 1 2 3 4 5 6"});
+        e.insert(e.end(), {"glEnable " + Enum("GL_TEXTURE_2D"), "glGenTextures 6 1 2 3 4 5 6"});
         for (int i = 1; i <= 6; i++) {
             e.push_back("open face" + std::to_string(i) + ".jpg");
-            e.push_back("glBindTexture 0x0de1 " + std::to_string(i));
-            e.push_back("glTexImage2D 0x0de1 0 6407 256 256 0 0x1907 0x1401");
+            e.push_back("glBindTexture " + Enum("GL_TEXTURE_2D") + " " + std::to_string(i));
+            e.push_back("glTexImage2D " + Enum("GL_TEXTURE_2D") + " 0 6407 256 256 0 " + Enum("GL_RGB") + " " + Enum("GL_UNSIGNED_BYTE"));
             e.insert(e.end(), filters.begin(), filters.end());
         }
     }
     if (Has(n, "input"))
-        e.insert(e.end(), {"glShadeModel 0x1d01", "glHint 0x0c50 0x1102"});
+        e.insert(e.end(), {"glShadeModel " + Enum("GL_SMOOTH"), "glHint " + Enum("GL_PERSPECTIVE_CORRECTION_HINT") + " " + Enum("GL_NICEST")});
     if (Has(n, "lists")) {
         e.push_back("glGenLists 2 1");
         e.push_back(lab::CubeListFirst(n) ? "list quads" : "list lines");
@@ -167,7 +168,7 @@ TEST_P(TexturedCubeTest, CoordinatesBeforeEveryVertexAndNoColour)
     for (const Call& c : lists.at(std::stoul(compiled[1].args[0])))
         cube.push_back(c.name + (c.args.empty() ? "" : " " + c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "")));
     ASSERT_EQ(cube.size(), 2u + 48u) << Phrase("asks.textured-cube");
-    EXPECT_EQ(cube.front(), "glBegin 0x0007") << Phrase("asks.textured-cube");
+    EXPECT_EQ(cube.front(), "glBegin " + Enum("GL_QUADS")) << Phrase("asks.textured-cube");
     EXPECT_EQ(cube.back(), "glEnd") << Phrase("asks.textured-cube");
     const char* st[4] = {"glTexCoord2i 0 0", "glTexCoord2i 0 1", "glTexCoord2i 1 1", "glTexCoord2i 1 0"};
     for (int v = 0; v < 24; v++) {

@@ -379,7 +379,7 @@ TEST(Light, OnAtStartOnCubeCsPathAndSwitchedByL)
     const std::string orbit = Phrase("asks.light-orbit", {{"rotation", lab::Numbers({lab::lightRate, lab::orbitAxis.x, lab::orbitAxis.y, lab::orbitAxis.z})},
                                                           {"start", lab::Numbers({lab::cubeCStart.x, lab::cubeCStart.y, lab::cubeCStart.z})}});
     ASSERT_EQ(Select(f, "glLightfv").size(), 1u) << Phrase("asks.light-on-start");
-    EXPECT_EQ(Select(f, "glLightfv")[0].args, (std::vector<std::string>{"0x4000", "0x1203", "0", "0", "0", "1"}))
+    EXPECT_EQ(Select(f, "glLightfv")[0].args, (std::vector<std::string>{Enum("GL_LIGHT0"), Enum("GL_POSITION"), "0", "0", "0", "1"}))
         << Phrase("asks.light-position");
     ASSERT_GE(Select(f, "glRotated").size(), 3u) << orbit;
     ASSERT_GE(Select(f, "glTranslated").size(), 2u) << orbit;
@@ -437,8 +437,8 @@ TEST(Light, TwoPressesBetweenFramesLeaveNoTrace)
     EXPECT_EQ(Select(Frame(t, n), "glLightfv").size(), 1u) << Phrase("asks.two-presses-on");
     int off = 0, on = 0;
     for (const Call& c : t) {
-        off += c.name == "glDisable" && c.args[0] == "0x4000";
-        on += c.name == "glEnable" && c.args[0] == "0x4000";
+        off += c.name == "glDisable" && c.args[0] == Enum("GL_LIGHT0");
+        on += c.name == "glEnable" && c.args[0] == Enum("GL_LIGHT0");
     }
     EXPECT_EQ(off, 1) << Phrase("asks.one-disable");
     EXPECT_EQ(on, 2) << Phrase("asks.two-enables");
@@ -462,7 +462,7 @@ TEST(Light, ExoFiveHasNoLight)
     for (const Call& c : s.Trace()) {
         EXPECT_NE(c.name, "glLightfv") << Phrase("asks.exo5-no-light");
         EXPECT_NE(c.name, "glIsEnabled") << Phrase("asks.exo5-no-light");
-        EXPECT_FALSE(c.name == "glEnable" && c.args[0] == "0x0b50") << Phrase("asks.exo5-no-light");
+        EXPECT_FALSE(c.name == "glEnable" && c.args[0] == Enum("GL_LIGHTING")) << Phrase("asks.exo5-no-light");
     }
 }
 

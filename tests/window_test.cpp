@@ -113,19 +113,19 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
         reshapes++;
         ASSERT_GE(i, 2u) << Phrase("asks.reshape-order");
         EXPECT_EQ(t[i - 2].name, "glMatrixMode") << Phrase("asks.reshape-order");
-        EXPECT_EQ(t[i - 2].args[0], "0x1700") << Phrase("asks.reshape-order");  // GL_MODELVIEW, then the identity
+        EXPECT_EQ(t[i - 2].args[0], Enum("GL_MODELVIEW")) << Phrase("asks.reshape-order");  // GL_MODELVIEW, then the identity
         size_t j = i + 1;
         bool depthTest = false;
         std::string mode;
         for (; j < t.size() && t[j].name != "gluPerspective"; j++) {
-            if (t[j].name == "glEnable" && t[j].args[0] == "0x0b71")
+            if (t[j].name == "glEnable" && t[j].args[0] == Enum("GL_DEPTH_TEST"))
                 depthTest = true;
             if (t[j].name == "glDisable")
                 ADD_FAILURE() << Phrase("asks.reshape-no-disable", {{"what", t[j].args[0]}});
             if (t[j].name == "glMatrixMode")
                 mode = t[j].args[0];
         }
-        EXPECT_EQ(mode, "0x1701") << Phrase("asks.reshape-projection");
+        EXPECT_EQ(mode, Enum("GL_PROJECTION")) << Phrase("asks.reshape-projection");
         enables += depthTest;
         if (lab::DepthTestInReshape(n)) {
             EXPECT_TRUE(depthTest) << Phrase("asks.reshape-depth");
@@ -171,13 +171,13 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
     ASSERT_EQ(reshapeCalls.size(), 2u) << Phrase("asks.two-reshapes");
     const std::string sizes[2][2] = {{std::to_string(lab::width), std::to_string(lab::height)}, {"100", "300"}};
     for (int k = 0; k < 2; k++) {
-        std::vector<std::string> expected = {"glMatrixMode 0x1700", "glLoadIdentity",
+        std::vector<std::string> expected = {"glMatrixMode " + Enum("GL_MODELVIEW"), "glLoadIdentity",
                                              "glViewport 0 0 " + sizes[k][0] + " " + sizes[k][1]};
         if (Has(n, "depth"))
             expected.push_back("glClearDepth 1");
         if (lab::DepthTestInReshape(n))
-            expected.push_back("glEnable 0x0b71");
-        expected.insert(expected.end(), {"glMatrixMode 0x1701", "glLoadIdentity"});
+            expected.push_back("glEnable " + Enum("GL_DEPTH_TEST"));
+        expected.insert(expected.end(), {"glMatrixMode " + Enum("GL_PROJECTION"), "glLoadIdentity"});
         // The aspect's digits are checked above; here, that the call is the last one.
         const std::string& last = reshapeCalls[k].back();
         const std::string perspective = "gluPerspective " + Num(lab::fovy) + " ";
@@ -187,7 +187,7 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
     // From exo6 on, the depth test is enabled once, at start-up.
     int total = 0;
     for (const Call& c : Select(t, "glEnable"))
-        total += c.args[0] == "0x0b71";
+        total += c.args[0] == Enum("GL_DEPTH_TEST");
     const int once = !Has(n, "depth") ? 0 : lab::DepthTestInReshape(n) ? enables : 1;
     EXPECT_EQ(total, once) << Phrase("asks.depth-enables", {{"n", std::to_string(once)}});
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "glenums.h"
+
 namespace harness {
 
 // Sets up the suite's X server (started when a test first needs one, ended after the last
@@ -261,6 +263,10 @@ std::map<unsigned, std::vector<Call>> ListContents(const std::vector<Call>& trac
 // around it.
 ::testing::AssertionResult SameCalls(const std::vector<std::string>& expected,
                                      const std::vector<std::string>& observed, const std::string& what);
+// An enum or a mask as the log writes it, from GL's names: Enum("GL_QUADS") is "0x0007",
+// Mask({"GL_COLOR_BUFFER_BIT", "GL_DEPTH_BUFFER_BIT"}) "0x4100".
+using glenums::Enum;
+using glenums::Mask;
 
 // A run of a program beside the sample pictures, with its calls traced, that saves the given
 // frames and exits after `exitAfter` frames.
@@ -343,7 +349,7 @@ private:
 
 // ---- Failures in the lab's words ---------------------------------------------------------
 
-// Says a failure with message `id` of the checker's table (tools/findings/messages.cpp):
+// Says a failure with message `id` of the checker's table (tools/findings/po/):
 // records it, with its values, for the report, which renders it in the reader's language, and
 // returns the English sentence for GoogleTest's message. GoogleTest streams a message only
 // when its check fails, so EXPECT_EQ(a, b) << Say("rate", {{"cube", "@cube.b"}, ...}) records

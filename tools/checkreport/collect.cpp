@@ -5,6 +5,8 @@
 
 #include "results.h"
 
+#include "glenums.h"
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <regex>
 #include <sstream>
 
@@ -101,26 +104,27 @@ std::string Colours(const std::string& field, messages::Lang lang)
 
 namespace {
 
-// GL's names for the numbers the calls were logged with, by call and argument.
+// The names a report gives the enums of the calls, whatever the call and argument: the lab's
+// words, one for each number (0x4000 is GL_LIGHT0 here, not GL_COLOR_BUFFER_BIT). Their numbers
+// come from the registry (glenums.h, written from gl.xml).
 const std::map<unsigned, const char*>& Enums()
 {
-    static const std::map<unsigned, const char*> names = {
-        {0x0001, "GL_LINES"}, {0x0004, "GL_TRIANGLES"}, {0x0007, "GL_QUADS"}, {0x0009, "GL_POLYGON"},
-        {0x0404, "GL_FRONT"}, {0x0405, "GL_BACK"}, {0x0408, "GL_FRONT_AND_BACK"},
-        {0x0B44, "GL_CULL_FACE"}, {0x0B50, "GL_LIGHTING"}, {0x0B57, "GL_COLOR_MATERIAL"},
-        {0x0B71, "GL_DEPTH_TEST"}, {0x0BA1, "GL_NORMALIZE"}, {0x0BE2, "GL_BLEND"},
-        {0x0C50, "GL_PERSPECTIVE_CORRECTION_HINT"}, {0x0C51, "GL_POINT_SMOOTH_HINT"},
-        {0x0C52, "GL_LINE_SMOOTH_HINT"}, {0x0C53, "GL_POLYGON_SMOOTH_HINT"}, {0x0C54, "GL_FOG_HINT"},
-        {0x0DE1, "GL_TEXTURE_2D"}, {0x1100, "GL_DONT_CARE"}, {0x1101, "GL_FASTEST"}, {0x1102, "GL_NICEST"},
-        {0x1200, "GL_AMBIENT"}, {0x1201, "GL_DIFFUSE"}, {0x1202, "GL_SPECULAR"}, {0x1203, "GL_POSITION"},
-        {0x1300, "GL_COMPILE"}, {0x1301, "GL_COMPILE_AND_EXECUTE"}, {0x1401, "GL_UNSIGNED_BYTE"},
-        {0x1600, "GL_EMISSION"}, {0x1602, "GL_AMBIENT_AND_DIFFUSE"},
-        {0x1700, "GL_MODELVIEW"}, {0x1701, "GL_PROJECTION"}, {0x1702, "GL_TEXTURE"},
-        {0x1907, "GL_RGB"}, {0x1908, "GL_RGBA"}, {0x1D00, "GL_FLAT"}, {0x1D01, "GL_SMOOTH"},
-        {0x2600, "GL_NEAREST"}, {0x2601, "GL_LINEAR"}, {0x2800, "GL_TEXTURE_MAG_FILTER"},
-        {0x2801, "GL_TEXTURE_MIN_FILTER"}, {0x2802, "GL_TEXTURE_WRAP_S"}, {0x2803, "GL_TEXTURE_WRAP_T"},
-        {0x2900, "GL_CLAMP"}, {0x2901, "GL_REPEAT"}, {0x4000, "GL_LIGHT0"}, {0x4001, "GL_LIGHT1"},
-    };
+    static const std::map<unsigned, const char*> names = [] {
+        std::map<unsigned, const char*> m;
+        for (const char* n : {
+            "GL_LINES", "GL_TRIANGLES", "GL_QUADS", "GL_POLYGON", "GL_FRONT", "GL_BACK",
+            "GL_FRONT_AND_BACK", "GL_CULL_FACE", "GL_LIGHTING", "GL_COLOR_MATERIAL", "GL_DEPTH_TEST",
+            "GL_NORMALIZE", "GL_BLEND", "GL_PERSPECTIVE_CORRECTION_HINT", "GL_POINT_SMOOTH_HINT",
+            "GL_LINE_SMOOTH_HINT", "GL_POLYGON_SMOOTH_HINT", "GL_FOG_HINT", "GL_TEXTURE_2D", "GL_DONT_CARE",
+            "GL_FASTEST", "GL_NICEST", "GL_AMBIENT", "GL_DIFFUSE", "GL_SPECULAR", "GL_POSITION",
+            "GL_COMPILE", "GL_COMPILE_AND_EXECUTE", "GL_UNSIGNED_BYTE", "GL_EMISSION",
+            "GL_AMBIENT_AND_DIFFUSE", "GL_MODELVIEW", "GL_PROJECTION", "GL_TEXTURE", "GL_RGB", "GL_RGBA",
+            "GL_FLAT", "GL_SMOOTH", "GL_NEAREST", "GL_LINEAR", "GL_TEXTURE_MAG_FILTER",
+            "GL_TEXTURE_MIN_FILTER", "GL_TEXTURE_WRAP_S", "GL_TEXTURE_WRAP_T", "GL_CLAMP", "GL_REPEAT",
+            "GL_LIGHT0", "GL_LIGHT1"})
+            m[glenums::Value(n)] = n;
+        return m;
+    }();
     return names;
 }
 
@@ -135,6 +139,15 @@ std::string Bits(unsigned v, const std::vector<std::pair<unsigned, const char*>>
     if (v)
         r += (r.empty() ? "" : " | ") + std::to_string(v);
     return r.empty() ? zero : r;
+}
+
+// GL's bits of these names, with their values from the registry.
+std::vector<std::pair<unsigned, const char*>> GlBits(std::initializer_list<const char*> names)
+{
+    std::vector<std::pair<unsigned, const char*>> bits;
+    for (const char* n : names)
+        bits.emplace_back(glenums::Value(n), n);
+    return bits;
 }
 
 }  // namespace
@@ -161,7 +174,7 @@ std::string CallInWords(const std::string& call)
         const std::string& a = w[i];
         if (name == "glClear") {
             const unsigned v = std::strtoul(a.c_str(), nullptr, 0);
-            w[i] = Bits(v, {{0x4000, "GL_COLOR_BUFFER_BIT"}, {0x0100, "GL_DEPTH_BUFFER_BIT"}, {0x0400, "GL_STENCIL_BUFFER_BIT"}, {0x0200, "GL_ACCUM_BUFFER_BIT"}}, "0");
+            w[i] = Bits(v, GlBits({"GL_COLOR_BUFFER_BIT", "GL_DEPTH_BUFFER_BIT", "GL_STENCIL_BUFFER_BIT", "GL_ACCUM_BUFFER_BIT"}), "0");
         } else if (name == "glutInitDisplayMode" && i == 1) {
             const unsigned v = std::strtoul(a.c_str(), nullptr, 0);
             w[i] = Bits(v, {{2, "GLUT_DOUBLE"}, {16, "GLUT_DEPTH"}, {32, "GLUT_STENCIL"}, {1, "GLUT_INDEX"}, {8, "GLUT_ALPHA"}}, "GLUT_RGB");

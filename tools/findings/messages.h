@@ -1,5 +1,5 @@
-// The sentences of the checker, in English and in French: one table (messages.cpp) read by the
-// tests, which say their failures with it, and by the report, which renders what the tests
+// The sentences of the checker, in English and in French: one catalogue (po/messages.pot, the
+// English, and po/fr.po, embedded by the build) read by the tests, which say their failures with it, and by the report, which renders what the tests
 // recorded in the reader's language. A message is a template whose {name} marks take values;
 // "{?name}...{/}" is kept only when the value `name` is not empty. A value "@id" is the word
 // `id` of the table; {Name} puts it with a capital, to begin a sentence. A value may also hold
@@ -14,13 +14,16 @@
 
 namespace messages {
 
+// A language of the catalogue: English, French, and from 2 on its other languages in the
+// order of their files.
 enum class Lang { En, Fr };
 
 using Values = std::vector<std::pair<std::string, std::string>>;
 
-// French when the locale (LC_ALL, LC_MESSAGES, LANG, in that order) is a French one.
+// The language of the locale (LC_ALL, LC_MESSAGES, LANG, in that order) when the catalogue
+// has it, else English.
 Lang FromEnvironment();
-// "fr" or "en" (anything else: the environment's).
+// "fr", "en" or another language of the catalogue (anything else: the environment's).
 Lang Parse(const std::string& name);
 
 // The message `id` with its values put in, as UTF-8. Values are UTF-8 already, except those
@@ -36,6 +39,10 @@ bool Known(const std::string& id);
 std::vector<std::string> Ids();
 // The {name} marks of message `id` in one language, sorted, without repeats.
 std::vector<std::string> Marks(const std::string& id, Lang lang);
+// Message `id` in one language as the catalogue holds it, marks and all ("" if unknown).
+std::string Template(const std::string& id, Lang lang);
+// The catalogue's languages ("en", "fr", ...), English first.
+std::vector<std::string> Languages();
 
 // Message `id` with its values as one value of another message or a test's label:
 // "{{id|name=value|...}}". Values may hold phrases themselves and "@id" words; they must not

@@ -57,7 +57,6 @@
 #include <cstring>
 #include <set>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace {
@@ -241,11 +240,6 @@ void SaveBackBuffer(const std::string& fileName)
     SavePng(outputDir + "/" + fileName, w, h, rgb);
 }
 
-// Lets CALLBACK below write a function-pointer parameter as `Type<void (*)()> f`: the plain
-// declarator syntax would need the name inside the type.
-template <typename T>
-using Type = T;
-
 bool IsJpegName(const char* path)
 {
     if (path == nullptr)
@@ -265,11 +259,12 @@ bool IsJpegName(const char* path)
 
 }  // namespace
 
-// ---- Every other entry point of GL 1.x, GLU and GLUT that draws or changes state ----------
-// Logged with its arguments, so that a trace shows whatever a program called, in whichever
-// form. A kind of argument is its C type and the way it is logged; a vector kind logs its N
-// elements. GLU's and GLUT's own GL calls (glutSolidCube's vertices, glutSwapBuffers' flush)
-// are not logged.
+// ---- The entry points wrapped: GL 1.x, GLU and GLUT ----------------------------------------
+// wrapped.txt names them; wrappers.py writes their wrappers (wrappers.inc, in the build tree),
+// with GL's types read from the registry. Each logs its name and arguments, so that a trace
+// shows whatever a program called, in whichever form. GLU's and GLUT's own GL calls
+// (glutSolidCube's vertices, glutSwapBuffers' flush) are not logged. What the wrappers need is
+// here: the hooks that wrapped.txt names (first=...) and the writers of their arguments.
 
 namespace {
 
@@ -277,103 +272,6 @@ bool Logging()
 {
     return trace && insideGlu == 0;
 }
-
-struct F {
-    using T = GLfloat;
-    static void Put(T v) { std::fprintf(trace, " %.9g", v); }
-};
-struct D {
-    using T = GLdouble;
-    static void Put(T v) { std::fprintf(trace, " %.17g", v); }
-};
-struct I {
-    using T = GLint;
-    static void Put(T v) { std::fprintf(trace, " %d", v); }
-};
-struct U {
-    using T = GLuint;
-    static void Put(T v) { std::fprintf(trace, " %u", v); }
-};
-struct E {
-    using T = GLenum;
-    static void Put(T v) { std::fprintf(trace, " 0x%04x", v); }
-};
-struct BF {
-    using T = GLbitfield;
-    static void Put(T v) { std::fprintf(trace, " 0x%x", v); }
-};
-struct S {
-    using T = GLshort;
-    static void Put(T v) { std::fprintf(trace, " %d", v); }
-};
-struct US {
-    using T = GLushort;
-    static void Put(T v) { std::fprintf(trace, " %u", v); }
-};
-struct B {
-    using T = GLbyte;
-    static void Put(T v) { std::fprintf(trace, " %d", v); }
-};
-struct UB {
-    using T = GLubyte;
-    static void Put(T v) { std::fprintf(trace, " %u", v); }
-};
-struct BO {
-    using T = GLboolean;
-    static void Put(T v) { std::fprintf(trace, " %u", v); }
-};
-// Pointers to data whose length the call does not tell: not logged.
-struct Data {
-    using T = const GLvoid*;
-    static void Put(T) {}
-};
-struct Bytes {
-    using T = const GLubyte*;
-    static void Put(T) {}
-};
-struct Ints {
-    using T = GLint*;
-    static void Put(T) {}
-};
-struct Quadric {
-    using T = GLUquadric*;
-    static void Put(T) {}
-};
-template <typename K, int N>
-struct Vector {
-    using T = const typename K::T*;
-    static void Put(T v)
-    {
-        for (int i = 0; i < N; i++)
-            K::Put(v[i]);
-    }
-};
-using B3 = Vector<B, 3>;
-using B4 = Vector<B, 4>;
-using D1 = Vector<D, 1>;
-using D2 = Vector<D, 2>;
-using D3 = Vector<D, 3>;
-using D4 = Vector<D, 4>;
-using D16 = Vector<D, 16>;
-using F1 = Vector<F, 1>;
-using F2 = Vector<F, 2>;
-using F3 = Vector<F, 3>;
-using F4 = Vector<F, 4>;
-using F16 = Vector<F, 16>;
-using I1 = Vector<I, 1>;
-using I2 = Vector<I, 2>;
-using I3 = Vector<I, 3>;
-using I4 = Vector<I, 4>;
-using S1 = Vector<S, 1>;
-using S2 = Vector<S, 2>;
-using S3 = Vector<S, 3>;
-using S4 = Vector<S, 4>;
-using U3 = Vector<U, 3>;
-using U4 = Vector<U, 4>;
-using UB3 = Vector<UB, 3>;
-using UB4 = Vector<UB, 4>;
-using US3 = Vector<US, 3>;
-using US4 = Vector<US, 4>;
 
 // How many values a parameter vector of lights, materials, texturing and fog holds.
 int Count(GLenum pname)
@@ -400,15 +298,23 @@ int Count(GLenum pname)
     }
 }
 
-template <typename T>
-void PutCounted(const T* v, GLenum pname)
+void PutCounted(const GLfloat* v, GLenum pname)
 {
-    for (int i = 0; i < Count(pname); i++) {
-        if constexpr (std::is_same_v<T, GLfloat>)
-            F::Put(v[i]);
-        else
-            I::Put(v[i]);
-    }
+    for (int i = 0; i < Count(pname); i++)
+        std::fprintf(trace, " %.9g", v[i]);
+}
+
+void PutCounted(const GLint* v, GLenum pname)
+{
+    for (int i = 0; i < Count(pname); i++)
+        std::fprintf(trace, " %d", v[i]);
+}
+
+// A title, as hex bytes: whatever bytes it holds stay on one line of the log.
+void PutBytes(const char* s)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; p++)
+        std::fprintf(trace, "%02x", *p);
 }
 
 // Counts the GL calls that GLU and GLUT make on their own while it lives.
@@ -423,9 +329,55 @@ struct Inside {
 #define REAL(fn) reinterpret_cast<decltype(&fn)>(Real(#fn))
 #define LOG(...)                                                     \
     do {                                                             \
-        if (trace && insideGlu == 0)                                 \
+        if (Logging())                                               \
             std::fprintf(trace, __VA_ARGS__);                        \
     } while (0)
+
+namespace {
+
+// The program takes the scissor test or box into its own hands: every frame is drawn whole.
+void CapabilityChanging(GLenum c)
+{
+    if (c == GL_SCISSOR_TEST)
+        ProgramUsesScissor();
+}
+
+void ScissorBoxChanging(GLint, GLint, GLsizei, GLsizei)
+{
+    ProgramUsesScissor();
+}
+
+// GRAB_LISTS_BEFORE: the names taken ahead of the program's first lists are neither logged
+// nor freed: they only move the program's base.
+void TakeListsAhead(GLsizei)
+{
+    static auto real = REAL(glGenLists);
+    if (listsBefore > 0) {
+        real(listsBefore);
+        listsBefore = 0;
+    }
+}
+
+// GRAB_TEXDIR: the texels are whole on disk before the call's line can reach the log, so that
+// a reader who finds the line finds the whole file.
+void SaveTexels(GLenum, GLint, GLint, GLsizei w, GLsizei h, GLint, GLenum format, GLenum type,
+                const void* texels)
+{
+    if (textureDir.empty() || !texels || type != GL_UNSIGNED_BYTE)
+        return;
+    const size_t size = static_cast<size_t>(w) * h * (format == GL_RGBA ? 4 : 3);
+    const std::string path = textureDir + "/texture-" + std::to_string(texturesSaved++) + ".raw";
+    const std::string tmp = path + ".part";
+    if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
+        const bool whole = std::fwrite(texels, 1, size, f) == size;
+        if (std::fclose(f) == 0 && whole)
+            std::rename(tmp.c_str(), path.c_str());
+        else
+            std::remove(tmp.c_str());
+    }
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -489,365 +441,6 @@ void glXSwapBuffers(Display* dpy, GLXDrawable d)
     }
 }
 
-// GLUT
-
-void glutInitDisplayMode(unsigned int mode)
-{
-    static auto real = REAL(glutInitDisplayMode);
-    LOG("glutInitDisplayMode %u\n", mode);
-    real(mode);
-}
-
-void glutInitWindowSize(int w, int h)
-{
-    static auto real = REAL(glutInitWindowSize);
-    LOG("glutInitWindowSize %d %d\n", w, h);
-    real(w, h);
-}
-
-void glutInitWindowPosition(int x, int y)
-{
-    static auto real = REAL(glutInitWindowPosition);
-    LOG("glutInitWindowPosition %d %d\n", x, y);
-    real(x, y);
-}
-
-int glutCreateWindow(const char* title)
-{
-    static auto real = REAL(glutCreateWindow);
-    if (trace && insideGlu == 0) {
-        std::fprintf(trace, "glutCreateWindow ");
-        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(title); *p; p++)
-            std::fprintf(trace, "%02x", *p);
-        std::fprintf(trace, "\n");
-    }
-    return real(title);
-}
-
-#define CALLBACK(fn, type)            \
-    void fn(Type<type> f)             \
-    {                                 \
-        static auto real = REAL(fn);  \
-        LOG(#fn "\n");                \
-        real(f);                      \
-    }
-CALLBACK(glutDisplayFunc, void (*)())
-CALLBACK(glutReshapeFunc, void (*)(int, int))
-CALLBACK(glutKeyboardFunc, void (*)(unsigned char, int, int))
-CALLBACK(glutSpecialFunc, void (*)(int, int, int))
-CALLBACK(glutMouseFunc, void (*)(int, int, int, int))
-CALLBACK(glutMotionFunc, void (*)(int, int))
-CALLBACK(glutPassiveMotionFunc, void (*)(int, int))
-CALLBACK(glutIdleFunc, void (*)())
-CALLBACK(glutEntryFunc, void (*)(int))
-CALLBACK(glutVisibilityFunc, void (*)(int))
-
-void glutTimerFunc(unsigned int ms, void (*f)(int), int v)
-{
-    static auto real = REAL(glutTimerFunc);
-    LOG("glutTimerFunc\n");
-    real(ms, f, v);
-}
-
-void glutPostRedisplay()
-{
-    static auto real = REAL(glutPostRedisplay);
-    LOG("glutPostRedisplay\n");
-    real();
-}
-
-void glutMainLoop()
-{
-    static auto real = REAL(glutMainLoop);
-    LOG("glutMainLoop\n");
-    if (trace)
-        std::fflush(trace);
-    real();
-}
-
-// GLU
-
-void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble znear, GLdouble zfar)
-{
-    static auto real = REAL(gluPerspective);
-    LOG("gluPerspective %.17g %.17g %.17g %.17g\n", fovy, aspect, znear, zfar);
-    insideGlu++;
-    real(fovy, aspect, znear, zfar);
-    insideGlu--;
-}
-
-void gluLookAt(GLdouble ex, GLdouble ey, GLdouble ez, GLdouble cx, GLdouble cy, GLdouble cz,
-               GLdouble ux, GLdouble uy, GLdouble uz)
-{
-    static auto real = REAL(gluLookAt);
-    LOG("gluLookAt %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g\n", ex, ey, ez, cx, cy,
-        cz, ux, uy, uz);
-    insideGlu++;
-    real(ex, ey, ez, cx, cy, cz, ux, uy, uz);
-    insideGlu--;
-}
-
-// GL
-
-void glClear(GLbitfield m)
-{
-    static auto real = REAL(glClear);
-    LOG("glClear 0x%x\n", m);
-    real(m);
-}
-
-void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a)
-{
-    static auto real = REAL(glClearColor);
-    LOG("glClearColor %.9g %.9g %.9g %.9g\n", r, g, b, a);
-    real(r, g, b, a);
-}
-
-void glClearDepth(GLclampd d)
-{
-    static auto real = REAL(glClearDepth);
-    LOG("glClearDepth %.17g\n", d);
-    real(d);
-}
-
-void glEnable(GLenum c)
-{
-    static auto real = REAL(glEnable);
-    LOG("glEnable 0x%04x\n", c);
-    if (c == GL_SCISSOR_TEST)
-        ProgramUsesScissor();
-    real(c);
-}
-
-void glDisable(GLenum c)
-{
-    static auto real = REAL(glDisable);
-    LOG("glDisable 0x%04x\n", c);
-    if (c == GL_SCISSOR_TEST)
-        ProgramUsesScissor();
-    real(c);
-}
-
-void glScissor(GLint x, GLint y, GLsizei w, GLsizei h)
-{
-    static auto real = REAL(glScissor);
-    LOG("glScissor %d %d %d %d\n", x, y, w, h);
-    ProgramUsesScissor();
-    real(x, y, w, h);
-}
-
-GLboolean glIsEnabled(GLenum c)
-{
-    static auto real = REAL(glIsEnabled);
-    const GLboolean r = real(c);
-    LOG("glIsEnabled 0x%04x %d\n", c, r);
-    return r;
-}
-
-void glMatrixMode(GLenum m)
-{
-    static auto real = REAL(glMatrixMode);
-    LOG("glMatrixMode 0x%04x\n", m);
-    real(m);
-}
-
-void glLoadIdentity()
-{
-    static auto real = REAL(glLoadIdentity);
-    LOG("glLoadIdentity\n");
-    real();
-}
-
-void glViewport(GLint x, GLint y, GLsizei w, GLsizei h)
-{
-    static auto real = REAL(glViewport);
-    LOG("glViewport %d %d %d %d\n", x, y, w, h);
-    real(x, y, w, h);
-}
-
-void glPushMatrix()
-{
-    static auto real = REAL(glPushMatrix);
-    LOG("glPushMatrix\n");
-    real();
-}
-
-void glPopMatrix()
-{
-    static auto real = REAL(glPopMatrix);
-    LOG("glPopMatrix\n");
-    real();
-}
-
-void glRotated(GLdouble a, GLdouble x, GLdouble y, GLdouble z)
-{
-    static auto real = REAL(glRotated);
-    LOG("glRotated %.17g %.17g %.17g %.17g\n", a, x, y, z);
-    real(a, x, y, z);
-}
-
-void glTranslated(GLdouble x, GLdouble y, GLdouble z)
-{
-    static auto real = REAL(glTranslated);
-    LOG("glTranslated %.17g %.17g %.17g\n", x, y, z);
-    real(x, y, z);
-}
-
-GLuint glGenLists(GLsizei n)
-{
-    static auto real = REAL(glGenLists);
-    // The names taken ahead are neither logged nor freed: they only move the program's base.
-    if (listsBefore > 0) {
-        real(listsBefore);
-        listsBefore = 0;
-    }
-    const GLuint base = real(n);
-    LOG("glGenLists %d %u\n", n, base);
-    return base;
-}
-
-void glNewList(GLuint l, GLenum mode)
-{
-    static auto real = REAL(glNewList);
-    LOG("glNewList %u 0x%04x\n", l, mode);
-    real(l, mode);
-}
-
-void glEndList()
-{
-    static auto real = REAL(glEndList);
-    LOG("glEndList\n");
-    real();
-}
-
-void glCallList(GLuint l)
-{
-    static auto real = REAL(glCallList);
-    LOG("glCallList %u\n", l);
-    real(l);
-}
-
-void glBegin(GLenum m)
-{
-    static auto real = REAL(glBegin);
-    LOG("glBegin 0x%04x\n", m);
-    real(m);
-}
-
-void glEnd()
-{
-    static auto real = REAL(glEnd);
-    LOG("glEnd\n");
-    real();
-}
-
-void glVertex3f(GLfloat x, GLfloat y, GLfloat z)
-{
-    static auto real = REAL(glVertex3f);
-    LOG("glVertex3f %.9g %.9g %.9g\n", x, y, z);
-    real(x, y, z);
-}
-
-void glColor3d(GLdouble r, GLdouble g, GLdouble b)
-{
-    static auto real = REAL(glColor3d);
-    LOG("glColor3d %.17g %.17g %.17g\n", r, g, b);
-    real(r, g, b);
-}
-
-void glTexCoord2i(GLint s, GLint t)
-{
-    static auto real = REAL(glTexCoord2i);
-    LOG("glTexCoord2i %d %d\n", s, t);
-    real(s, t);
-}
-
-void glShadeModel(GLenum m)
-{
-    static auto real = REAL(glShadeModel);
-    LOG("glShadeModel 0x%04x\n", m);
-    real(m);
-}
-
-void glHint(GLenum t, GLenum m)
-{
-    static auto real = REAL(glHint);
-    LOG("glHint 0x%04x 0x%04x\n", t, m);
-    real(t, m);
-}
-
-void glLightfv(GLenum l, GLenum p, const GLfloat* v)
-{
-    static auto real = REAL(glLightfv);
-    if (trace && insideGlu == 0) {
-        std::fprintf(trace, "glLightfv 0x%04x 0x%04x", l, p);
-        PutCounted(v, p);
-        std::fputc('\n', trace);
-    }
-    real(l, p, v);
-}
-
-void glMaterialfv(GLenum f, GLenum p, const GLfloat* v)
-{
-    static auto real = REAL(glMaterialfv);
-    if (trace && insideGlu == 0) {
-        std::fprintf(trace, "glMaterialfv 0x%04x 0x%04x", f, p);
-        PutCounted(v, p);
-        std::fputc('\n', trace);
-    }
-    real(f, p, v);
-}
-
-void glGenTextures(GLsizei n, GLuint* names)
-{
-    static auto real = REAL(glGenTextures);
-    real(n, names);
-    if (trace && insideGlu == 0) {
-        std::fprintf(trace, "glGenTextures %d", n);
-        for (GLsizei i = 0; i < n; i++)
-            std::fprintf(trace, " %u", names[i]);
-        std::fprintf(trace, "\n");
-    }
-}
-
-void glBindTexture(GLenum t, GLuint texture)
-{
-    static auto real = REAL(glBindTexture);
-    LOG("glBindTexture 0x%04x %u\n", t, texture);
-    real(t, texture);
-}
-
-void glTexParameteri(GLenum t, GLenum p, GLint v)
-{
-    static auto real = REAL(glTexParameteri);
-    LOG("glTexParameteri 0x%04x 0x%04x 0x%04x\n", t, p, v);
-    real(t, p, v);
-}
-
-void glTexImage2D(GLenum t, GLint level, GLint internalFormat, GLsizei w, GLsizei h,
-                  GLint border, GLenum format, GLenum type, const void* texels)
-{
-    static auto real = REAL(glTexImage2D);
-    // The texels are whole on disk before the call's line can reach the log, so that a reader
-    // who finds the line finds the whole file.
-    if (!textureDir.empty() && texels && type == GL_UNSIGNED_BYTE) {
-        const size_t size = static_cast<size_t>(w) * h * (format == GL_RGBA ? 4 : 3);
-        const std::string path =
-            textureDir + "/texture-" + std::to_string(texturesSaved++) + ".raw";
-        const std::string tmp = path + ".part";
-        if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
-            const bool whole = std::fwrite(texels, 1, size, f) == size;
-            if (std::fclose(f) == 0 && whole)
-                std::rename(tmp.c_str(), path.c_str());
-            else
-                std::remove(tmp.c_str());
-        }
-    }
-    LOG("glTexImage2D 0x%04x %d %d %d %d %d 0x%04x 0x%04x\n", t, level, internalFormat, w, h,
-        border, format, type);
-    real(t, level, internalFormat, w, h, border, format, type, texels);
-}
-
 // C library: the pictures a program reads. libjpeg reads from a stream the program opened.
 
 FILE* fopen(const char* path, const char* mode)
@@ -866,378 +459,6 @@ FILE* fopen64(const char* path, const char* mode)
     return real(path, mode);
 }
 
-}  // extern "C"
-
-
-// An entry point of N arguments of the given kinds: R the result, G 1 for GLU and GLUT.
-#define W0(R, G, fn)                              \
-    R fn()                                        \
-    {                                             \
-        static auto real = REAL(fn);              \
-        if (Logging())                            \
-            std::fputs(#fn "\n", trace);          \
-        Inside in(G);                             \
-        return real();                            \
-    }
-#define WN(R, G, fn, PARAMS, PUTS, ARGS)          \
-    R fn PARAMS                                   \
-    {                                             \
-        static auto real = REAL(fn);              \
-        if (Logging()) {                          \
-            std::fputs(#fn, trace);               \
-            PUTS;                                 \
-            std::fputc('\n', trace);              \
-        }                                         \
-        Inside in(G);                             \
-        return real ARGS;                         \
-    }
-#define W1(R, G, fn, A) WN(R, G, fn, (A::T a), A::Put(a), (a))
-#define W2(R, G, fn, A, B_) WN(R, G, fn, (A::T a, B_::T b), (A::Put(a), B_::Put(b)), (a, b))
-#define W3(R, G, fn, A, B_, C) \
-    WN(R, G, fn, (A::T a, B_::T b, C::T c), (A::Put(a), B_::Put(b), C::Put(c)), (a, b, c))
-#define W4(R, G, fn, A, B_, C, D_)                                                                 \
-    WN(R, G, fn, (A::T a, B_::T b, C::T c, D_::T d), (A::Put(a), B_::Put(b), C::Put(c), D_::Put(d)), \
-       (a, b, c, d))
-#define W5(R, G, fn, A, B_, C, D_, E_)                                                     \
-    WN(R, G, fn, (A::T a, B_::T b, C::T c, D_::T d, E_::T e),                              \
-       (A::Put(a), B_::Put(b), C::Put(c), D_::Put(d), E_::Put(e)), (a, b, c, d, e))
-#define W6(R, G, fn, A, B_, C, D_, E_, F_)                                                 \
-    WN(R, G, fn, (A::T a, B_::T b, C::T c, D_::T d, E_::T e, F_::T f),                     \
-       (A::Put(a), B_::Put(b), C::Put(c), D_::Put(d), E_::Put(e), F_::Put(f)), (a, b, c, d, e, f))
-#define W7(R, G, fn, A, B_, C, D_, E_, F_, G_)                                                   \
-    WN(R, G, fn, (A::T a, B_::T b, C::T c, D_::T d, E_::T e, F_::T f, G_::T g),                  \
-       (A::Put(a), B_::Put(b), C::Put(c), D_::Put(d), E_::Put(e), F_::Put(f), G_::Put(g)),       \
-       (a, b, c, d, e, f, g))
-#define W8(R, G, fn, A, B_, C, D_, E_, F_, G_, H)                                                    \
-    WN(R, G, fn, (A::T a, B_::T b, C::T c, D_::T d, E_::T e, F_::T f, G_::T g, H::T h),              \
-       (A::Put(a), B_::Put(b), C::Put(c), D_::Put(d), E_::Put(e), F_::Put(f), G_::Put(g), H::Put(h)), \
-       (a, b, c, d, e, f, g, h))
-#define W9(R, G, fn, A, B_, C, D_, E_, F_, G_, H, I_)                                                 \
-    WN(R, G, fn, (A::T a, B_::T b, C::T c, D_::T d, E_::T e, F_::T f, G_::T g, H::T h, I_::T i),      \
-       (A::Put(a), B_::Put(b), C::Put(c), D_::Put(d), E_::Put(e), F_::Put(f), G_::Put(g), H::Put(h),  \
-        I_::Put(i)),                                                                                \
-       (a, b, c, d, e, f, g, h, i))
-extern "C" {
-
-W2(void, 0, glVertex2d, D, D)
-W1(void, 0, glVertex2dv, D2)
-W2(void, 0, glRasterPos2d, D, D)
-W2(void, 0, glVertex2f, F, F)
-W1(void, 0, glVertex2fv, F2)
-W2(void, 0, glRasterPos2f, F, F)
-W2(void, 0, glVertex2i, I, I)
-W1(void, 0, glVertex2iv, I2)
-W2(void, 0, glRasterPos2i, I, I)
-W2(void, 0, glVertex2s, S, S)
-W1(void, 0, glVertex2sv, S2)
-W2(void, 0, glRasterPos2s, S, S)
-W3(void, 0, glVertex3d, D, D, D)
-W1(void, 0, glVertex3dv, D3)
-W3(void, 0, glRasterPos3d, D, D, D)
-W1(void, 0, glVertex3fv, F3)
-W3(void, 0, glRasterPos3f, F, F, F)
-W3(void, 0, glVertex3i, I, I, I)
-W1(void, 0, glVertex3iv, I3)
-W3(void, 0, glRasterPos3i, I, I, I)
-W3(void, 0, glVertex3s, S, S, S)
-W1(void, 0, glVertex3sv, S3)
-W3(void, 0, glRasterPos3s, S, S, S)
-W4(void, 0, glVertex4d, D, D, D, D)
-W1(void, 0, glVertex4dv, D4)
-W4(void, 0, glRasterPos4d, D, D, D, D)
-W4(void, 0, glVertex4f, F, F, F, F)
-W1(void, 0, glVertex4fv, F4)
-W4(void, 0, glRasterPos4f, F, F, F, F)
-W4(void, 0, glVertex4i, I, I, I, I)
-W1(void, 0, glVertex4iv, I4)
-W4(void, 0, glRasterPos4i, I, I, I, I)
-W4(void, 0, glVertex4s, S, S, S, S)
-W1(void, 0, glVertex4sv, S4)
-W4(void, 0, glRasterPos4s, S, S, S, S)
-W3(void, 0, glColor3b, B, B, B)
-W1(void, 0, glColor3bv, B3)
-W1(void, 0, glColor3dv, D3)
-W3(void, 0, glColor3f, F, F, F)
-W1(void, 0, glColor3fv, F3)
-W3(void, 0, glColor3i, I, I, I)
-W1(void, 0, glColor3iv, I3)
-W3(void, 0, glColor3s, S, S, S)
-W1(void, 0, glColor3sv, S3)
-W3(void, 0, glColor3ub, UB, UB, UB)
-W1(void, 0, glColor3ubv, UB3)
-W3(void, 0, glColor3ui, U, U, U)
-W1(void, 0, glColor3uiv, U3)
-W3(void, 0, glColor3us, US, US, US)
-W1(void, 0, glColor3usv, US3)
-W4(void, 0, glColor4b, B, B, B, B)
-W1(void, 0, glColor4bv, B4)
-W4(void, 0, glColor4d, D, D, D, D)
-W1(void, 0, glColor4dv, D4)
-W4(void, 0, glColor4f, F, F, F, F)
-W1(void, 0, glColor4fv, F4)
-W4(void, 0, glColor4i, I, I, I, I)
-W1(void, 0, glColor4iv, I4)
-W4(void, 0, glColor4s, S, S, S, S)
-W1(void, 0, glColor4sv, S4)
-W4(void, 0, glColor4ub, UB, UB, UB, UB)
-W1(void, 0, glColor4ubv, UB4)
-W4(void, 0, glColor4ui, U, U, U, U)
-W1(void, 0, glColor4uiv, U4)
-W4(void, 0, glColor4us, US, US, US, US)
-W1(void, 0, glColor4usv, US4)
-W3(void, 0, glNormal3b, B, B, B)
-W1(void, 0, glNormal3bv, B3)
-W3(void, 0, glNormal3d, D, D, D)
-W1(void, 0, glNormal3dv, D3)
-W3(void, 0, glNormal3f, F, F, F)
-W1(void, 0, glNormal3fv, F3)
-W3(void, 0, glNormal3i, I, I, I)
-W1(void, 0, glNormal3iv, I3)
-W3(void, 0, glNormal3s, S, S, S)
-W1(void, 0, glNormal3sv, S3)
-W1(void, 0, glTexCoord1d, D)
-W1(void, 0, glTexCoord1dv, D1)
-W1(void, 0, glTexCoord1f, F)
-W1(void, 0, glTexCoord1fv, F1)
-W1(void, 0, glTexCoord1i, I)
-W1(void, 0, glTexCoord1iv, I1)
-W1(void, 0, glTexCoord1s, S)
-W1(void, 0, glTexCoord1sv, S1)
-W2(void, 0, glTexCoord2d, D, D)
-W1(void, 0, glTexCoord2dv, D2)
-W2(void, 0, glTexCoord2f, F, F)
-W1(void, 0, glTexCoord2fv, F2)
-W1(void, 0, glTexCoord2iv, I2)
-W2(void, 0, glTexCoord2s, S, S)
-W1(void, 0, glTexCoord2sv, S2)
-W3(void, 0, glTexCoord3d, D, D, D)
-W1(void, 0, glTexCoord3dv, D3)
-W3(void, 0, glTexCoord3f, F, F, F)
-W1(void, 0, glTexCoord3fv, F3)
-W3(void, 0, glTexCoord3i, I, I, I)
-W1(void, 0, glTexCoord3iv, I3)
-W3(void, 0, glTexCoord3s, S, S, S)
-W1(void, 0, glTexCoord3sv, S3)
-W4(void, 0, glTexCoord4d, D, D, D, D)
-W1(void, 0, glTexCoord4dv, D4)
-W4(void, 0, glTexCoord4f, F, F, F, F)
-W1(void, 0, glTexCoord4fv, F4)
-W4(void, 0, glTexCoord4i, I, I, I, I)
-W1(void, 0, glTexCoord4iv, I4)
-W4(void, 0, glTexCoord4s, S, S, S, S)
-W1(void, 0, glTexCoord4sv, S4)
-W4(void, 0, glRectd, D, D, D, D)
-W4(void, 0, glRectf, F, F, F, F)
-W4(void, 0, glRecti, I, I, I, I)
-W4(void, 0, glRects, S, S, S, S)
-W4(void, 0, glRotatef, F, F, F, F)
-W3(void, 0, glTranslatef, F, F, F)
-W3(void, 0, glScaled, D, D, D)
-W3(void, 0, glScalef, F, F, F)
-W1(void, 0, glMultMatrixd, D16)
-W1(void, 0, glMultMatrixf, F16)
-W1(void, 0, glLoadMatrixd, D16)
-W1(void, 0, glLoadMatrixf, F16)
-W6(void, 0, glFrustum, D, D, D, D, D, D)
-W6(void, 0, glOrtho, D, D, D, D, D, D)
-W0(void, 0, glFlush)
-W0(void, 0, glFinish)
-W3(void, 0, glLightf, E, E, F)
-W3(void, 0, glLighti, E, E, I)
-W2(void, 0, glLightModelf, E, F)
-W2(void, 0, glLightModeli, E, I)
-W3(void, 0, glMaterialf, E, E, F)
-W3(void, 0, glMateriali, E, E, I)
-W2(void, 0, glColorMaterial, E, E)
-W1(void, 0, glCullFace, E)
-W1(void, 0, glFrontFace, E)
-W2(void, 0, glPolygonMode, E, E)
-W1(void, 0, glDepthFunc, E)
-W1(void, 0, glDepthMask, BO)
-W2(void, 0, glDepthRange, D, D)
-W2(void, 0, glBlendFunc, E, E)
-W2(void, 0, glAlphaFunc, E, F)
-W1(void, 0, glLineWidth, F)
-W1(void, 0, glPointSize, F)
-W2(void, 0, glLineStipple, I, US)
-W2(void, 0, glPolygonOffset, F, F)
-W1(void, 0, glLogicOp, E)
-W4(void, 0, glColorMask, BO, BO, BO, BO)
-W1(void, 0, glDrawBuffer, E)
-W1(void, 0, glReadBuffer, E)
-W1(void, 0, glClearIndex, F)
-W1(void, 0, glClearStencil, I)
-W4(void, 0, glClearAccum, F, F, F, F)
-W3(void, 0, glStencilFunc, E, I, U)
-W3(void, 0, glStencilOp, E, E, E)
-W1(void, 0, glStencilMask, U)
-W1(void, 0, glPushAttrib, BF)
-W0(void, 0, glPopAttrib)
-W1(void, 0, glEdgeFlag, BO)
-W3(void, 0, glTexEnvf, E, E, F)
-W3(void, 0, glTexEnvi, E, E, I)
-W3(void, 0, glTexParameterf, E, E, F)
-W3(void, 0, glTexGeni, E, E, I)
-W3(void, 0, glTexGenf, E, E, F)
-W3(void, 0, glTexGend, E, E, D)
-W2(void, 0, glPixelStorei, E, I)
-W2(void, 0, glPixelStoref, E, F)
-W2(void, 0, glPixelZoom, F, F)
-W8(void, 0, glTexImage1D, E, I, I, I, I, E, E, Data)
-W9(void, 0, glTexSubImage2D, E, I, I, I, I, I, E, E, Data)
-W8(void, 0, glCopyTexImage2D, E, I, E, I, I, I, I, I)
-W5(void, 0, glDrawPixels, I, I, E, E, Data)
-W7(void, 0, glBitmap, I, I, F, F, F, F, Bytes)
-W2(void, 0, glDeleteLists, U, I)
-W3(void, 0, glCallLists, I, E, Data)
-W1(void, 0, glListBase, U)
-W3(void, 0, glDrawArrays, E, I, I)
-W4(void, 0, glDrawElements, E, I, E, Data)
-W1(void, 0, glArrayElement, I)
-W1(void, 0, glEnableClientState, E)
-W1(void, 0, glDisableClientState, E)
-W4(void, 0, glVertexPointer, I, E, I, Data)
-W4(void, 0, glColorPointer, I, E, I, Data)
-W4(void, 0, glTexCoordPointer, I, E, I, Data)
-W3(void, 0, glNormalPointer, E, I, Data)
-W2(void, 0, glFogf, E, F)
-W2(void, 0, glFogi, E, I)
-W4(void, 1, gluOrtho2D, D, D, D, D)
-W5(void, 1, gluPickMatrix, D, D, D, D, Ints)
-W7(GLint, 1, gluBuild2DMipmaps, E, I, I, I, E, E, Data)
-W4(void, 1, gluSphere, Quadric, D, I, I)
-W6(void, 1, gluCylinder, Quadric, D, D, D, I, I)
-W5(void, 1, gluDisk, Quadric, D, D, I, I)
-W7(void, 1, gluPartialDisk, Quadric, D, D, I, I, D, D)
-W1(void, 1, glutSolidCube, D)
-W3(void, 1, glutSolidSphere, D, I, I)
-W1(void, 1, glutSolidTeapot, D)
-W4(void, 1, glutSolidCone, D, D, I, I)
-W4(void, 1, glutSolidTorus, D, D, I, I)
-W0(void, 1, glutSolidTetrahedron)
-W0(void, 1, glutSolidOctahedron)
-W0(void, 1, glutSolidDodecahedron)
-W0(void, 1, glutSolidIcosahedron)
-W1(void, 1, glutWireCube, D)
-W3(void, 1, glutWireSphere, D, I, I)
-W1(void, 1, glutWireTeapot, D)
-W4(void, 1, glutWireCone, D, D, I, I)
-W4(void, 1, glutWireTorus, D, D, I, I)
-W0(void, 1, glutWireTetrahedron)
-W0(void, 1, glutWireOctahedron)
-W0(void, 1, glutWireDodecahedron)
-W0(void, 1, glutWireIcosahedron)
-W2(void, 1, glutReshapeWindow, I, I)
-W2(void, 1, glutPositionWindow, I, I)
-W0(void, 1, glutFullScreen)
-W1(void, 1, glutIgnoreKeyRepeat, I)
-W1(void, 1, glutSetKeyRepeat, I)
-W2(void, 1, glutWarpPointer, I, I)
-W1(void, 1, glutSetCursor, I)
-W1(void, 1, glutPostWindowRedisplay, I)
-
-void glLightiv(GLenum l, GLenum p, const GLint* v)
-{
-    static auto real = REAL(glLightiv);
-    if (Logging()) {
-        std::fprintf(trace, "glLightiv 0x%04x 0x%04x", l, p);
-        PutCounted(v, p);
-        std::fputc('\n', trace);
-    }
-    real(l, p, v);
-}
-
-void glMaterialiv(GLenum f, GLenum p, const GLint* v)
-{
-    static auto real = REAL(glMaterialiv);
-    if (Logging()) {
-        std::fprintf(trace, "glMaterialiv 0x%04x 0x%04x", f, p);
-        PutCounted(v, p);
-        std::fputc('\n', trace);
-    }
-    real(f, p, v);
-}
-
-void glLightModelfv(GLenum p, const GLfloat* v)
-{
-    static auto real = REAL(glLightModelfv);
-    if (Logging()) {
-        std::fprintf(trace, "glLightModelfv 0x%04x", p);
-        PutCounted(v, p);
-        std::fputc('\n', trace);
-    }
-    real(p, v);
-}
-
-void glLightModeliv(GLenum p, const GLint* v)
-{
-    static auto real = REAL(glLightModeliv);
-    if (Logging()) {
-        std::fprintf(trace, "glLightModeliv 0x%04x", p);
-        PutCounted(v, p);
-        std::fputc('\n', trace);
-    }
-    real(p, v);
-}
-
-void glFogfv(GLenum p, const GLfloat* v)
-{
-    static auto real = REAL(glFogfv);
-    if (Logging()) {
-        std::fprintf(trace, "glFogfv 0x%04x", p);
-        PutCounted(v, p);
-        std::fputc('\n', trace);
-    }
-    real(p, v);
-}
-
-#define TARGET_PNAME_VECTOR(fn, type)                                  \
-    void fn(GLenum t, GLenum p, const type* v)                         \
-    {                                                                  \
-        static auto real = REAL(fn);                                   \
-        if (Logging()) {                                               \
-            std::fprintf(trace, #fn " 0x%04x 0x%04x", t, p);           \
-            PutCounted(v, p);                                          \
-            std::fputc('\n', trace);                                   \
-        }                                                              \
-        real(t, p, v);                                                 \
-    }
-TARGET_PNAME_VECTOR(glTexEnvfv, GLfloat)
-TARGET_PNAME_VECTOR(glTexEnviv, GLint)
-TARGET_PNAME_VECTOR(glTexParameterfv, GLfloat)
-TARGET_PNAME_VECTOR(glTexParameteriv, GLint)
-TARGET_PNAME_VECTOR(glTexGenfv, GLfloat)
-
-void glDeleteTextures(GLsizei n, const GLuint* names)
-{
-    static auto real = REAL(glDeleteTextures);
-    if (Logging()) {
-        std::fprintf(trace, "glDeleteTextures %d", n);
-        for (GLsizei i = 0; i < n; i++)
-            std::fprintf(trace, " %u", names[i]);
-        std::fputc('\n', trace);
-    }
-    real(n, names);
-}
-
-void glutSetWindowTitle(const char* title)
-{
-    static auto real = REAL(glutSetWindowTitle);
-    if (Logging()) {
-        std::fprintf(trace, "glutSetWindowTitle ");
-        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(title); *p; p++)
-            std::fprintf(trace, "%02x", *p);
-        std::fprintf(trace, "\n");
-    }
-    real(title);
-}
-
-// Not logged itself: its frame ends with the "swap" line. Its own glFlush is GLUT's.
-void glutSwapBuffers()
-{
-    static auto real = REAL(glutSwapBuffers);
-    Inside in(true);
-    real();
-}
+#include "wrappers.inc"
 
 }  // extern "C"

@@ -15,9 +15,24 @@
 #include <set>
 #include <sstream>
 
+#include <mstch/mstch.hpp>
+
 namespace checkreport {
 
+// The templates of templates/, built into the program by tools/embed.cmake.
+const std::map<std::string, std::string>& TemplateSources();
+
 namespace {
+
+// A template of templates/ filled with `data`, the others its partials. Every {{value}} goes
+// through text::Html, ours, not mstch's own escape: bytes that are not UTF-8 and control
+// characters are made valid, & < > " escaped, and nothing else changed (mstch's would also
+// write ' and / as entities); {{{value}}} is for markup made here from escaped values.
+std::string Render(const std::string& name, const mstch::node& data)
+{
+    mstch::config::escape = text::Html;
+    return mstch::render(TemplateSources().at(name), data, TemplateSources());
+}
 
 const char* const levels[] = {"seen", "drawn"};
 
@@ -107,17 +122,6 @@ std::string Css(const std::string& s)
     return b;
 }
 
-std::string Swatch(const std::string& colour, const std::string& words)
-{
-    std::string r;
-    for (const std::string& w : Split(colour, ' ')) {
-        const std::string css = Css(w);
-        if (!css.empty())
-            r += "<span class=\"sw\" style=\"background:" + css + "\"></span>";
-    }
-    return r + Html(words);
-}
-
 using messages::Lang;
 using messages::Say;
 using messages::Word;
@@ -149,8 +153,45 @@ int Brightest(const std::string& colour)
     return Colour(colour, c) ? std::max({c[0], c[1], c[2]}) : 255;
 }
 
-void ProbeFigures(std::ostream& h, const Test& t, Lang lang)
+// A number as a stream writes it ("93", "1.5", "0.333333"): the marks' sizes and places.
+std::string Num(double v)
 {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+std::string Num(int v)
+{
+    return std::to_string(v);
+}
+
+// A table's header cells from a "a|b|c" word, for the template head.
+mstch::array Cells(const std::string& id, Lang lang)
+{
+    mstch::array r;
+    for (const std::string& c : Split(Word(id, lang), '|'))
+        r.push_back(c);
+    return r;
+}
+
+// A probe's colour field: its swatches' CSS colours and the field in words.
+mstch::map SwatchData(const std::string& colour, const std::string& words)
+{
+    mstch::array css;
+    for (const std::string& w : Split(colour, ' ')) {
+        const std::string c = Css(w);
+        if (!c.empty())
+            css.push_back(c);
+    }
+    return {{"colours", css}, {"words", words}};
+}
+
+// The failed probes of a test, for the template probes: each frame with a failed point, its
+// views and their marks (the geometry computed here), then the rows of its table.
+mstch::array ProbeData(const Test& t, Lang lang)
+{
+    mstch::array result;
     std::vector<std::string> images;
     for (const Probe& p : t.probes)
         if (!p.passed && std::find(images.begin(), images.end(), p.image) == images.end())
@@ -174,10 +215,10 @@ void ProbeFigures(std::ostream& h, const Test& t, Lang lang)
                     y1 = std::max(y1, p.y);
                 }
             }
-        h << "<div class=\"probe\"><p class=\"cap\">"
-          << Html(Say(failed == 1 ? "page.point" : "page.points",
-                      {{"frame", FrameInWords(im, lang)}, {"failed", std::to_string(failed)}, {"all", std::to_string(all)}}, lang))
-          << "</p>\n";
+        mstch::map image{{"cap", Say(failed == 1 ? "page.point" : "page.points",
+                                     {{"frame", FrameInWords(im, lang)}, {"failed", std::to_string(failed)},
+                                      {"all", std::to_string(all)}}, lang)},
+                         {"pictured", pic && pic->w > 0}, {"cells", Cells("page.point.head", lang)}};
         if (pic && pic->w > 0) {
             const std::string src = t.record + "/" + pic->file;
             // The frame, then, when it is dark where it was probed, the region of the failed
@@ -187,82 +228,86 @@ void ProbeFigures(std::ostream& h, const Test& t, Lang lang)
             const int cx = std::max(0, x0 - pad), cy = std::max(0, y0 - pad);
             const int cw = std::min(pic->w - cx, x1 - x0 + 2 * pad), ch = std::min(pic->h - cy, y1 - y0 + 2 * pad);
             const int views = enlarge && cw > 0 && ch > 0 ? 2 : 1;
-            h << "<div class=\"views\">";
+            mstch::array viewData;
             for (int view = 0; view < views; view++) {
                 const bool big = view == 1;
                 const double scale = big ? std::min(4.0, 480.0 / std::max(cw, ch)) : 1;
-                h << "<figure><svg class=\"frame" << (big ? " bright" : "") << "\" width=\""
-                  << (big ? static_cast<int>(cw * scale) : pic->w) << "\" height=\""
-                  << (big ? static_cast<int>(ch * scale) : pic->h) << "\" viewBox=\""
-                  << (big ? cx : 0) << " " << (big ? cy : 0) << " " << (big ? cw : pic->w) << " "
-                  << (big ? ch : pic->h) << "\">"
-                  << "<image href=\"" << Html(src) << "\" x=\"0\" y=\"0\" width=\"" << pic->w << "\" height=\""
-                  << pic->h << "\"" << (big ? " filter=\"url(#raise)\"" : "") << "/>\n";
-                if (big)
-                    h << "<filter id=\"raise\"><feComponentTransfer><feFuncR type=\"gamma\" amplitude=\"1\" exponent=\"0.35\"/>"
-                         "<feFuncG type=\"gamma\" amplitude=\"1\" exponent=\"0.35\"/><feFuncB type=\"gamma\" amplitude=\"1\" exponent=\"0.35\"/>"
-                         "</feComponentTransfer></filter>";
-                int n = 0;
                 const double k = big ? 1 / scale : 1;  // marks keep their size on screen
+                mstch::array marks;
+                int n = 0;
                 for (const Probe& p : t.probes) {
                     if (p.image != im)
                         continue;
-                    h << "<g><title>" << Html(messages::Text(p.what, lang)) << " (" << p.x << ", " << p.y << ")</title>";
+                    mstch::map m{{"what", messages::Text(p.what, lang)}, {"x", Num(p.x)}, {"y", Num(p.y)},
+                                 {"passed", p.passed}, {"numbered", false}, {"dot", false}};
                     if (p.passed) {
-                        h << "<circle cx=\"" << p.x << "\" cy=\"" << p.y << "\" r=\"" << 1.5 * k
-                          << "\" fill=\"#fff\" stroke=\"#000\" stroke-width=\"" << 0.6 * k << "\"/></g>\n";
-                        continue;
-                    }
-                    n++;
-                    // The lab's colour on the left, the program's on the right, above the point:
-                    // only for the failed points, where they tell something.
-                    const std::string e = Css(p.expected), o = Css(p.observed);
-                    if (n <= 20) {
-                        h << "<rect x=\"" << p.x - 7 * k << "\" y=\"" << p.y - 9 * k << "\" width=\"" << 7 * k
-                          << "\" height=\"" << 7 * k << "\" fill=\"" << (e.empty() ? "none" : e)
-                          << "\" stroke=\"#fff\" stroke-width=\"" << 0.8 * k << "\"/>";
-                        if (p.expected.rfind("none of", 0) == 0)
-                            h << "<line x1=\"" << p.x - 7 * k << "\" y1=\"" << p.y - 2 * k << "\" x2=\"" << p.x
-                              << "\" y2=\"" << p.y - 9 * k << "\" stroke=\"#fff\" stroke-width=\"" << k << "\"/>";
-                        h << "<rect x=\"" << p.x << "\" y=\"" << p.y - 9 * k << "\" width=\"" << 7 * k << "\" height=\""
-                          << 7 * k << "\" fill=\"" << (o.empty() ? "none" : o) << "\" stroke=\"#fff\" stroke-width=\""
-                          << 0.8 * k << "\"/>";
-                        h << "<circle cx=\"" << p.x << "\" cy=\"" << p.y << "\" r=\"" << 12 * k
-                          << "\" fill=\"none\" stroke=\"#ff2d2d\" stroke-width=\"" << 2.5 * k << "\"/>"
-                          << "<text x=\"" << p.x + 13 * k << "\" y=\"" << p.y + 14 * k << "\" class=\"num\" style=\"font-size:"
-                          << 13 * k << "px;stroke-width:" << 3 * k << "px\">" << n << "</text>";
+                        m["r"] = Num(1.5 * k);
+                        m["line"] = Num(0.6 * k);
+                    } else if (++n <= 20) {
+                        // The lab's colour on the left, the program's on the right, above the
+                        // point: only for the failed points, where they tell something.
+                        const std::string e = Css(p.expected), o = Css(p.observed);
+                        m["numbered"] = true;
+                        m["n"] = Num(n);
+                        m["k"] = Num(k);
+                        m["left"] = Num(p.x - 7 * k);
+                        m["top"] = Num(p.y - 9 * k);
+                        m["bottom"] = Num(p.y - 2 * k);
+                        m["side"] = Num(7 * k);
+                        m["line"] = Num(0.8 * k);
+                        m["expected"] = e.empty() ? "none" : e;
+                        m["observed"] = o.empty() ? "none" : o;
+                        m["struck"] = p.expected.rfind("none of", 0) == 0;
+                        m["r"] = Num(12 * k);
+                        m["ring"] = Num(2.5 * k);
+                        m["tx"] = Num(p.x + 13 * k);
+                        m["ty"] = Num(p.y + 14 * k);
+                        m["font"] = Num(13 * k);
+                        m["halo"] = Num(3 * k);
                     } else {
-                        h << "<circle cx=\"" << p.x << "\" cy=\"" << p.y << "\" r=\"" << 3 * k
-                          << "\" fill=\"#ff2d2d\"/>";
+                        m["dot"] = true;
+                        m["r"] = Num(3 * k);
                     }
-                    h << "</g>\n";
+                    marks.push_back(m);
                 }
-                h << "</svg>";
-                if (big)
-                    h << "<figcaption>" << Html(Word("page.enlarged", lang)) << "</figcaption>";
-                h << "</figure>\n";
+                viewData.push_back(mstch::map{
+                    {"big", big},
+                    {"width", Num(big ? static_cast<int>(cw * scale) : pic->w)},
+                    {"height", Num(big ? static_cast<int>(ch * scale) : pic->h)},
+                    {"box", Num(big ? cx : 0) + " " + Num(big ? cy : 0) + " " + Num(big ? cw : pic->w) + " " +
+                                Num(big ? ch : pic->h)},
+                    {"src", src}, {"w", Num(pic->w)}, {"h", Num(pic->h)}, {"marks", marks},
+                    {"enlarged", Word("page.enlarged", lang)}});
             }
-            h << "</div>\n";
-            if (enlarge)
-                h << "<p>" << Html(Word("frame.dark", lang)) << "</p>\n";
+            image["views"] = viewData;
+            image["dark"] = enlarge ? Word("frame.dark", lang) : std::string();
         }
-        h << "<table class=\"probes\">" << Head("page.point.head", lang);
+        mstch::array rows;
         int n = 0;
         for (const Probe& p : t.probes) {
             if (p.image != im || p.passed)
                 continue;
             if (++n > 20) {
-                h << "<tr><td colspan=\"6\">" << Html(Say("page.more.rows", {{"n", std::to_string(failed - 20)}}, lang))
-                  << "</td></tr>\n";
+                image["more"] = Say("page.more.rows", {{"n", std::to_string(failed - 20)}}, lang);
                 break;
             }
-            h << "<tr><td>" << n << "</td><td>" << Html(messages::Text(p.what, lang)) << "</td><td>(" << p.x << ", " << p.y << ")"
-              << (p.radius > 0 ? " &plusmn;" + std::to_string(p.radius) : "") << "</td><td>"
-              << Swatch(p.expected, Colours(p.expected, lang)) << "</td><td>" << Swatch(p.observed, Colours(p.observed, lang))
-              << "</td><td>" << p.tolerance << "</td></tr>\n";
+            rows.push_back(mstch::map{{"n", Num(n)}, {"what", messages::Text(p.what, lang)}, {"x", Num(p.x)},
+                                      {"y", Num(p.y)}, {"radius", p.radius > 0 ? Num(p.radius) : std::string()},
+                                      {"expected", SwatchData(p.expected, Colours(p.expected, lang))},
+                                      {"observed", SwatchData(p.observed, Colours(p.observed, lang))},
+                                      {"tolerance", Num(p.tolerance)}});
         }
-        h << "</table></div>\n";
+        image["rows"] = rows;
+        if (!image.count("more"))
+            image["more"] = std::string();
+        result.push_back(image);
     }
+    return result;
+}
+
+void ProbeFigures(std::ostream& h, const Test& t, Lang lang)
+{
+    h << Render("probes", mstch::map{{"images", ProbeData(t, lang)}});
 }
 
 void CallTables(std::ostream& h, const Test& t, Lang lang)

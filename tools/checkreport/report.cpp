@@ -14,24 +14,18 @@
 #include <set>
 #include <sstream>
 
-#include <mstch/mstch.hpp>
+#include "render.h"
 
 namespace checkreport {
 
-// The templates of templates/, built into the program by tools/embed.cmake.
+// The templates of templates/, built into the program.
 const std::map<std::string, std::string>& TemplateSources();
 
 namespace {
 
-// A template of templates/ filled with `data`, the others its partials. Every {{value}} goes
-// through text::Html, ours, not mstch's own escape: bytes that are not UTF-8 and control
-// characters are made valid, & < > " escaped, and nothing else changed (mstch's would also
-// write ' and / as entities). So the data holds plain text, never markup, and no template
-// writes a value unescaped ({{{value}}}).
 std::string Render(const std::string& name, const mstch::node& data)
 {
-    mstch::config::escape = text::Html;
-    return mstch::render(TemplateSources().at(name), data, TemplateSources());
+    return templates::Render(TemplateSources(), name, data);
 }
 
 const char* const levels[] = {"seen", "drawn"};

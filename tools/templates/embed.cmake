@@ -17,7 +17,7 @@ foreach(file IN LISTS files)
                      "    t[\"${name}\"] = std::string(b${i}, ${length});\n")
   math(EXPR i "${i} + 1")
 endforeach()
-file(WRITE "${OUT}" "// Made by tools/embed.cmake from the templates; not to be edited.\n"
+file(WRITE "${OUT}" "// Made by tools/templates/embed.cmake from the templates; not to be edited.\n"
   "#include <map>\n#include <string>\n\nnamespace ${NAMESPACE} {\n\n"
   "const std::map<std::string, std::string>& TemplateSources()\n{\n"
   "    static const std::map<std::string, std::string> all = [] {\n"

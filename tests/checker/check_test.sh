@@ -13,6 +13,11 @@
 #   screenshot  the report of a planted frame fault, opened in headless Chromium (skipped,
 #               status 77, when Chromium is not installed)
 #   current     docs/images/check-report.png was made from the sources as they are
+#   escaping    the report's page of a folder and a test whose names hold markup, quotes, a
+#               byte that is not UTF-8 and a control byte, and the class's pages of a
+#               submission and a file so named: every such byte written once, escaped, as
+#               valid text (checkreport and classreport alone on one test and one submission:
+#               well under a second)
 #   kinds       planted faults of several kinds (a rate, a help-text line, a picture upside
 #               down, a missing window, a wrong exit status, the eye walking backwards, glRotatef
 #               for glRotated, a program that quits on a key) checked at once, the report opened in headless Chromium in English
@@ -363,6 +368,47 @@ kinds)
     for my $l (split /\n/) { for my $t ($l =~ /[A-Za-z0-9_.]+/g) { (my $x = lc $t) =~ s/\.+$//;
       if ($w{$x}) { print "$x: $l\n"; last } } }' "$work/seen-fr.html")
   [ -z "$english" ] || Fail "the French page shows English words: $(head -n 5 <<<"$english")"
+  ;;
+
+escaping)
+  # The folder's name reaches the page's title and heading, the test's name its list of
+  # tests; pugixml passes the bytes of the result file through as they are.
+  mkdir -p "$work/report"
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="x" tests="1"><testcase name="Evil/T.A&lt;b&gt;&amp;\377\001/0" classname="c" time="0.1" status="run"/></testsuite>\n' \
+    >"$work/report/junit.xml"
+  "$build/tools/checkreport/checkreport" --report "$work/report" --lang en \
+    --programs "$(printf 'dir <b>&"\047/\377\001')" >"$work/out" 2>&1 || Fail "checkreport: $(tail -n 3 "$work/out")"
+  html=$work/report/index.html
+  iconv -f UTF-8 -t UTF-8 "$html" >/dev/null 2>&1 || Fail "index.html is not valid UTF-8"
+  if LC_ALL=C grep -q -P '[\x00-\x08\x0B-\x1F\x7F]' "$html"; then Fail "index.html holds a control byte"; fi
+  # Escaped once by the page's own routine: not twice, nor as another escape would
+  # (&#39; for the quote, &#x2F; for the slash), nor raw.
+  title='dir &lt;b&gt;&amp;&quot;'"'"'/\xFF\x01'
+  [ "$(grep -c -F "<title>Check of the exercises in $title</title>" "$html")" -eq 1 ] ||
+    Fail "the title is not the folder's name escaped: $(grep -a '<title>' "$html")"
+  [ "$(grep -c -F "<h1>Check of the exercises in $title</h1>" "$html")" -eq 1 ] ||
+    Fail "the heading is not the folder's name escaped: $(grep -a '<h1>' "$html")"
+  grep -q -F '<li>Evil/T.A&lt;b&gt;&amp;\xFF\x01/0</li>' "$html" ||
+    Fail "the test's name is not escaped: $(grep -a 'Evil' "$html")"
+  if grep -q -F '<b>' "$html"; then Fail "markup of a name reached the page as markup"; fi
+  # The class's pages: a submission of that name, handing in a file of such a name.
+  class=$work/class
+  mkdir -p "$class/submissions/s1"
+  printf 'x <b>&"\047\377\001\n' >"$class/submissions/s1/submission"
+  printf 'file\tf <i>&"\377\001.cpp\n' >"$class/submissions/s1/found.tsv"
+  echo sources >"$class/submissions/s1/kind"
+  "$build/tools/classreport/classreport" --report "$class" --marks "$src/tools/classreport/marks.txt" --lang en \
+    >"$work/out" 2>&1 || Fail "classreport: $(tail -n 3 "$work/out")"
+  name='x &lt;b&gt;&amp;&quot;'"'"'\xFF\x01'
+  for page in index.html submissions/s1/build.html submissions/s1/feedback.html; do
+    html=$class/$page
+    iconv -f UTF-8 -t UTF-8 "$html" >/dev/null 2>&1 || Fail "$page is not valid UTF-8"
+    if LC_ALL=C grep -q -P '[\x00-\x08\x0B-\x1F\x7F]' "$html"; then Fail "$page holds a control byte"; fi
+    grep -q -F "$name" "$html" || Fail "$page does not name the submission escaped: $(grep -a -m 1 'x ' "$html")"
+    if grep -q -F -e '<b>&' -e '<i>&' "$html"; then Fail "markup of a name reached $page as markup"; fi
+  done
+  grep -q -F '<li><code>f &lt;i&gt;&amp;&quot;\xFF\x01.cpp</code></li>' "$class/submissions/s1/build.html" ||
+    Fail "the build page does not list the file escaped: $(grep -a 'f ' "$class/submissions/s1/build.html")"
   ;;
 
 current)

@@ -1,5 +1,5 @@
 // The three outputs of a check: results.tsv for programs, index.html for people, and the short
-// table on the terminal.
+// table on the terminal. The page's markup is in templates/: what is here gathers its data.
 
 #include "record.h"
 #include "results.h"
@@ -11,13 +11,22 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <iostream>
 #include <set>
 #include <sstream>
 
+#include "render.h"
+
 namespace checkreport {
 
+// The templates of templates/, built into the program.
+const std::map<std::string, std::string>& TemplateSources();
+
 namespace {
+
+std::string Render(const std::string& name, const mstch::node& data)
+{
+    return templates::Render(TemplateSources(), name, data);
+}
 
 const char* const levels[] = {"seen", "drawn"};
 
@@ -107,17 +116,6 @@ std::string Css(const std::string& s)
     return b;
 }
 
-std::string Swatch(const std::string& colour, const std::string& words)
-{
-    std::string r;
-    for (const std::string& w : Split(colour, ' ')) {
-        const std::string css = Css(w);
-        if (!css.empty())
-            r += "<span class=\"sw\" style=\"background:" + css + "\"></span>";
-    }
-    return r + Html(words);
-}
-
 using messages::Lang;
 using messages::Say;
 using messages::Word;
@@ -134,23 +132,51 @@ std::string Counted(size_t n, const std::string& id, Lang lang)
     return std::to_string(n) + " " + Word(n == 1 && messages::Known(id + ".one") ? id + ".one" : id, lang);
 }
 
-// A table's header from a "a|b|c" word.
-std::string Head(const std::string& id, Lang lang)
-{
-    std::string r = "<tr>";
-    for (const std::string& c : Split(Word(id, lang), '|'))
-        r += "<th>" + Html(c) + "</th>";
-    return r + "</tr>\n";
-}
-
 int Brightest(const std::string& colour)
 {
     int c[3];
     return Colour(colour, c) ? std::max({c[0], c[1], c[2]}) : 255;
 }
 
-void ProbeFigures(std::ostream& h, const Test& t, Lang lang)
+// A number as a stream writes it ("93", "1.5", "0.333333"): the marks' sizes and places.
+std::string Num(double v)
 {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+std::string Num(int v)
+{
+    return std::to_string(v);
+}
+
+// A table's header cells from a "a|b|c" word, for the template head.
+mstch::array Cells(const std::string& id, Lang lang)
+{
+    mstch::array r;
+    for (const std::string& c : Split(Word(id, lang), '|'))
+        r.push_back(c);
+    return r;
+}
+
+// A probe's colour field: its swatches' CSS colours and the field in words.
+mstch::map SwatchData(const std::string& colour, const std::string& words)
+{
+    mstch::array css;
+    for (const std::string& w : Split(colour, ' ')) {
+        const std::string c = Css(w);
+        if (!c.empty())
+            css.push_back(c);
+    }
+    return {{"colours", css}, {"words", words}};
+}
+
+// The failed probes of a test, for the template probes: each frame with a failed point, its
+// views and their marks (the geometry computed here), then the rows of its table.
+mstch::array ProbeData(const Test& t, Lang lang)
+{
+    mstch::array result;
     std::vector<std::string> images;
     for (const Probe& p : t.probes)
         if (!p.passed && std::find(images.begin(), images.end(), p.image) == images.end())
@@ -174,10 +200,10 @@ void ProbeFigures(std::ostream& h, const Test& t, Lang lang)
                     y1 = std::max(y1, p.y);
                 }
             }
-        h << "<div class=\"probe\"><p class=\"cap\">"
-          << Html(Say(failed == 1 ? "page.point" : "page.points",
-                      {{"frame", FrameInWords(im, lang)}, {"failed", std::to_string(failed)}, {"all", std::to_string(all)}}, lang))
-          << "</p>\n";
+        mstch::map image{{"cap", Say(failed == 1 ? "page.point" : "page.points",
+                                     {{"frame", FrameInWords(im, lang)}, {"failed", std::to_string(failed)},
+                                      {"all", std::to_string(all)}}, lang)},
+                         {"pictured", pic && pic->w > 0}, {"cells", Cells("page.point.head", lang)}};
         if (pic && pic->w > 0) {
             const std::string src = t.record + "/" + pic->file;
             // The frame, then, when it is dark where it was probed, the region of the failed
@@ -187,103 +213,105 @@ void ProbeFigures(std::ostream& h, const Test& t, Lang lang)
             const int cx = std::max(0, x0 - pad), cy = std::max(0, y0 - pad);
             const int cw = std::min(pic->w - cx, x1 - x0 + 2 * pad), ch = std::min(pic->h - cy, y1 - y0 + 2 * pad);
             const int views = enlarge && cw > 0 && ch > 0 ? 2 : 1;
-            h << "<div class=\"views\">";
+            mstch::array viewData;
             for (int view = 0; view < views; view++) {
                 const bool big = view == 1;
                 const double scale = big ? std::min(4.0, 480.0 / std::max(cw, ch)) : 1;
-                h << "<figure><svg class=\"frame" << (big ? " bright" : "") << "\" width=\""
-                  << (big ? static_cast<int>(cw * scale) : pic->w) << "\" height=\""
-                  << (big ? static_cast<int>(ch * scale) : pic->h) << "\" viewBox=\""
-                  << (big ? cx : 0) << " " << (big ? cy : 0) << " " << (big ? cw : pic->w) << " "
-                  << (big ? ch : pic->h) << "\">"
-                  << "<image href=\"" << Html(src) << "\" x=\"0\" y=\"0\" width=\"" << pic->w << "\" height=\""
-                  << pic->h << "\"" << (big ? " filter=\"url(#raise)\"" : "") << "/>\n";
-                if (big)
-                    h << "<filter id=\"raise\"><feComponentTransfer><feFuncR type=\"gamma\" amplitude=\"1\" exponent=\"0.35\"/>"
-                         "<feFuncG type=\"gamma\" amplitude=\"1\" exponent=\"0.35\"/><feFuncB type=\"gamma\" amplitude=\"1\" exponent=\"0.35\"/>"
-                         "</feComponentTransfer></filter>";
-                int n = 0;
                 const double k = big ? 1 / scale : 1;  // marks keep their size on screen
+                mstch::array marks;
+                int n = 0;
                 for (const Probe& p : t.probes) {
                     if (p.image != im)
                         continue;
-                    h << "<g><title>" << Html(messages::Text(p.what, lang)) << " (" << p.x << ", " << p.y << ")</title>";
+                    mstch::map m{{"what", messages::Text(p.what, lang)}, {"x", Num(p.x)}, {"y", Num(p.y)},
+                                 {"passed", p.passed}, {"numbered", false}, {"dot", false}};
                     if (p.passed) {
-                        h << "<circle cx=\"" << p.x << "\" cy=\"" << p.y << "\" r=\"" << 1.5 * k
-                          << "\" fill=\"#fff\" stroke=\"#000\" stroke-width=\"" << 0.6 * k << "\"/></g>\n";
-                        continue;
-                    }
-                    n++;
-                    // The lab's colour on the left, the program's on the right, above the point:
-                    // only for the failed points, where they tell something.
-                    const std::string e = Css(p.expected), o = Css(p.observed);
-                    if (n <= 20) {
-                        h << "<rect x=\"" << p.x - 7 * k << "\" y=\"" << p.y - 9 * k << "\" width=\"" << 7 * k
-                          << "\" height=\"" << 7 * k << "\" fill=\"" << (e.empty() ? "none" : e)
-                          << "\" stroke=\"#fff\" stroke-width=\"" << 0.8 * k << "\"/>";
-                        if (p.expected.rfind("none of", 0) == 0)
-                            h << "<line x1=\"" << p.x - 7 * k << "\" y1=\"" << p.y - 2 * k << "\" x2=\"" << p.x
-                              << "\" y2=\"" << p.y - 9 * k << "\" stroke=\"#fff\" stroke-width=\"" << k << "\"/>";
-                        h << "<rect x=\"" << p.x << "\" y=\"" << p.y - 9 * k << "\" width=\"" << 7 * k << "\" height=\""
-                          << 7 * k << "\" fill=\"" << (o.empty() ? "none" : o) << "\" stroke=\"#fff\" stroke-width=\""
-                          << 0.8 * k << "\"/>";
-                        h << "<circle cx=\"" << p.x << "\" cy=\"" << p.y << "\" r=\"" << 12 * k
-                          << "\" fill=\"none\" stroke=\"#ff2d2d\" stroke-width=\"" << 2.5 * k << "\"/>"
-                          << "<text x=\"" << p.x + 13 * k << "\" y=\"" << p.y + 14 * k << "\" class=\"num\" style=\"font-size:"
-                          << 13 * k << "px;stroke-width:" << 3 * k << "px\">" << n << "</text>";
+                        m["r"] = Num(1.5 * k);
+                        m["line"] = Num(0.6 * k);
+                    } else if (++n <= 20) {
+                        // The lab's colour on the left, the program's on the right, above the
+                        // point: only for the failed points, where they tell something.
+                        const std::string e = Css(p.expected), o = Css(p.observed);
+                        m["numbered"] = true;
+                        m["n"] = Num(n);
+                        m["k"] = Num(k);
+                        m["left"] = Num(p.x - 7 * k);
+                        m["top"] = Num(p.y - 9 * k);
+                        m["bottom"] = Num(p.y - 2 * k);
+                        m["side"] = Num(7 * k);
+                        m["line"] = Num(0.8 * k);
+                        m["expected"] = e.empty() ? "none" : e;
+                        m["observed"] = o.empty() ? "none" : o;
+                        m["struck"] = p.expected.rfind("none of", 0) == 0;
+                        m["r"] = Num(12 * k);
+                        m["ring"] = Num(2.5 * k);
+                        m["tx"] = Num(p.x + 13 * k);
+                        m["ty"] = Num(p.y + 14 * k);
+                        m["font"] = Num(13 * k);
+                        m["halo"] = Num(3 * k);
                     } else {
-                        h << "<circle cx=\"" << p.x << "\" cy=\"" << p.y << "\" r=\"" << 3 * k
-                          << "\" fill=\"#ff2d2d\"/>";
+                        m["dot"] = true;
+                        m["r"] = Num(3 * k);
                     }
-                    h << "</g>\n";
+                    marks.push_back(m);
                 }
-                h << "</svg>";
-                if (big)
-                    h << "<figcaption>" << Html(Word("page.enlarged", lang)) << "</figcaption>";
-                h << "</figure>\n";
+                viewData.push_back(mstch::map{
+                    {"big", big},
+                    {"width", Num(big ? static_cast<int>(cw * scale) : pic->w)},
+                    {"height", Num(big ? static_cast<int>(ch * scale) : pic->h)},
+                    {"box", Num(big ? cx : 0) + " " + Num(big ? cy : 0) + " " + Num(big ? cw : pic->w) + " " +
+                                Num(big ? ch : pic->h)},
+                    {"src", src}, {"w", Num(pic->w)}, {"h", Num(pic->h)}, {"marks", marks},
+                    {"enlarged", Word("page.enlarged", lang)}});
             }
-            h << "</div>\n";
-            if (enlarge)
-                h << "<p>" << Html(Word("frame.dark", lang)) << "</p>\n";
+            image["views"] = viewData;
+            image["dark"] = enlarge ? Word("frame.dark", lang) : std::string();
         }
-        h << "<table class=\"probes\">" << Head("page.point.head", lang);
+        mstch::array rows;
         int n = 0;
         for (const Probe& p : t.probes) {
             if (p.image != im || p.passed)
                 continue;
             if (++n > 20) {
-                h << "<tr><td colspan=\"6\">" << Html(Say("page.more.rows", {{"n", std::to_string(failed - 20)}}, lang))
-                  << "</td></tr>\n";
+                image["more"] = Say("page.more.rows", {{"n", std::to_string(failed - 20)}}, lang);
                 break;
             }
-            h << "<tr><td>" << n << "</td><td>" << Html(messages::Text(p.what, lang)) << "</td><td>(" << p.x << ", " << p.y << ")"
-              << (p.radius > 0 ? " &plusmn;" + std::to_string(p.radius) : "") << "</td><td>"
-              << Swatch(p.expected, Colours(p.expected, lang)) << "</td><td>" << Swatch(p.observed, Colours(p.observed, lang))
-              << "</td><td>" << p.tolerance << "</td></tr>\n";
+            rows.push_back(mstch::map{{"n", Num(n)}, {"what", messages::Text(p.what, lang)}, {"x", Num(p.x)},
+                                      {"y", Num(p.y)}, {"radius", p.radius > 0 ? Num(p.radius) : std::string()},
+                                      {"expected", SwatchData(p.expected, Colours(p.expected, lang))},
+                                      {"observed", SwatchData(p.observed, Colours(p.observed, lang))},
+                                      {"tolerance", Num(p.tolerance)}});
         }
-        h << "</table></div>\n";
+        image["rows"] = rows;
+        if (!image.count("more"))
+            image["more"] = std::string();
+        result.push_back(image);
     }
+    return result;
 }
 
-void CallTables(std::ostream& h, const Test& t, Lang lang)
+// A cell of a call table: the call, or in italics why there is none.
+mstch::map CallCell(const std::string& call, const std::string& gap)
 {
+    return {{"call", call}, {"gap", gap}};
+}
+
+// The call differences of a test, for the template calls.
+mstch::array CallData(const Test& t, Lang lang)
+{
+    mstch::array result;
     for (const CallDiff& d : t.calls) {
-        h << "<div class=\"calls\"><p class=\"cap\">"
-          << Html(Say("page.calls.cap", {{"what", d.what}, {"first", std::to_string(d.first)},
-                                          {"expected", std::to_string(d.expectedCount)},
-                                          {"observed", std::to_string(d.observedCount)}}, lang))
-          << "</p><table>" << Head("page.calls.head", lang);
         // The two windows aligned on their longest common run of calls, so that a call the
         // program added or left out shows as one row, not as every row after it differing.
         const auto& a = d.expected;
         const auto& b = d.observed;
         const std::vector<std::vector<int>> lcs = CommonRuns(d);
-        const std::string none = "<i>" + Html(Word("page.calls.none", lang)) + "</i>";
-        auto Row = [&](const char* cls, const std::string& n, const std::string& x, const std::string& y) {
-            h << "<tr class=\"" << cls << "\"><td>" << n << "</td><td>" << x << "</td><td>" << y << "</td></tr>\n";
+        const std::string none = Word("page.calls.none", lang), notAsked = Word("page.calls.not-asked", lang),
+                          notCalled = Word("page.calls.not-called", lang);
+        mstch::array rows;
+        auto Row = [&](const char* cls, const std::string& n, const mstch::map& x, const mstch::map& y) {
+            rows.push_back(mstch::map{{"cls", std::string(cls)}, {"n", n}, {"expected", x}, {"observed", y}});
         };
-        const std::string notAsked = "<i>" + Html(Word("page.calls.not-asked", lang)) + "</i>",
-                          notCalled = "<i>" + Html(Word("page.calls.not-called", lang)) + "</i>";
         // A window that ends before its list does is cut there, not ended: the rows stop.
         const bool aCut = !a.empty() && a.back().first + 1 < d.expectedCount;
         const bool bCut = !b.empty() && b.back().first + 1 < d.observedCount;
@@ -292,38 +320,45 @@ void CallTables(std::ostream& h, const Test& t, Lang lang)
             if ((i == a.size() && aCut) || (j == b.size() && bCut))
                 break;
             if (i < a.size() && j < b.size() && a[i].second == b[j].second) {
-                Row("same", std::to_string(a[i].first), Html(CallInWords(a[i].second)), Html(CallInWords(b[j].second)));
+                Row("same", std::to_string(a[i].first), CallCell(CallInWords(a[i].second), ""),
+                    CallCell(CallInWords(b[j].second), ""));
                 i++;
                 j++;
             } else if (i < a.size() && j < b.size() && lcs[i + 1][j + 1] == lcs[i][j]) {
-                Row(a[i].first == d.first ? "first" : "diff", std::to_string(a[i].first), Html(CallInWords(a[i].second)),
-                    Html(CallInWords(b[j].second)));
+                Row(a[i].first == d.first ? "first" : "diff", std::to_string(a[i].first),
+                    CallCell(CallInWords(a[i].second), ""), CallCell(CallInWords(b[j].second), ""));
                 i++;
                 j++;
             } else if (j < b.size() && (i == a.size() || lcs[i][j + 1] >= lcs[i + 1][j])) {
-                Row("diff", "+", i == a.size() && !aCut ? none : notAsked, Html(CallInWords(b[j].second)));
+                Row("diff", "+", CallCell("", i == a.size() && !aCut ? none : notAsked), CallCell(CallInWords(b[j].second), ""));
                 j++;
             } else {
-                Row("diff", std::to_string(a[i].first), Html(CallInWords(a[i].second)), j == b.size() && !bCut ? none : notCalled);
+                Row("diff", std::to_string(a[i].first), CallCell(CallInWords(a[i].second), ""),
+                    CallCell("", j == b.size() && !bCut ? none : notCalled));
                 i++;
             }
         }
-        h << "</table><p class=\"note\">" << Html(Word("page.calls.unlogged", lang)) << "</p></div>\n";
+        result.push_back(mstch::map{
+            {"cap", Say("page.calls.cap", {{"what", d.what}, {"first", std::to_string(d.first)},
+                                           {"expected", std::to_string(d.expectedCount)},
+                                           {"observed", std::to_string(d.observedCount)}}, lang)},
+            {"cells", Cells("page.calls.head", lang)}, {"rows", rows}, {"unlogged", Word("page.calls.unlogged", lang)}});
     }
+    return result;
 }
 
-// Two texts line by line, the lab's above the program's where they differ, the differing
-// characters marked.
-void TextDiff(std::ostream& h, const std::string& lab, const std::string& prog, Lang lang)
+// Two texts line by line, for the template textdiff: the lines alike, and for those that
+// differ the lab's and the program's, each cut where the differing characters begin and end.
+mstch::map TextDiffData(const std::string& lab, const std::string& prog, Lang lang)
 {
     const std::vector<std::string> a = Split(lab, '\n'), b = Split(prog, '\n');
-    h << "<table class=\"textdiff\">";
+    mstch::array lines;
     for (size_t i = 0; i < std::max(a.size(), b.size()); i++) {
         const bool ha = i < a.size(), hb = i < b.size();
         if (ha && hb && a[i] == b[i]) {
             if (!a[i].empty() || i + 1 < a.size())
-                h << "<tr class=\"same\"><td class=\"n\">" << i + 1 << "</td><td></td><td><code>"
-                  << Html(messages::Readable(a[i])) << "</code></td></tr>\n";
+                lines.push_back(mstch::map{{"same", true}, {"differ", false}, {"n", std::to_string(i + 1)},
+                                           {"text", messages::Readable(a[i])}});
             continue;
         }
         const std::string x = ha ? a[i] : "", y = hb ? b[i] : "";
@@ -335,151 +370,105 @@ void TextDiff(std::ostream& h, const std::string& lab, const std::string& prog, 
             suf++;
         auto Marked = [&](const std::string& s, bool present) {
             if (!present)
-                return "<i>" + Html(Word("page.help.missing", lang)) + "</i>";
-            return "<code>" + Html(messages::Readable(s.substr(0, pre))) + "<mark>" +
-                   Html(messages::Readable(s.substr(pre, s.size() - pre - suf))) + "</mark>" +
-                   Html(messages::Readable(s.substr(s.size() - suf))) + "</code>";
+                return mstch::map{{"present", false}};
+            return mstch::map{{"present", true}, {"before", messages::Readable(s.substr(0, pre))},
+                              {"marked", messages::Readable(s.substr(pre, s.size() - pre - suf))},
+                              {"after", messages::Readable(s.substr(s.size() - suf))}};
         };
-        h << "<tr class=\"lab\"><td class=\"n\">" << i + 1 << "</td><th>" << Html(Word("page.help.lab", lang))
-          << "</th><td>" << Marked(x, ha) << "</td></tr>\n"
-          << "<tr class=\"prog\"><td></td><th>" << Html(Word("page.help.program", lang)) << "</th><td>"
-          << Marked(y, hb) << "</td></tr>\n";
+        lines.push_back(mstch::map{{"same", false}, {"differ", true}, {"n", std::to_string(i + 1)},
+                                   {"lab", Marked(x, ha)}, {"prog", Marked(y, hb)}});
     }
-    h << "</table>\n";
+    return {{"lines", lines}, {"labWord", Word("page.help.lab", lang)}, {"progWord", Word("page.help.program", lang)},
+            {"missingWord", Word("page.help.missing", lang)}};
 }
 
-void Pictures(std::ostream& h, const Test& t, const Finding& f, Lang lang)
+// The lab's picture and the program's, for the template pictures.
+mstch::map PictureData(const Test& t, const Finding& f, Lang lang)
 {
     const std::string e = f.Get("expected_image"), o = f.Get("observed_image");
-    h << "<div class=\"pictures\">";
+    mstch::node expected = false;
     if (!e.empty())
-        h << "<figure><img src=\"" << Html(t.record + "/" + e) << "\" width=\"256\" height=\"256\" alt=\"\"><figcaption>"
-          << Html(Say("page.picture.expected", {{"file", f.Get("file")}}, lang)) << "</figcaption></figure>";
-    h << "<figure>";
-    if (!o.empty())
-        h << "<img src=\"" << Html(t.record + "/" + o) << "\" width=\"256\" height=\"256\" alt=\"\">";
-    else
-        h << "<div class=\"noimg\"></div>";
-    h << "<figcaption>" << Html(Word(f.Get("observed_note") == "region" ? "page.picture.region" : "page.picture.observed", lang))
-      << "</figcaption></figure></div>\n";
+        expected = mstch::map{{"src", t.record + "/" + e},
+                              {"caption", Say("page.picture.expected", {{"file", f.Get("file")}}, lang)}};
+    return {{"expected", expected}, {"observed", o.empty() ? std::string() : t.record + "/" + o},
+            {"caption", Word(f.Get("observed_note") == "region" ? "page.picture.region" : "page.picture.observed", lang)}};
 }
 
-void Runs(std::ostream& h, const Test& t, Lang lang)
+// How each run of the test's program ended, for the template runs; false when none was watched.
+mstch::node RunData(const Test& t, Lang lang)
 {
     if (t.runs.empty())
-        return;
-    h << "<p class=\"cap\">" << Html(Say("page.runs", {{"n", std::to_string(t.runs.size())}}, lang)) << "</p><table class=\"runs\">"
-      << Head("page.run.head", lang);
+        return false;
+    mstch::array rows;
     for (const Run& r : t.runs) {
         std::string how = r.ended == "exited" ? "exit status " + std::to_string(r.code)
                           : r.ended == "signal" ? "signal " + std::to_string(r.code)
                           : r.ended == "hung"   ? "hung, killed"
                                                 : "stopped by the test";
-        h << "<tr><td>" << Html(r.program) << "</td><td>" << Html(how) << "</td><td>"
-          << (r.frames == "1" ? "yes" : r.frames == "0" ? "none" : "&ndash;") << "</td><td>" << r.seconds
-          << "</td><td><pre>" << Html(messages::Readable(r.out)) << (r.outBytes > static_cast<long>(r.out.size()) ? "&hellip;" : "")
-          << "</pre></td><td><pre>" << Html(messages::Readable(r.err))
-          << (r.errBytes > static_cast<long>(r.err.size()) ? "&hellip;" : "") << "</pre></td></tr>\n";
+        rows.push_back(mstch::map{{"program", r.program}, {"how", how},
+                                  {"frames", std::string(r.frames == "1" ? "yes" : r.frames == "0" ? "none" : "")},
+                                  {"seconds", Num(r.seconds)}, {"out", messages::Readable(r.out)},
+                                  {"outCut", r.outBytes > static_cast<long>(r.out.size())},
+                                  {"err", messages::Readable(r.err)},
+                                  {"errCut", r.errBytes > static_cast<long>(r.err.size())}});
     }
-    h << "</table>\n";
+    return mstch::map{{"cap", Say("page.runs", {{"n", std::to_string(t.runs.size())}}, lang)},
+                      {"cells", Cells("page.run.head", lang)}, {"rows", rows}};
 }
 
-// What a reader must see of a failed test: its sentences, then the pictures that show them;
-// GoogleTest's own output folded for the suite's developers.
 // Texts and pictures already shown for the exercise: shown once, then named.
 std::set<std::string> shownOnPage;
 
-void FailedTest(std::ostream& h, const Test& t, Lang lang, const std::vector<const Test*>& same = {})
+// What a reader must see of a failed test, for the template failed: its sentences, then the
+// pictures that show them; GoogleTest's own output folded for the suite's developers.
+mstch::map FailedData(const Test& t, Lang lang, const std::vector<const Test*>& same = {})
 {
-    h << "<div class=\"test failed\">\n";
-    const std::vector<std::string> said = t.Sentences(lang);
-    for (size_t i = 0; i < said.size() && i < 8; i++)
-        h << "<p class=\"say" << (i == 0 ? " first" : "") << "\">" << (i == 0 ? "&#x2717; " : "") << Html(said[i])
-          << "</p>\n";
+    mstch::array said;
+    const std::vector<std::string> sentences = t.Sentences(lang);
+    for (size_t i = 0; i < sentences.size() && i < 8; i++)
+        said.push_back(mstch::map{{"first", i == 0}, {"text", sentences[i]}});
+    mstch::node sameData = false;
     if (!same.empty()) {
         std::string names;
         for (const Test* o : same)
             names += (names.empty() ? "" : ", ") + o->ctestName;
-        h << "<details class=\"same\"><summary>"
-          << Html(Say(same.size() == 1 ? "page.same.test" : "page.same.tests", {{"n", std::to_string(same.size())}}, lang))
-          << "</summary><p class=\"names\">" << Html(names) << "</p></details>\n";
+        sameData = mstch::map{
+            {"summary", Say(same.size() == 1 ? "page.same.test" : "page.same.tests", {{"n", std::to_string(same.size())}}, lang)},
+            {"names", names}};
     }
-    const std::vector<Finding> shown = t.Causes();
+    const std::vector<Finding> causes = t.Causes();
+    mstch::array shown;
     std::set<std::string> texts;
     int pairs = 0;
-    for (const Finding& f : shown) {
+    for (const Finding& f : causes) {
         if (!texts.insert(f.Get("lab_text") + '\0' + f.Get("prog_text") + '\0' + f.Get("expected_image")).second)
             continue;  // the same texts or pictures, from another check of the same test
+        mstch::map item{{"above", std::string()}, {"pictures", false}, {"textdiff", false}};
         if ((f.id == "help" || f.id == "check.text") &&
             !shownOnPage.insert(t.exercise + '\0' + f.Get("lab_text") + '\0' + f.Get("prog_text")).second) {
-            h << "<p class=\"note\">" << Html(Word("page.text.above", lang)) << "</p>\n";
+            item["above"] = Word("page.text.above", lang);
+            shown.push_back(item);
             continue;
         }
         if (f.id == "picture" && ++pairs <= 3)  // the others say the same
-            Pictures(h, t, f, lang);
+            item["pictures"] = PictureData(t, f, lang);
         if ((f.id == "help" || f.id == "check.text") && !(f.Get("lab_text").empty() && f.Get("prog_text").empty()))
-            TextDiff(h, f.Get("lab_text"), f.Get("prog_text"), lang);
+            item["textdiff"] = TextDiffData(f.Get("lab_text"), f.Get("prog_text"), lang);
+        shown.push_back(item);
     }
     // When the pictures are named and shown, the probed points only confirm it: folded.
-    const bool pictured = std::any_of(shown.begin(), shown.end(), [](const Finding& f) { return f.id == "picture"; });
-    if (pictured && std::any_of(t.probes.begin(), t.probes.end(), [](const Probe& p) { return !p.passed; })) {
-        h << "<details class=\"points\"><summary>" << Html(Word("page.points.folded", lang)) << "</summary>\n";
-        ProbeFigures(h, t, lang);
-        h << "</details>\n";
-    } else {
-        ProbeFigures(h, t, lang);
-    }
-    CallTables(h, t, lang);
-    h << "<details class=\"dev\"><summary>" << Html(Word("page.developers", lang)) << "</summary>\n<p class=\"name\">"
-      << Html(t.ctestName) << "</p>\n";
+    const bool pictured = std::any_of(causes.begin(), causes.end(), [](const Finding& f) { return f.id == "picture"; });
+    const bool folded = pictured && std::any_of(t.probes.begin(), t.probes.end(), [](const Probe& p) { return !p.passed; });
+    mstch::array failures;
     for (size_t i = 0; i < t.failures.size() && i < 8; i++)
-        h << "<pre class=\"msg\">" << Html(WithoutTemporaryFolders(t.failures[i])) << "</pre>\n";
-    if (t.failures.size() > 8)
-        h << "<p>&hellip; " << t.failures.size() - 8 << "</p>\n";
-    Runs(h, t, lang);
-    h << "</details>\n</div>\n";
+        failures.push_back(WithoutTemporaryFolders(t.failures[i]));
+    return {{"said", said}, {"same", sameData}, {"shown", shown},
+            {"folded", folded ? Word("page.points.folded", lang) : std::string()},
+            {"images", ProbeData(t, lang)}, {"calls", CallData(t, lang)}, {"name", t.ctestName},
+            {"failures", failures},
+            {"moreFailures", t.failures.size() > 8 ? std::to_string(t.failures.size() - 8) : std::string()},
+            {"runs", RunData(t, lang)}};
 }
-
-const char* const style = R"(
-body { font: 15px/1.45 system-ui, sans-serif; margin: 24px 32px; color: #1d1d1f; max-width: 1100px; }
-h1 { font-size: 24px; margin: 0 0 4px; }
-h2 { font-size: 20px; margin: 28px 0 6px; padding-top: 10px; border-top: 2px solid #ddd; }
-h3 { font-size: 16px; margin: 16px 0 4px; color: #333; }
-h4 { font-size: 15px; margin: 10px 0 4px; font-weight: 600; }
-.sub { color: #555; margin: 0 0 14px; }
-table { border-collapse: collapse; margin: 6px 0; }
-th, td { border: 1px solid #ccc; padding: 3px 8px; text-align: left; vertical-align: top; font-size: 14px; }
-th { background: #f2f2f4; }
-td.n { text-align: right; font-variant-numeric: tabular-nums; }
-.ok { color: #17753a; } .bad { color: #c0141d; font-weight: 600; } .skip { color: #777; }
-.test.failed { border-left: 4px solid #c0141d; padding: 2px 0 6px 12px; margin: 8px 0 14px; }
-.name { font-family: ui-monospace, monospace; font-weight: 600; margin: 4px 0; }
-.diag { background: #fff1e8; border: 1px solid #f0b48a; padding: 4px 8px; margin: 4px 0; }
-pre { margin: 2px 0; white-space: pre-wrap; word-break: break-word; font: 13px/1.35 ui-monospace, monospace; }
-pre.msg { background: #f7f7f9; border: 1px solid #e2e2e6; padding: 4px 8px; }
-.cap { margin: 8px 0 2px; font-weight: 600; }
-svg.frame { display: block; max-width: 100%; height: auto; border: 1px solid #888; background: #000; }
-text.num { fill: #ff2d2d; font: bold 13px sans-serif; paint-order: stroke; stroke: #000; stroke-width: 3px; }
-.sw { display: inline-block; width: 14px; height: 14px; border: 1px solid #555; vertical-align: -2px; margin-right: 5px; }
-.calls tr.same td { color: #666; } .calls tr.first td, .calls tr.diff td { background: #ffe9e9; }
-.calls td { font: 13px ui-monospace, monospace; }
-details { margin: 4px 0; } summary { cursor: pointer; color: #333; }
-details ul { margin: 4px 0; columns: 2; font: 13px ui-monospace, monospace; }
-.runs pre { max-width: 380px; }
-p.say { margin: 3px 0; } p.say.first { font-weight: 600; font-size: 16px; color: #8a0f15; }
-.views, .pictures { display: flex; flex-wrap: wrap; gap: 16px; align-items: flex-start; }
-figure { margin: 6px 0; } figcaption { font-size: 13px; color: #444; }
-.pictures img { image-rendering: pixelated; border: 1px solid #888; width: 256px; height: 256px; }
-.noimg { width: 256px; height: 256px; border: 1px dashed #888; background: repeating-linear-gradient(45deg, #eee 0 8px, #fff 8px 16px); }
-.textdiff td, .textdiff th { font-size: 13px; border: none; padding: 1px 6px; }
-.textdiff code { white-space: pre; } .textdiff tr.same td { color: #777; }
-.textdiff tr.lab td, .textdiff tr.lab th { background: #eef6ee; } .textdiff tr.prog td, .textdiff tr.prog th { background: #fdeeee; }
-mark { background: #ffd400; outline: 1px solid #c90; }
-p.note { font-size: 13px; color: #555; margin: 2px 0 8px; }
-details.dev { margin-top: 8px; } details.dev summary { color: #666; font-size: 13px; }
-p.names { font: 12px ui-monospace, monospace; color: #555; }
-.never { background: #fff1e8; border: 1px solid #f0b48a; padding: 6px 10px; }
-)";
 
 }  // namespace
 
@@ -607,7 +596,6 @@ ExerciseCauses CausesOf(const std::vector<Test>& tests, const std::string& e, La
 void WriteHtml(const std::string& path, const Options& o, const std::vector<Test>& tests)
 {
     const Lang lang = o.lang;
-    std::ostringstream h;
     char when[64];
     const std::time_t now = std::time(nullptr);
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&now));
@@ -620,82 +608,73 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
         failed += t.result == "failed";
         skipped += t.result == "skipped";
     }
-    const std::string title = Say("page.title", {{"folder", o.programs}}, lang);
-    h << "<!DOCTYPE html>\n<html lang=\"" << (lang == Lang::Fr ? "fr" : "en") << "\"><head><meta charset=\"utf-8\">"
-      << "<title>" << Html(title) << "</title><style>" << style << "</style></head><body>\n"
-      << "<h1>" << Html(title) << "</h1>\n<p class=\"sub\">" << when << " &middot; "
-      << Html(Counted(passed, "page.passed", lang)) << ", " << Html(Counted(failed, "page.failed", lang));
-    if (skipped)
-        h << ", " << Html(Counted(skipped, "page.skipped", lang));
     std::string missing, unbuilt;
     for (const auto& m : o.missing)
         (Unbuilt(o, m) ? unbuilt : missing) += " " + m;
-    if (!missing.empty())
-        h << " &middot; " << Html(Word("page.missing", lang)) << ":" << Html(missing);
-    if (!unbuilt.empty())
-        h << " &middot; " << Html(Word("page.unbuilt", lang)) << ":" << Html(unbuilt);
-    h << " &middot; <a href=\"results.tsv\">results.tsv</a> &middot; <a href=\"junit.xml\">junit.xml</a></p>\n";
-    if (!o.sandboxed)
-        h << "<p class=\"say first\">&#x26A0; " << Html(Say("page.unsandboxed", {}, lang)) << "</p>\n";
+    auto Listing = [&](const char* word, const std::string& list) -> mstch::node {
+        if (list.empty())
+            return false;
+        return mstch::map{{"word", Word(word, lang)}, {"list", list}};
+    };
+    const mstch::map levelWords{{"passedWord", Word("page.passed", lang)}, {"failedWord", Word("page.failed", lang)},
+                                {"skippedWord", Word("page.skipped", lang)}};
+    // The words the templates use at any depth; the rest is said where it is used.
+    mstch::map page{
+        {"lang", std::string(lang == Lang::Fr ? "fr" : "en")},
+        {"title", Say("page.title", {{"folder", o.programs}}, lang)},
+        {"when", std::string(when)},
+        {"passed", Counted(passed, "page.passed", lang)},
+        {"failed", Counted(failed, "page.failed", lang)},
+        {"skipped", skipped ? Counted(skipped, "page.skipped", lang) : std::string()},
+        {"missing", Listing("page.missing", missing)},
+        {"unbuilt", Listing("page.unbuilt", unbuilt)},
+        {"unsandboxed", o.sandboxed ? std::string() : Say("page.unsandboxed", {}, lang)},
+        {"exerciseWord", Word("page.exercise", lang)},
+        {"seenTitle", LevelTitle("seen", lang)},
+        {"drawnTitle", LevelTitle("drawn", lang)},
+        {"levels", mstch::array{levelWords, levelWords}},
+        {"colon", std::string(lang == Lang::Fr ? " : " : ": ")},
+        {"seenAbout", Word("page.seen.about", lang)},
+        {"drawnAbout", Word("page.drawn.about", lang)},
+        {"devWord", Word("page.developers", lang)}};
 
-    const std::vector<std::string> exos = Exercises(o, tests);
-    const std::string p = Html(Word("page.passed", lang)), f = Html(Word("page.failed", lang)),
-                      k = Html(Word("page.skipped", lang));
-    h << "<table><tr><th rowspan=\"2\">" << Html(Word("page.exercise", lang)) << "</th><th colspan=\"3\">"
-      << Html(LevelTitle("seen", lang)) << "</th><th colspan=\"3\">" << Html(LevelTitle("drawn", lang))
-      << "</th></tr>\n<tr>";
-    for (int i = 0; i < 2; i++)
-        h << "<th>" << p << "</th><th>" << f << "</th><th>" << k << "</th>";
-    h << "</tr>\n";
-    for (const std::string& e : exos) {
-        h << "<tr><td><a href=\"#" << Html(e) << "\">" << Html(e) << "</a></td>";
+    mstch::array exercises;
+    for (const std::string& e : Exercises(o, tests)) {
+        mstch::map x{{"name", e}, {"absent", false}, {"counts", mstch::array{}}, {"unbuiltSay", std::string()},
+                     {"absentSay", std::string()}, {"never", false}, {"variant", std::string()},
+                     {"sections", mstch::array{}}};
         if (Missing(o, e)) {
-            h << "<td colspan=\"6\" class=\"" << (Unbuilt(o, e) ? "bad" : "skip") << "\">"
-              << Html(Say(Unbuilt(o, e) ? "page.unbuilt.row" : "page.missing.row", {{"exercise", e}}, lang))
-              << "</td></tr>\n";
+            x["absent"] = mstch::map{
+                {"cls", std::string(Unbuilt(o, e) ? "bad" : "skip")},
+                {"text", Say(Unbuilt(o, e) ? "page.unbuilt.row" : "page.missing.row", {{"exercise", e}}, lang)}};
+            x[Unbuilt(o, e) ? "unbuiltSay" : "absentSay"] =
+                Say(Unbuilt(o, e) ? "page.unbuilt.text" : "page.missing.text", {{"exercise", e}}, lang);
+            exercises.push_back(x);
             continue;
         }
+        mstch::array counts;
         for (const char* l : levels) {
             const Counts c = Count(tests, e, l);
-            h << "<td class=\"n ok\">" << c.passed << "</td><td class=\"n" << (c.failed ? " bad" : "") << "\">"
-              << c.failed << "</td><td class=\"n skip\">" << c.skipped << "</td>";
+            counts.push_back(mstch::map{{"passed", std::to_string(c.passed)}, {"failed", std::to_string(c.failed)},
+                                        {"bad", c.failed != 0}, {"skipped", std::to_string(c.skipped)}});
         }
-        h << "</tr>\n";
-    }
-    const char* colon = lang == Lang::Fr ? " : " : ": ";
-    h << "</table>\n<p class=\"sub\">" << Html(LevelTitle("seen", lang)) << colon << Html(Word("page.seen.about", lang))
-      << " " << Html(LevelTitle("drawn", lang)) << colon << Html(Word("page.drawn.about", lang)) << "</p>\n";
-
-    for (const std::string& e : exos) {
-        h << "<h2 id=\"" << Html(e) << "\">" << Html(e) << "</h2>\n";
-        if (Missing(o, e)) {
-            if (Unbuilt(o, e))
-                h << "<p class=\"say first\">&#x2717; " << Html(Say("page.unbuilt.text", {{"exercise", e}}, lang))
-                  << " <a href=\"../build.html\">build.html</a></p>\n";
-            else
-                h << "<p class=\"skip\">" << Html(Say("page.missing.text", {{"exercise", e}}, lang)) << "</p>\n";
-            continue;
-        }
+        x["counts"] = counts;
         const ExerciseCauses ec = CausesOf(tests, e, lang);
         const bool never = !ec.noStart.empty();
         if (never) {
             const std::vector<std::string> said = ec.noStart.front()->Sentences(lang);
-            h << "<div class=\"never\"><p class=\"say first\">&#x2717; " << Html(ec.never) << "</p><p class=\"say\">"
-              << Html(said.empty() ? "" : said.front()) << "</p>\n";
             std::string names;
             for (const Test* t : ec.noStart)
                 names += (names.empty() ? "" : ", ") + t->ctestName;
-            h << "<details class=\"dev\"><summary>" << Html(Word("page.developers", lang)) << "</summary><p class=\"names\">"
-              << Html(names) << "</p>\n";
-            Runs(h, *ec.noStart.front(), lang);
-            h << "</details></div>\n";
+            x["never"] = mstch::map{{"first", ec.never}, {"said", said.empty() ? "" : said.front()}, {"names", names},
+                                    {"runs", RunData(*ec.noStart.front(), lang)}};
         }
-        if (!ec.variant.empty())
-            h << "<div class=\"never\"><p class=\"say first\">&#x2717; " << Html(ec.variant) << "</p></div>\n";
+        x["variant"] = ec.variant;
         std::vector<std::string> lv = {"seen", "drawn"};
         for (const Test& t : tests)
             if (Listed(t) && t.exercise == e && std::find(lv.begin(), lv.end(), t.level) == lv.end())
                 lv.push_back(t.level);
+        mstch::array sections;
         for (const std::string& l : lv) {
             std::vector<const Test*> here;
             for (const Test& t : tests)
@@ -704,16 +683,13 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
             if (here.empty())
                 continue;
             const Counts c = Count(tests, e, l);
-            h << "<h3>" << Html(LevelTitle(l, lang)) << " &mdash; <span class=\"ok\">" << Html(Counted(c.passed, "page.passed", lang)) << "</span>"
-              << (c.failed ? ", <span class=\"bad\">" + Html(Counted(c.failed, "page.failed", lang)) + "</span>" : "")
-              << (c.skipped ? ", <span class=\"skip\">" + Html(Counted(c.skipped, "page.skipped", lang)) + "</span>" : "")
-              << "</h3>\n";
             std::vector<std::string> behaviours;
             for (const Test* t : here)
                 if (std::find(behaviours.begin(), behaviours.end(), t->behaviour) == behaviours.end())
                     behaviours.push_back(t->behaviour);
             std::sort(behaviours.begin(), behaviours.end());
             size_t levelNotRun = 0;
+            mstch::array behaviourData;
             for (const std::string& b : behaviours) {
                 std::vector<const Test*> ok, bad, skip, own, notRun;
                 for (const Test* t : here)
@@ -728,9 +704,6 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
                     levelNotRun += notRun.size();  // said once for the level, below
                     continue;
                 }
-                // A behaviour none of whose tests ran is marked neither way.
-                h << "<h4>" << Html(messages::Behaviour(b, lang)) << " <span class=\""
-                  << (!bad.empty() ? "bad\">&#x2717;" : !ok.empty() ? "ok\">&#x2713;" : "skip\">&ndash;") << "</span></h4>\n";
                 // Tests that fail for one cause, said in the same first sentence, are shown once.
                 std::vector<std::pair<const Test*, std::vector<const Test*>>> groups;
                 int stopped = 0;
@@ -747,43 +720,44 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
                     else
                         groups.push_back({t, {}});
                 }
-                if (stopped)
-                    h << "<p class=\"say stopped\">&#x2717; "
-                      << Html(SayN("run.never.here", stopped, lang)) << "</p>\n";
-                if (!notRun.empty())
-                    h << "<p class=\"say stopped\">&#x2717; "
-                      << Html(SayN("run.notstarted.here", notRun.size(), lang)) << "</p>\n";
+                mstch::array groupData;
                 for (const auto& [t, same] : groups)
-                    FailedTest(h, *t, lang, same);
-                if (!skip.empty()) {
-                    h << "<details><summary class=\"skip\">"
-                      << Html(SayN("page.skipped.list", skip.size(), lang)) << "</summary><ul>";
-                    for (const Test* t : skip)
-                        h << "<li>" << Html(t->ctestName) << ": " << Html(t->Message(lang)) << "</li>";
-                    h << "</ul></details>\n";
-                }
-                if (!own.empty()) {
-                    h << "<details><summary class=\"skip\">"
-                      << Html(SayN("page.own.list", own.size(), lang)) << "</summary><ul>";
-                    for (const Test* t : own)
-                        h << "<li>" << Html(t->ctestName) << "</li>";
-                    h << "</ul></details>\n";
-                }
-                if (!ok.empty()) {
-                    h << "<details><summary class=\"ok\">"
-                      << Html(SayN("page.passed.list", ok.size(), lang)) << "</summary><ul>";
-                    for (const Test* t : ok)
-                        h << "<li>" << Html(t->ctestName) << "</li>";
-                    h << "</ul></details>\n";
-                }
+                    groupData.push_back(FailedData(*t, lang, same));
+                // The tests listed folded: with their messages, or by name.
+                auto Folded = [&](const char* id, const std::vector<const Test*>& list, bool withMessage) -> mstch::node {
+                    if (list.empty())
+                        return false;
+                    mstch::array items;
+                    for (const Test* t : list)
+                        items.push_back(mstch::map{{"name", t->ctestName},
+                                                   {"message", withMessage ? t->Message(lang) : std::string()}});
+                    return mstch::map{{"summary", SayN(id, list.size(), lang)}, {"items", items}};
+                };
+                // A behaviour none of whose tests ran is marked neither way.
+                behaviourData.push_back(mstch::map{
+                    {"name", messages::Behaviour(b, lang)},
+                    {"markClass", std::string(!bad.empty() ? "bad" : !ok.empty() ? "ok" : "skip")},
+                    {"badMark", !bad.empty()}, {"okMark", bad.empty() && !ok.empty()}, {"skipMark", bad.empty() && ok.empty()},
+                    {"stopped", stopped ? SayN("run.never.here", stopped, lang) : std::string()},
+                    {"notRun", notRun.empty() ? std::string() : SayN("run.notstarted.here", notRun.size(), lang)},
+                    {"groups", groupData},
+                    {"skip", Folded("page.skipped.list", skip, true)},
+                    {"own", Folded("page.own.list", own, false)},
+                    {"ok", Folded("page.passed.list", ok, false)}});
             }
-            if (levelNotRun)
-                h << "<p class=\"say stopped\">&#x2717; "
-                  << Html(SayN("run.notstarted.here", levelNotRun, lang)) << "</p>\n";
+            sections.push_back(mstch::map{
+                {"title", LevelTitle(l, lang)},
+                {"passed", Counted(c.passed, "page.passed", lang)},
+                {"failed", c.failed ? Counted(c.failed, "page.failed", lang) : std::string()},
+                {"skipped", c.skipped ? Counted(c.skipped, "page.skipped", lang) : std::string()},
+                {"behaviours", behaviourData},
+                {"levelNotRun", levelNotRun ? SayN("run.notstarted.here", levelNotRun, lang) : std::string()}});
         }
+        x["sections"] = sections;
+        exercises.push_back(x);
     }
-    h << "</body></html>\n";
-    std::ofstream(path, std::ios::binary) << h.str();
+    page["exercises"] = exercises;
+    std::ofstream(path, std::ios::binary) << Render("page", page);
 }
 
 // Text for the terminal: UTF-8, or Latin-1 where the locale's character set is not UTF-8.

@@ -103,12 +103,11 @@ Change Compare(const State* before, const State& now, const std::vector<std::str
     return c;
 }
 
-std::string TwinsHtml(const std::string& twinsTsv, messages::Lang lang)
+mstch::map TwinsData(const std::string& twinsTsv, messages::Lang lang)
 {
     const auto W = [&](const std::string& id, const messages::Values& v = {}) { return messages::Say(id, v, lang); };
-    std::ostringstream rows;
+    mstch::array rows;
     bool header = true;
-    int n = 0;
     for (const std::string& l : text::Split(twinsTsv, '\n')) {
         const auto f = text::Split(l, '\t');
         if (header || f.size() < 5) {
@@ -118,23 +117,19 @@ std::string TwinsHtml(const std::string& twinsTsv, messages::Lang lang)
         const std::string how = f[3] == "alike" ? W("class.twins.alike", {{"share", f[4]}})
                                 : messages::Known("class.twins." + f[3]) ? W("class.twins." + f[3])
                                                                           : f[3];
-        rows << "<tr><th>" << text::Html(text::ValidUtf8(f[0])) << "</th><th>" << text::Html(text::ValidUtf8(f[1]))
-             << "</th><td>" << text::Html(f[2]) << "</td><td>" << text::Html(how) << "</td></tr>\n";
-        n++;
+        rows.push_back(mstch::map{{"submission", f[0]}, {"twin", f[1]}, {"exercise", f[2]}, {"how", how}});
     }
-    std::string intro = text::Html(W("class.twins.intro", {{"tsv", "%%tsv%%"}}));
-    if (const size_t at = intro.find("%%tsv%%"); at != std::string::npos)
-        intro.replace(at, 7, "<a href=\"twins.tsv\">twins.tsv</a>");
-    std::ostringstream h;
-    h << "<h2 id=\"twins\">" << text::Html(W("class.twins")) << "</h2>\n<p>" << intro << "</p>\n";
-    if (n == 0)
-        h << "<p class=\"twins-none\">" << text::Html(W("class.twins.none")) << "</p>\n";
-    else
-        h << "<table class=\"twins\">\n<tr><th>" << text::Html(W("class.submission")) << "</th><th>"
-          << text::Html(W("class.twins.twin")) << "</th><th>" << text::Html(W("class.twins.exercise")) << "</th><th>"
-          << text::Html(W("class.twins.how")) << "</th></tr>\n"
-          << rows.str() << "</table>\n";
-    return h.str();
+    const std::string intro = W("class.twins.intro", {{"tsv", "%%tsv%%"}});
+    const size_t at = intro.find("%%tsv%%");
+    return {{"title", W("class.twins")},
+            {"before", intro.substr(0, at)},
+            {"link", at != std::string::npos},
+            {"after", at == std::string::npos ? std::string() : intro.substr(at + 7)},
+            {"none", rows.empty() ? W("class.twins.none") : std::string()},
+            {"table", rows.empty() ? mstch::node(false)
+                                   : mstch::map{{"submissionWord", W("class.submission")}, {"twinWord", W("class.twins.twin")},
+                                                {"exerciseWord", W("class.twins.exercise")}, {"howWord", W("class.twins.how")},
+                                                {"rows", rows}}}};
 }
 
 }  // namespace changes

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "messages.h"
+#include "render.h"
 
 #include <map>
 #include <string>
@@ -33,7 +34,7 @@ struct Change {
 // From `before` (null: a new submission) to `now`; `exercises`, the parts' order.
 Change Compare(const State* before, const State& now, const std::vector<std::string>& exercises, messages::Lang lang);
 
-// The section of index.html for twins.tsv.
-std::string TwinsHtml(const std::string& twinsTsv, messages::Lang lang);
+// The section of index.html for twins.tsv, for its template: the pairs and the words.
+mstch::map TwinsData(const std::string& twinsTsv, messages::Lang lang);
 
 }  // namespace changes

@@ -25,6 +25,7 @@
 #include "changes.h"
 #include "messages.h"
 #include "record.h"
+#include "render.h"
 #include "text.h"
 #include "zip.h"
 
@@ -49,7 +50,17 @@
 
 namespace fs = std::filesystem;
 
+namespace classreport {
+// The templates of templates/, built into the program.
+const std::map<std::string, std::string>& TemplateSources();
+}  // namespace classreport
+
 namespace {
+
+std::string Render(const std::string& name, const mstch::node& data)
+{
+    return templates::Render(classreport::TemplateSources(), name, data);
+}
 
 // The exercises in order, as the build lists them.
 const std::vector<std::string> exercises = [] {
@@ -365,46 +376,39 @@ std::string NoSubmission(const Submission& s)
     return W("class.intake.empty");
 }
 
-// The build page's account of what was found: the archive unpacked, the folder gone down
-// into, the kind and why, each exercise's file and why, and the files.
-std::string FoundHtml(const Submission& s)
+// The build page's account of what was found, for its template: the archive unpacked, the
+// folder gone down into, the kind and why, each exercise's file and why, and the files.
+void FoundData(const Submission& s, mstch::map& page)
 {
-    std::string h, files, taken;
-    const std::string reason = NoSubmission(s);
-    if (!reason.empty())
-        h += "<p><b>" + Html(reason) + "</b></p>\n";
+    mstch::array found, taken, files;
     for (const auto& f : s.found) {
         if (f[0] == "archive")
-            h += "<p>" + Html(W("class.found.archive", {{"file", text::ValidUtf8(f[1])}})) + "</p>\n";
+            found.push_back(W("class.found.archive", {{"file", text::ValidUtf8(f[1])}}));
         else if (f[0] == "descended")
-            h += "<p>" + Html(W("class.found.descended", {{"folder", text::ValidUtf8(f[1])}})) + "</p>\n";
+            found.push_back(W("class.found.descended", {{"folder", text::ValidUtf8(f[1])}}));
         else if (f[0] == "kind" && f.size() >= 3 && f[1] != "none")
-            h += "<p>" + Html(W("class.found.kind", {{"kind", KindWord(f[1])},
-                                                      {"why", W(messages::Known("class.found.why." + f[2])
-                                                                    ? "class.found.why." + f[2]
-                                                                    : "class.found.why.none")}})) +
-                 "</p>\n";
+            found.push_back(W("class.found.kind", {{"kind", KindWord(f[1])},
+                                                   {"why", W(messages::Known("class.found.why." + f[2])
+                                                                 ? "class.found.why." + f[2]
+                                                                 : "class.found.why.none")}}));
         else if (f[0] == "taken" && f.size() >= 4)
-            taken += "<li>" +
-                     Html(W("class.found.taken",
-                            {{"exercise", f[1]},
-                             {"file", text::ValidUtf8(f[2])},
-                             {"why", W(messages::Known("class.found.taken." + f[3]) ? "class.found.taken." + f[3]
-                                                                                    : "class.found.taken.named",
-                                       {{"exercise", f[1]}})}})) +
-                     "</li>\n";
+            taken.push_back(W("class.found.taken",
+                              {{"exercise", f[1]},
+                               {"file", text::ValidUtf8(f[2])},
+                               {"why", W(messages::Known("class.found.taken." + f[3]) ? "class.found.taken." + f[3]
+                                                                                      : "class.found.taken.named",
+                                         {{"exercise", f[1]}})}}));
         else if (f[0] == "file")
-            files += "<li><code>" + Html(text::ValidUtf8(f[1])) + "</code></li>\n";
+            files.push_back(mstch::map{{"isFile", true}, {"file", text::ValidUtf8(f[1])}});
         else if (f[0] == "more")
-            files += "<li>" + Html(W("class.found.more", {{"n", f[1]}})) + "</li>\n";
+            files.push_back(mstch::map{{"isFile", false}, {"text", W("class.found.more", {{"n", f[1]}})}});
     }
-    if (!taken.empty())
-        h += "<ul>\n" + taken + "</ul>\n";
-    if (files.empty())
-        h += "<p>" + Html(W("class.found.none")) + "</p>\n";
-    else
-        h += "<p>" + Html(W("class.found.files")) + "</p>\n<ul>\n" + files + "</ul>\n";
-    return h;
+    page["reason"] = NoSubmission(s);
+    page["found"] = found;
+    page["taken"] = taken.empty() ? mstch::node(false) : mstch::map{{"items", taken}};
+    page["files"] = files.empty() ? mstch::node(false) : mstch::map{{"items", files}};
+    page["noFiles"] = W("class.found.none");
+    page["filesWord"] = W("class.found.files");
 }
 
 Submission Read(const fs::path& dir, const Scheme& scheme)
@@ -556,59 +560,94 @@ void MarkNoSubmission(Submission& s)
 
 // The summary's cell of a submission's name: a link to its report, its kind and build page;
 // for one that is none, the reason, with the link to its build page (what was found).
-std::string NameCell(const Submission& s, const std::string& name)
+// A submission's first cell: its name and links to its pages, or why there is nothing to check.
+mstch::map NameCell(const Submission& s, const std::string& name)
 {
     const std::string reason = NoSubmission(s);
-    if (!reason.empty())
-        return "<tr><th>" + Html(s.name) + "<br><small><a href=\"" + Href(name) + "/build.html\">" + Html(reason) +
-               "</a></small></th>";
-    return "<tr><th><a href=\"" + Href(name) + "/report/index.html\">" + Html(s.name) + "</a><br><small>" +
-           Html(KindWord(s.kind)) + ", <a href=\"" + Href(name) + "/build.html\">" + Html(W("class.build")) +
-           "</a>, <a href=\"" + Href(name) + "/feedback.html\">" + Html(W("class.feedback")) + "</a></small></th>";
+    return {{"name", s.name}, {"href", Href(name)}, {"reason", reason}, {"kind", KindWord(s.kind)},
+            {"buildWord", W("class.build")}, {"feedbackWord", W("class.feedback")}};
+}
+
+// A sentence with markup at marks that no text holds ("%%1%%"), for a template: its pieces in
+// order, each a text or the markup of the mark found there (a bold word or a link).
+mstch::array Pieces(const std::string& sentence, const std::vector<std::pair<std::string, mstch::map>>& marks)
+{
+    mstch::array r;
+    std::string rest = sentence;
+    std::vector<bool> used(marks.size(), false);
+    for (;;) {
+        size_t first = std::string::npos, which = 0;
+        for (size_t k = 0; k < marks.size(); k++)
+            if (!used[k])
+                if (const size_t at = rest.find(marks[k].first); at < first) {
+                    first = at;
+                    which = k;
+                }
+        if (first == std::string::npos)
+            break;
+        used[which] = true;
+        r.push_back(mstch::map{{"text", rest.substr(0, first)}, {"bold", std::string()}, {"link", false}});
+        r.push_back(marks[which].second);
+        rest = rest.substr(first + marks[which].first.size());
+    }
+    r.push_back(mstch::map{{"text", rest}, {"bold", std::string()}, {"link", false}});
+    return r;
+}
+
+mstch::map Bold(const std::string& word)
+{
+    return {{"text", std::string()}, {"bold", word}, {"link", false}};
+}
+
+mstch::map Link(const std::string& file)
+{
+    return {{"text", std::string()}, {"bold", std::string()}, {"link", mstch::map{{"href", file}, {"label", file}}}};
 }
 
 void WriteBuildPage(const fs::path& dir, const Submission& s)
 {
-    std::ostringstream h;
-    const std::string title = Html(W("class.build.title", {{"name", s.name}}));
-    h << "<!DOCTYPE html>\n<html lang=\"" << (lang == messages::Lang::Fr ? "fr" : "en")
-      << "\"><head><meta charset=\"utf-8\"><title>" << title
-      << "</title><style>body{font-family:sans-serif;margin:2em}pre{background:#f4f4f4;padding:.6em;"
-         "white-space:pre-wrap}</style></head><body>\n<h1>" << title << "</h1>\n<p>";
-    // The link put in after the escaping, at a mark no text holds.
-    std::string kind = Html(W("class.build.kind", {{"kind", s.kind.empty() ? "?" : KindWord(s.kind)}, {"log", "%%log%%"}}));
-    if (const size_t at = kind.find("%%log%%"); at != std::string::npos)
-        kind.replace(at, 7, "<a href=\"build.log\">build.log</a>");
-    h << kind << "</p>\n" << FoundHtml(s);
+    // The link goes in at a mark no text holds: the sentence is cut there.
+    const std::string kind = W("class.build.kind", {{"kind", s.kind.empty() ? "?" : KindWord(s.kind)}, {"log", "%%log%%"}});
+    const size_t at = kind.find("%%log%%");
+    mstch::map page{{"lang", std::string(lang == messages::Lang::Fr ? "fr" : "en")},
+                    {"title", W("class.build.title", {{"name", s.name}})},
+                    {"kindBefore", kind.substr(0, at)},
+                    {"log", at != std::string::npos},
+                    {"kindAfter", at == std::string::npos ? std::string() : kind.substr(at + 7)},
+                    {"errorsWord", W("class.build.errors")}};
+    FoundData(s, page);
     // What was removed before the build, what was never opened, what was not taken.
+    mstch::array aside;
     for (const char* what : {"removed", "refused", "aside"}) {
-        std::string items;
+        mstch::array items;
         for (const auto& f : s.aside) {
             if (f[0] != what)
                 continue;
             if (f[1] == "more")
-                items += "<li>" + Html(f[2] == "1" ? W("class.aside.more.one") : W("class.aside.more", {{"n", f[2]}})) + "</li>\n";
+                items.push_back(mstch::map{
+                    {"isFile", false}, {"text", f[2] == "1" ? W("class.aside.more.one") : W("class.aside.more", {{"n", f[2]}})}});
             else
-                items += "<li><code>" + Html(text::ValidUtf8(f[2])) + "</code>: " +
-                         Html(W(messages::Known("class.aside." + f[1]) ? "class.aside." + f[1] : "class.aside.other")) +
-                         "</li>\n";
+                items.push_back(mstch::map{
+                    {"isFile", true}, {"file", text::ValidUtf8(f[2])},
+                    {"text", W(messages::Known("class.aside." + f[1]) ? "class.aside." + f[1] : "class.aside.other")}});
         }
         if (!items.empty())
-            h << "<p>" << Html(W(std::string("class.build.") + what)) << "</p>\n<ul>\n" << items << "</ul>\n";
+            aside.push_back(mstch::map{{"title", W(std::string("class.build.") + what)}, {"items", items}});
     }
+    page["aside"] = aside;
+    mstch::array built;
     for (const std::string& e : exercises) {
         const std::string b = s.build.count(e) ? s.build.at(e) : "missing";
         // A program is built from the submission's sources this run, unless the submission is
         // of programs only.
-        const std::string built = s.kind == "programs" ? "class.build.program" : "class.build.built";
-        h << "<h2 id=\"" << e << "\">" << e << ": "
-          << Html(W(b == "built" ? built : b == "unbuilt" ? "class.state.does not build" : "class.build.missing"))
-          << "</h2>\n";
-        if (b == "unbuilt")
-            h << "<p>" << Html(W("class.build.errors")) << "</p>\n<pre>" << Html(s.errors.at(e)) << "</pre>\n";
+        const std::string program = s.kind == "programs" ? "class.build.program" : "class.build.built";
+        built.push_back(mstch::map{
+            {"name", e},
+            {"state", W(b == "built" ? program : b == "unbuilt" ? "class.state.does not build" : "class.build.missing")},
+            {"errors", b == "unbuilt" ? mstch::node(mstch::map{{"text", s.errors.at(e)}}) : mstch::node(false)}});
     }
-    h << "</body></html>\n";
-    WriteFile(dir / "build.html", h.str());
+    page["exercises"] = built;
+    WriteFile(dir / "build.html", Render("build", page));
 }
 
 void WriteJunit(const fs::path& dir, const Submission& s)
@@ -958,7 +997,7 @@ int main(int argc, char** argv)
         marksTsv << '\t' << k;
     marksTsv << '\n';
 
-    std::ostringstream rows;
+    mstch::array rows;
     int status = 0;
     for (auto& [dir, s] : all) {
         MarkNoSubmission(s);
@@ -1009,9 +1048,7 @@ int main(int argc, char** argv)
                 changeLine += W("class.line.changes", {{"list", rest}});
         }
 
-        rows << NameCell(s, name) << "<td class=\"mark\">" << feedback::Mark(s.total, lang) << "</td>";
-        if (hasPrevious)
-            rows << "<td class=\"change " << change.kind << "\">" << Html(changeCell) << "</td>";
+        mstch::array cells;
         for (const std::string& ex : exercises)
             for (const char* lv : levels) {
                 const Part& p = s.parts.at(std::string(ex) + " " + lv);
@@ -1025,14 +1062,13 @@ int main(int argc, char** argv)
                                                       {"all", std::to_string(p.passed + p.failed)}});
                 if (!p.message.empty())
                     title += "; " + OneLine(p.message).substr(0, 200);
-                rows << "<td class=\"" << StateClass(p.state) << "\" title=\"" << Html(title) << "\">";
-                if (p.state == "not checked")
-                    rows << "&ndash;";
-                else
-                    rows << "<a href=\"" << link << "\">" << Html(state) << "</a>";
-                rows << "</td>";
+                cells.push_back(mstch::map{{"cls", StateClass(p.state)}, {"title", title},
+                                           {"checked", p.state != "not checked"}, {"link", link}, {"state", state}});
             }
-        rows << "</tr>\n";
+        rows.push_back(mstch::map{
+            {"who", NameCell(s, name)}, {"mark", feedback::Mark(s.total, lang)},
+            {"change", hasPrevious ? mstch::node(mstch::map{{"kind", change.kind}, {"text", changeCell}}) : mstch::node(false)},
+            {"cells", cells}});
 
         // The terminal: one sentence a submission.
         std::map<std::string, std::vector<std::string>> by;
@@ -1066,35 +1102,25 @@ int main(int argc, char** argv)
             status = 1;
     }
 
-    std::ostringstream h;
-    // The markup put in after the escaping, at marks no text holds.
-    std::string intro = Html((all.size() == 1 ? W("class.count.one") : W("class.count", {{"n", std::to_string(all.size())}})) +
-                             " " + W("class.intro", {{"seen", "%%1%%"}, {"drawn", "%%2%%"}, {"marks", "%%3%%"}, {"tsv", "%%4%%"}}));
-    for (const auto& [mark, markup] : std::vector<std::pair<std::string, std::string>>{
-             {"%%1%%", "<b>" + Html(W("class.seen")) + "</b>"},
-             {"%%2%%", "<b>" + Html(W("class.drawn")) + "</b>"},
-             {"%%3%%", "<a href=\"marks.csv\">marks.csv</a>"},
-             {"%%4%%", "<a href=\"class.tsv\">class.tsv</a>"}})
-        if (const size_t at = intro.find(mark); at != std::string::npos)
-            intro.replace(at, mark.size(), markup);
-    h << "<!DOCTYPE html>\n<html lang=\"" << (lang == messages::Lang::Fr ? "fr" : "en")
-      << "\"><head><meta charset=\"utf-8\"><title>" << Html(W("class.title")) << "</title>\n"
-         "<style>body{font-family:sans-serif;margin:1.5em}table{border-collapse:collapse}"
-         "td,th{border:1px solid #ccc;padding:.25em .45em;font-size:90%;text-align:center}"
-         "th{text-align:left}td a{color:inherit;text-decoration:none}.ok{background:#d8f5d0}"
-         ".bad{background:#f9c9c4}.unbuilt{background:#fbd9a0}.missing{background:#e2e2e2}"
-         ".none{color:#999}.mark{font-weight:bold}.change{max-width:18em;text-align:left}</style></head><body>\n"
-         "<h1>" << Html(W("class.title")) << "</h1>\n<p>" << intro << "</p>\n<table>\n<tr><th rowspan=\"2\">"
-      << Html(W("class.submission")) << "</th><th rowspan=\"2\">" << Html(W("class.mark"))
-      << (scheme.total > 0 ? " /" + feedback::Mark(scheme.total, lang) : "") << "</th>";
-    if (hasPrevious)
-        h << "<th rowspan=\"2\">" << Html(W("class.changes")) << "</th>";
-    for (const std::string& ex : exercises)
-        h << "<th colspan=\"2\">" << ex << "</th>";
-    h << "</tr>\n<tr>";
+    mstch::array levelWords;
     for (size_t k = 0; k < exercises.size(); k++)
-        h << "<th>" << Html(W("class.seen")) << "</th><th>" << Html(W("class.drawn")) << "</th>";
-    h << "</tr>\n" << rows.str() << "</table>\n";
+        levelWords.push_back(mstch::map{{"seen", W("class.seen")}, {"drawn", W("class.drawn")}});
+    mstch::array exerciseNames(exercises.begin(), exercises.end());
+    mstch::map page{
+        {"lang", std::string(lang == messages::Lang::Fr ? "fr" : "en")},
+        {"title", W("class.title")},
+        {"intro", Pieces((all.size() == 1 ? W("class.count.one") : W("class.count", {{"n", std::to_string(all.size())}})) + " " +
+                             W("class.intro", {{"seen", "%%1%%"}, {"drawn", "%%2%%"}, {"marks", "%%3%%"}, {"tsv", "%%4%%"}}),
+                         {{"%%1%%", Bold(W("class.seen"))}, {"%%2%%", Bold(W("class.drawn"))},
+                          {"%%3%%", Link("marks.csv")}, {"%%4%%", Link("class.tsv")}})},
+        {"submissionWord", W("class.submission")},
+        {"markWord", W("class.mark") + (scheme.total > 0 ? " /" + feedback::Mark(scheme.total, lang) : "")},
+        {"changesWord", hasPrevious ? W("class.changes") : std::string()},
+        {"exercises", exerciseNames},
+        {"levels", levelWords},
+        {"rows", rows},
+        {"changes", false},
+        {"twins", changes::TwinsData(ReadFile("twins.tsv", 4 << 20), lang)}};
     if (hasPrevious) {
         std::string gone;
         for (const auto& [name, state] : before)
@@ -1102,20 +1128,16 @@ int main(int argc, char** argv)
                 gone += (gone.empty() ? "" : ", ") + name;
                 changesTsv << name << "\tgone\t\t" << state.total << "\t\n";
             }
-        std::string intro = Html(W("class.changes.intro", {{"column", "%%1%%"}, {"tsv", "%%2%%"}}));
-        for (const auto& [mark, markup] : std::vector<std::pair<std::string, std::string>>{
-                 {"%%1%%", "<b>" + Html(W("class.changes")) + "</b>"}, {"%%2%%", "<a href=\"changes.tsv\">changes.tsv</a>"}})
-            if (const size_t at = intro.find(mark); at != std::string::npos)
-                intro.replace(at, mark.size(), markup);
-        h << "<p>" << intro << "</p>\n";
-        if (!gone.empty())
-            h << "<p class=\"gone\">" << Html(W("class.change.gone", {{"list", gone}})) << "</p>\n";
+        page["changes"] = mstch::map{
+            {"intro", Pieces(W("class.changes.intro", {{"column", "%%1%%"}, {"tsv", "%%2%%"}}),
+                             {{"%%1%%", Bold(W("class.changes"))}, {"%%2%%", Link("changes.tsv")}})},
+            {"gone", gone.empty() ? std::string() : W("class.change.gone", {{"list", gone}})}};
     }
-    h << changes::TwinsHtml(ReadFile("twins.tsv", 4 << 20), lang) << "</body></html>\n";
+    const std::string html = Render("class", page);
     // Written once all is read, never through a link.
     if (!WriteFile("class.tsv", tsv.str()) || !WriteFile("marks.csv", marksCsv.str()) ||
         !WriteFile("marks.tsv", marksTsv.str()) || (hasPrevious && !WriteFile("changes.tsv", changesTsv.str())) ||
-        !WriteFile("grading-worksheet.csv", Worksheet(pages, texts)) || !WriteFile("index.html", h.str()))
+        !WriteFile("grading-worksheet.csv", Worksheet(pages, texts)) || !WriteFile("index.html", html))
         return 2;
     WriteFeedbackFolder(feedbackFiles);
     std::cout << W("class.written", {{"path", (fs::path(report) / "index.html").string()}}) << "\n";

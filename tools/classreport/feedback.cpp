@@ -1,10 +1,16 @@
 #include "feedback.h"
 
+#include "render.h"
 #include "text.h"
 
 #include <cctype>
 #include <cstdio>
 #include <regex>
+
+namespace classreport {
+// The templates of templates/, built into the program.
+const std::map<std::string, std::string>& TemplateSources();
+}  // namespace classreport
 
 namespace feedback {
 
@@ -81,41 +87,35 @@ std::string Mark(double v, Lang lang)
 
 std::string Html(const Page& p, Lang lang)
 {
-    using text::Html;
-    const std::string name = Html(p.student.name);
-    std::string h = "<!DOCTYPE html>\n<html lang=\"" + std::string(lang == Lang::Fr ? "fr" : "en") +
-                    "\"><head><meta charset=\"utf-8\"><title>" +
-                    Html(W("feedback.title", lang, {{"name", p.student.name}})) +
-                    "</title>\n<style>body{font-family:sans-serif;margin:2em;max-width:60em}"
-                    "table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:.25em .5em;text-align:left}"
-                    "td.n{text-align:right}.passed{background:#d8f5d0}.failed,.does{background:#f9c9c4}"
-                    ".missing{background:#e2e2e2}.mark{font-size:130%;font-weight:bold}"
-                    "img{width:256px;height:192px;object-fit:contain;border:1px solid #888;margin:.2em;"
-                    "image-rendering:pixelated}</style></head><body>\n<h1>" +
-                    name + "</h1>\n<p class=\"mark\">" +
-                    Html(W("feedback.mark", lang, {{"total", Mark(p.total, lang)}, {"max", Mark(p.max, lang)}})) +
-                    "</p>\n<table>\n<tr><th>" + Html(W("feedback.part", lang)) + "</th><th>" +
-                    Html(W("class.mark", lang)) + "</th><th>" + Html(W("feedback.result", lang)) + "</th></tr>\n";
+    mstch::array parts, failures;
     for (const PartLine& l : p.parts)
-        h += "<tr class=\"" + std::string(l.state == "passed" ? "passed" : l.state == "missing" ? "missing" : "failed") +
-             "\"><td>" + Html(PartName(l.exercise, l.level, lang)) + "</td><td class=\"n\">" +
-             Html(Mark(l.mark, lang) + " / " + Mark(l.weight, lang)) + "</td><td>" + Html(StateWord(l, lang)) +
-             "</td></tr>\n";
-    h += "</table>\n";
-    if (p.failures.empty())
-        h += "<p>" + Html(W("feedback.all-passed", lang)) + "</p>\n";
-    else
-        h += "<h2>" + Html(W("feedback.failures", lang)) + "</h2>\n";
+        parts.push_back(mstch::map{
+            {"cls", std::string(l.state == "passed" ? "passed" : l.state == "missing" ? "missing" : "failed")},
+            {"name", PartName(l.exercise, l.level, lang)},
+            {"mark", Mark(l.mark, lang) + " / " + Mark(l.weight, lang)},
+            {"state", StateWord(l, lang)}});
     for (const Failure& f : p.failures) {
-        h += "<h3>" + Html(FailureHead(f, lang)) + "</h3>\n<p>" + Html(f.message) + "</p>\n";
+        mstch::array pictures;
         for (const std::string& png : f.pictures)
-            h += "<img alt=\"" + Html(W("page.picture.observed", lang)) + "\" src=\"data:image/png;base64," +
-                 Base64(png) + "\">\n";
+            pictures.push_back(Base64(png));
+        failures.push_back(mstch::map{{"head", FailureHead(f, lang)}, {"message", f.message}, {"pictures", pictures}});
     }
-    if (p.picturesLeftOut > 0)
-        h += "<p>" + Html(W("feedback.more-pictures", lang, {{"n", std::to_string(p.picturesLeftOut)}})) + "</p>\n";
-    h += "</body></html>\n";
-    return h;
+    const mstch::map page{
+        {"lang", std::string(lang == Lang::Fr ? "fr" : "en")},
+        {"title", W("feedback.title", lang, {{"name", p.student.name}})},
+        {"name", p.student.name},
+        {"mark", W("feedback.mark", lang, {{"total", Mark(p.total, lang)}, {"max", Mark(p.max, lang)}})},
+        {"partWord", W("feedback.part", lang)},
+        {"markWord", W("class.mark", lang)},
+        {"resultWord", W("feedback.result", lang)},
+        {"parts", parts},
+        {"allPassed", p.failures.empty() ? W("feedback.all-passed", lang) : std::string()},
+        {"failuresWord", p.failures.empty() ? std::string() : W("feedback.failures", lang)},
+        {"failures", failures},
+        {"alt", W("page.picture.observed", lang)},
+        {"leftOut", p.picturesLeftOut > 0 ? W("feedback.more-pictures", lang, {{"n", std::to_string(p.picturesLeftOut)}})
+                                          : std::string()}};
+    return templates::Render(classreport::TemplateSources(), "feedback", page);
 }
 
 std::string Text(const Page& p, Lang lang)

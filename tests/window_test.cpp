@@ -25,19 +25,19 @@ TEST_P(WindowTest, TitleSizePositionAndBackground)
     Session s(ExoName(n), o);
 
     const std::string title = WindowTitle(n);
-    ASSERT_EQ(title.size(), 40u) << "set-up: the expected title is 40 Latin-1 bytes, one for the accent";
-    EXPECT_EQ(s.Title(), title) << Phrase("asks.title");
+    GX42_ASSERT_EQ(title.size(), 40u) << "set-up: the expected title is 40 Latin-1 bytes, one for the accent";
+    GX42_EXPECT_EQ(s.Title(), title) << Phrase("asks.title");
     const Session::Box b = s.Geometry();
-    EXPECT_EQ(b.x, 200) << Phrase("asks.window-place");
-    EXPECT_EQ(b.y, 200) << Phrase("asks.window-place");
-    EXPECT_EQ(b.w, 640) << Phrase("asks.window-place");
-    EXPECT_EQ(b.h, 480) << Phrase("asks.window-place");
+    GX42_EXPECT_EQ(b.x, 200) << Phrase("asks.window-place");
+    GX42_EXPECT_EQ(b.y, 200) << Phrase("asks.window-place");
+    GX42_EXPECT_EQ(b.w, 640) << Phrase("asks.window-place");
+    GX42_EXPECT_EQ(b.h, 480) << Phrase("asks.window-place");
     // The corners of the window show the black background, on the first frame: a later one
     // may show a scene that has left its place (a Draw that forgets glLoadIdentity), which is
     // the frame's fault, not the window's.
     const Image im = LoadFrame(o.dir, 0);
     for (Pixel p : {Pixel{1, 1}, Pixel{638, 1}, Pixel{1, 478}, Pixel{638, 478}})
-        EXPECT_TRUE(ProbePixel(im, p, black, 0, Phrase("point.window-corner")));
+        GX42_EXPECT_TRUE(ProbePixel(im, p, black, 0, Phrase("point.window-corner")));
 }
 
 TEST_P(WindowTest, BuffersAndClearColour)
@@ -50,23 +50,23 @@ TEST_P(WindowTest, BuffersAndClearColour)
     s.Grab();
     const std::vector<Call> t = s.Trace();
     const std::string mode = Phrase("asks.display-mode", {{"depth", n == 1 ? "" : "1"}});
-    ASSERT_EQ(Select(t, "glutInitDisplayMode").size(), 1u) << mode;
+    GX42_ASSERT_EQ(Select(t, "glutInitDisplayMode").size(), 1u) << mode;
     // GLUT_RGB | GLUT_DOUBLE, plus GLUT_DEPTH from exo2 on.
-    EXPECT_EQ(Select(t, "glutInitDisplayMode")[0].args[0], n == 1 ? "2" : "18") << mode;
+    GX42_EXPECT_EQ(Select(t, "glutInitDisplayMode")[0].args[0], n == 1 ? "2" : "18") << mode;
     // The grabber's own lines: a window it saw drawn into, and its clear colour.
-    ASSERT_EQ(Select(t, "depthbits").size(), 1u) << Phrase("asks.a-frame");
+    GX42_ASSERT_EQ(Select(t, "depthbits").size(), 1u) << Phrase("asks.a-frame");
     if (n == 1) {
-        EXPECT_EQ(Select(t, "depthbits")[0].args[0], "0") << Phrase("asks.no-depth-buffer");
+        GX42_EXPECT_EQ(Select(t, "depthbits")[0].args[0], "0") << Phrase("asks.no-depth-buffer");
     } else {
-        EXPECT_GT(Select(t, "depthbits")[0].Arg(0), 0) << Phrase("asks.depth-buffer");
+        GX42_EXPECT_GT(Select(t, "depthbits")[0].Arg(0), 0) << Phrase("asks.depth-buffer");
     }
     const auto clear = Select(t, "clearvalue");
     const std::string cleared = Phrase("asks.clear-colour", {{"alpha", n == 1 ? "0" : "1"}});
-    ASSERT_EQ(clear.size(), 1u) << cleared;
-    EXPECT_EQ(clear[0].Arg(0), 0) << cleared;
-    EXPECT_EQ(clear[0].Arg(1), 0) << cleared;
-    EXPECT_EQ(clear[0].Arg(2), 0) << cleared;
-    EXPECT_EQ(clear[0].Arg(3), n == 1 ? 0 : 1) << cleared;
+    GX42_ASSERT_EQ(clear.size(), 1u) << cleared;
+    GX42_EXPECT_EQ(clear[0].Arg(0), 0) << cleared;
+    GX42_EXPECT_EQ(clear[0].Arg(1), 0) << cleared;
+    GX42_EXPECT_EQ(clear[0].Arg(2), 0) << cleared;
+    GX42_EXPECT_EQ(clear[0].Arg(3), n == 1 ? 0 : 1) << cleared;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, WindowTest, ::testing::ValuesIn(Exercises()));
@@ -84,18 +84,18 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
     Session s(ExoName(n), o);
     s.Resize(100, 300);
     const Image im = s.Grab();
-    EXPECT_EQ(im.w, 100) << Phrase("asks.frame-size", {{"w", "100"}, {"h", "300"}});
-    EXPECT_EQ(im.h, 300) << Phrase("asks.frame-size", {{"w", "100"}, {"h", "300"}});
+    GX42_EXPECT_EQ(im.w, 100) << Phrase("asks.frame-size", {{"w", "100"}, {"h", "300"}});
+    GX42_EXPECT_EQ(im.h, 300) << Phrase("asks.frame-size", {{"w", "100"}, {"h", "300"}});
     const std::vector<Call> t = s.Trace();
 
     const auto perspective = Select(t, "gluPerspective");
-    ASSERT_GE(perspective.size(), 2u) << Phrase("asks.reshapes");
-    EXPECT_EQ(perspective.front().Arg(1), 640.0 / 480.0) << Phrase("asks.aspect", {{"w", "640"}, {"h", "480"}});
-    EXPECT_EQ(perspective.back().Arg(1), 100.0 / 300.0) << Phrase("asks.aspect", {{"w", "100"}, {"h", "300"}});
+    GX42_ASSERT_GE(perspective.size(), 2u) << Phrase("asks.reshapes");
+    GX42_EXPECT_EQ(perspective.front().Arg(1), 640.0 / 480.0) << Phrase("asks.aspect", {{"w", "640"}, {"h", "480"}});
+    GX42_EXPECT_EQ(perspective.back().Arg(1), 100.0 / 300.0) << Phrase("asks.aspect", {{"w", "100"}, {"h", "300"}});
     for (const Call& p : perspective) {
-        EXPECT_EQ(p.Arg(0), 45) << Phrase("asks.perspective");
-        EXPECT_EQ(p.Arg(2), 1) << Phrase("asks.perspective");
-        EXPECT_EQ(p.Arg(3), 500) << Phrase("asks.perspective");
+        GX42_EXPECT_EQ(p.Arg(0), 45) << Phrase("asks.perspective");
+        GX42_EXPECT_EQ(p.Arg(2), 1) << Phrase("asks.perspective");
+        GX42_EXPECT_EQ(p.Arg(3), 500) << Phrase("asks.perspective");
     }
 
     // Walk through every reshape: from its glViewport to its gluPerspective.
@@ -104,9 +104,9 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
         if (t[i].name != "glViewport")
             continue;
         reshapes++;
-        ASSERT_GE(i, 2u) << Phrase("asks.reshape-order");
-        EXPECT_EQ(t[i - 2].name, "glMatrixMode") << Phrase("asks.reshape-order");
-        EXPECT_EQ(t[i - 2].args[0], "0x1700") << Phrase("asks.reshape-order");  // GL_MODELVIEW, then the identity
+        GX42_ASSERT_GE(i, 2u) << Phrase("asks.reshape-order");
+        GX42_EXPECT_EQ(t[i - 2].name, "glMatrixMode") << Phrase("asks.reshape-order");
+        GX42_EXPECT_EQ(t[i - 2].args[0], "0x1700") << Phrase("asks.reshape-order");  // GL_MODELVIEW, then the identity
         size_t j = i + 1;
         bool depthTest = false;
         std::string mode;
@@ -114,22 +114,22 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
             if (t[j].name == "glEnable" && t[j].args[0] == "0x0b71")
                 depthTest = true;
             if (t[j].name == "glDisable")
-                ADD_FAILURE() << Phrase("asks.reshape-no-disable", {{"what", t[j].args[0]}});
+                GX42_ADD_FAILURE() << Phrase("asks.reshape-no-disable", {{"what", t[j].args[0]}});
             if (t[j].name == "glMatrixMode")
                 mode = t[j].args[0];
         }
-        EXPECT_EQ(mode, "0x1701") << Phrase("asks.reshape-projection");
+        GX42_EXPECT_EQ(mode, "0x1701") << Phrase("asks.reshape-projection");
         enables += depthTest;
         if (n >= 2 && n <= 5) {
-            EXPECT_TRUE(depthTest) << Phrase("asks.reshape-depth");
+            GX42_EXPECT_TRUE(depthTest) << Phrase("asks.reshape-depth");
         } else {
-            EXPECT_FALSE(depthTest) << Phrase("asks.reshape-no-depth");
+            GX42_EXPECT_FALSE(depthTest) << Phrase("asks.reshape-no-depth");
         }
         // Until the next frame clears, GL_PROJECTION stays the current matrix.
         for (j++; j < t.size() && t[j].name != "glClear"; j++)
-            EXPECT_NE(t[j].name, "glMatrixMode") << Phrase("asks.projection-stays");
+            GX42_EXPECT_NE(t[j].name, "glMatrixMode") << Phrase("asks.projection-stays");
     }
-    EXPECT_GE(reshapes, 2) << Phrase("asks.reshapes");
+    GX42_EXPECT_GE(reshapes, 2) << Phrase("asks.reshapes");
 
     // Each reshape whole, call by call: what runs between a frame (or the start of the main
     // loop) and the next frame's glClear, apart from Draw's own request for the next frame.
@@ -161,7 +161,7 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
     for (const auto& b : blocks)
         if (!b.empty())
             reshapeCalls.push_back(b);
-    ASSERT_EQ(reshapeCalls.size(), 2u) << Phrase("asks.two-reshapes");
+    GX42_ASSERT_EQ(reshapeCalls.size(), 2u) << Phrase("asks.two-reshapes");
     const char* sizes[2][2] = {{"640", "480"}, {"100", "300"}};
     for (int k = 0; k < 2; k++) {
         std::vector<std::string> expected = {"glMatrixMode 0x1700", "glLoadIdentity",
@@ -174,13 +174,13 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
         // The aspect's digits are checked above; here, that the call is the last one.
         const std::string& last = reshapeCalls[k].back();
         expected.push_back(last.rfind("gluPerspective 45 ", 0) == 0 ? last : "gluPerspective 45 ...");
-        EXPECT_TRUE(SameCalls(expected, reshapeCalls[k], Phrase(k == 0 ? "calls.reshape-start" : "calls.reshape-resize")));
+        GX42_EXPECT_TRUE(SameCalls(expected, reshapeCalls[k], Phrase(k == 0 ? "calls.reshape-start" : "calls.reshape-resize")));
     }
     // From exo6 on, the depth test is enabled once, at start-up.
     int total = 0;
     for (const Call& c : Select(t, "glEnable"))
         total += c.args[0] == "0x0b71";
-    EXPECT_EQ(total, n >= 6 ? 1 : n == 1 ? 0 : enables)
+    GX42_EXPECT_EQ(total, n >= 6 ? 1 : n == 1 ? 0 : enables)
         << Phrase("asks.depth-enables", {{"n", std::to_string(n >= 6 ? 1 : n == 1 ? 0 : enables)}});
 }
 
@@ -228,15 +228,15 @@ TEST_P(ReshapeTest, HalfTheWindowShowsTheSamePictureHalfAsLarge)
     const Image full = s.Grab();
     s.Resize(320, 240);
     const Image half = s.Grab();
-    ASSERT_EQ(half.w, 320) << Phrase("asks.frame-size", {{"w", "320"}, {"h", "240"}});
-    ASSERT_EQ(half.h, 240) << Phrase("asks.frame-size", {{"w", "320"}, {"h", "240"}});
+    GX42_ASSERT_EQ(half.w, 320) << Phrase("asks.frame-size", {{"w", "320"}, {"h", "240"}});
+    GX42_ASSERT_EQ(half.h, 240) << Phrase("asks.frame-size", {{"w", "320"}, {"h", "240"}});
     const Place a = CentreOfWhatShows(full), b = CentreOfWhatShows(half), c = CentreOfWhatShows(before);
     // An empty picture, or one that moves, is the frame's fault, which the animation's checks tell.
     if (a.x < 0 || c.x < 0 || std::abs(c.x - a.x) > 20 || std::abs(c.y - a.y) > 20)
         GTEST_SKIP() << Phrase("skip.picture-moves");
     const std::string asks = Phrase("asks.resized-picture", {{"w", "320"}, {"h", "240"}});
-    EXPECT_NEAR(b.x, a.x / 2, 20) << asks;
-    EXPECT_NEAR(b.y, a.y / 2, 20) << asks;
+    GX42_EXPECT_NEAR(b.x, a.x / 2, 20) << asks;
+    GX42_EXPECT_NEAR(b.y, a.y / 2, 20) << asks;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, ReshapeTest, ::testing::ValuesIn(Exercises()));

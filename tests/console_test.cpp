@@ -37,12 +37,12 @@ TEST_P(ConsoleTest, ExactBytesToAFileAndToAPipe)
     const Case c = GetParam();
     GX42_CHECKS(Seen, "help text", ExoName(c.exo));
     for (bool pipe : {false, true}) {
-        SCOPED_TRACE(Phrase(pipe ? "where.pipe" : "where.file"));
+        GX42_SCOPED_PLACE(Phrase(pipe ? "where.pipe" : "where.file"));
         const Result r = RunProgram(ExoName(c.exo), Quick(pipe));
-        EXPECT_EQ(r.status, 0) << Phrase("asks.ends-0");
-        EXPECT_EQ(r.out.size(), c.bytes) << Phrase("asks.help-length", {{"n", std::to_string(c.bytes)}});
-        EXPECT_EQ(r.out, HelpText(c.exo)) << HelpDiffers(ExoName(c.exo), HelpText(c.exo), r.out);
-        EXPECT_EQ(r.err.find("Erreur"), std::string::npos) << Phrase("asks.no-error");
+        GX42_EXPECT_EQ(r.status, 0) << Phrase("asks.ends-0");
+        GX42_EXPECT_EQ(r.out.size(), c.bytes) << Phrase("asks.help-length", {{"n", std::to_string(c.bytes)}});
+        GX42_EXPECT_EQ(r.out, HelpText(c.exo)) << HelpDiffers(ExoName(c.exo), HelpText(c.exo), r.out);
+        GX42_EXPECT_EQ(r.err.find("Erreur"), std::string::npos) << Phrase("asks.no-error");
     }
 }
 
@@ -65,7 +65,7 @@ TEST_P(ConsoleTest, WholeThroughAPipeWhileTheWindowIsOpen)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         out = s.Out();
     }
-    EXPECT_EQ(out, HelpText(c.exo)) << Phrase("asks.help-while-open", {{"n", std::to_string(out.size())}});
+    GX42_EXPECT_EQ(out, HelpText(c.exo)) << Phrase("asks.help-while-open", {{"n", std::to_string(out.size())}});
 }
 
 TEST_P(ConsoleTest, PrintedInFullWhenGlutCannotOpenADisplay)
@@ -75,9 +75,9 @@ TEST_P(ConsoleTest, PrintedInFullWhenGlutCannotOpenADisplay)
     Options o = Quick(true);
     o.display = false;
     const Result r = RunProgram(ExoName(c.exo), o);
-    EXPECT_NE(r.status, 0) << Phrase("asks.no-display");
-    EXPECT_NE(r.err.find("display"), std::string::npos) << Phrase("asks.no-display-said");
-    EXPECT_EQ(r.out, HelpText(c.exo)) << Phrase("asks.help-full");
+    GX42_EXPECT_NE(r.status, 0) << Phrase("asks.no-display");
+    GX42_EXPECT_NE(r.err.find("display"), std::string::npos) << Phrase("asks.no-display-said");
+    GX42_EXPECT_EQ(r.out, HelpText(c.exo)) << Phrase("asks.help-full");
 }
 
 // strace shows each write(2): one per line, all of them before the window is created.
@@ -91,7 +91,7 @@ TEST_P(ConsoleTest, EachLineIsWrittenAtItsNewline)
     o.wrapper = {"strace", "-f", "-qq", "-e", "trace=write,connect", "-e", "signal=none",
                  "-o", o.dir + "/strace.txt"};
     const Result r = RunProgram(ExoName(c.exo), o);
-    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     std::istringstream in(ReadFile(o.dir + "/strace.txt"));
     std::string line;
     std::vector<std::string> written;
@@ -101,20 +101,20 @@ TEST_P(ConsoleTest, EachLineIsWrittenAtItsNewline)
             connected = true;
         if (line.find("write(1, ") == std::string::npos)
             continue;
-        EXPECT_FALSE(connected) << Phrase("asks.help-before-x");
+        GX42_EXPECT_FALSE(connected) << Phrase("asks.help-before-x");
         const size_t result = line.rfind("= ");
-        ASSERT_NE(result, std::string::npos) << "a write without its result: " << line;
+        GX42_ASSERT_NE(result, std::string::npos) << "a write without its result: " << line;
         written.push_back(line.substr(result + 2));
     }
-    EXPECT_TRUE(connected) << Phrase("asks.x-connect");
+    GX42_EXPECT_TRUE(connected) << Phrase("asks.x-connect");
     // The lines of the program's own text, not the lab's: a line that differs is the seen
     // check's to tell; here, whether each line went out whole in one write.
     std::istringstream expected(r.out);
     std::vector<std::string> lengths;
     while (std::getline(expected, line))
         lengths.push_back(std::to_string(line.size() + 1));
-    EXPECT_FALSE(lengths.empty()) << Phrase("asks.help-full");
-    EXPECT_EQ(written, lengths) << WritesDiffer(ExoName(c.exo), r.out, written);
+    GX42_EXPECT_FALSE(lengths.empty()) << Phrase("asks.help-full");
+    GX42_EXPECT_EQ(written, lengths) << WritesDiffer(ExoName(c.exo), r.out, written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ConsoleTest,
@@ -129,8 +129,8 @@ TEST_P(SilentTest, FixedViewProgramPrintsNothing)
     const int n = GetParam();
     GX42_CHECKS(Seen, "help text", ExoName(n));
     const Result r = RunProgram(ExoName(n), Quick(true));
-    EXPECT_EQ(r.status, 0) << Phrase("asks.ends-0");
-    EXPECT_EQ(r.out, "") << Phrase("asks.silent", {{"program", ExoName(n)}});
+    GX42_EXPECT_EQ(r.status, 0) << Phrase("asks.ends-0");
+    GX42_EXPECT_EQ(r.out, "") << Phrase("asks.silent", {{"program", ExoName(n)}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, SilentTest, ::testing::ValuesIn(ExercisesWithout("input")),
@@ -143,5 +143,5 @@ TEST(Console, TitleLineIsTheWindowTitle)
     o.exitAfter = 0;
     Session s("exo7", o);
     const std::string out = s.Out();
-    EXPECT_EQ(out.substr(0, out.find('\n')), s.Title()) << Phrase("asks.title-line");
+    GX42_EXPECT_EQ(out.substr(0, out.find('\n')), s.Title()) << Phrase("asks.title-line");
 }

@@ -41,17 +41,17 @@ TEST(Exo1, QuadCornersBlendAndAxesStayWhite)
 {
     GX42_CHECKS(Seen, "quad and axes", "exo1");
     const FrameRun f = RunFrames("exo1", {"0", "5"}, 6);
-    ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
-    EXPECT_EQ(f.result.out, "") << Phrase("asks.exo1-silent");
+    GX42_ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
+    GX42_EXPECT_EQ(f.result.out, "") << Phrase("asks.exo1-silent");
     const Mat mv = FixedEye();
     // Seen from the negative-Z side, the quad's corners swap left and right.
-    ASSERT_GT(Project(mv, {-1, 1, 0}).x, Project(mv, {1, 1, 0}).x)
+    GX42_ASSERT_GT(Project(mv, {-1, 1, 0}).x, Project(mv, {1, 1, 0}).x)
         << "set-up: from the fixed eye, the corner (-1, 1) must lie right of (1, 1)";
-    ASSERT_LT(Project(mv, {-1, 1, 0}).y, Project(mv, {-1, -1, 0}).y)
+    GX42_ASSERT_LT(Project(mv, {-1, 1, 0}).y, Project(mv, {-1, -1, 0}).y)
         << "set-up: from the fixed eye, the corner (-1, 1) must lie above (-1, -1)";
 
     for (long n : {0L, 5L}) {
-        SCOPED_TRACE(Phrase("where.frame", {{"n", std::to_string(n)}}));
+        GX42_SCOPED_PLACE(Phrase("where.frame", {{"n", std::to_string(n)}}));
         const Image im = f[n];
         struct {
             Vec p;
@@ -65,23 +65,23 @@ TEST(Exo1, QuadCornersBlendAndAxesStayWhite)
         };
         for (const auto& c : corners) {
             const Pixel p = Project(mv, c.p);
-            ASSERT_TRUE(InWindow(p));
-            EXPECT_TRUE(ProbePixel(im, p, c.c, 70, Phrase("point.quad-corner", {{"corner", c.corner}, {"colour", c.colour}})));
+            GX42_ASSERT_TRUE(InWindow(p));
+            GX42_EXPECT_TRUE(ProbePixel(im, p, c.c, 70, Phrase("point.quad-corner", {{"corner", c.corner}, {"colour", c.colour}})));
         }
         // The middle is a blend, none of the four colours.
         const Pixel m = Project(mv, {0, 0, 0});
-        EXPECT_TRUE(ProbePixelNoneOf(im, {m.x + 3, m.y + 3}, {red, green, blue, white}, 70,
+        GX42_EXPECT_TRUE(ProbePixelNoneOf(im, {m.x + 3, m.y + 3}, {red, green, blue, white}, 70,
                                      Phrase("point.quad-middle")));
         // Axes are white where the quad does not cover them: no colour is set for them, and the
         // last corner's colour is white.
         for (Vec a : {Vec{2, 0, 0}, Vec{-1.5, 0, 0}, Vec{0, 1.5, 0}, Vec{0, -1.5, 0}, Vec{0, 0, -2}}) {
             const Pixel p = Project(mv, a);
-            ASSERT_TRUE(InWindow(p));
-            EXPECT_TRUE(ProbeNeighbourhood(im, p, 1, white, 10, Phrase("point.axis-white", {{"at", Where(a)}})));
+            GX42_ASSERT_TRUE(InWindow(p));
+            GX42_EXPECT_TRUE(ProbeNeighbourhood(im, p, 1, white, 10, Phrase("point.axis-white", {{"at", Where(a)}})));
         }
         // With no depth test the quad, drawn last, covers the axis even where the axis is
         // nearer the eye: (0, 0, -0.5) lies in front of the quad.
-        EXPECT_TRUE(ProbeNeighbourhoodNoneOf(im, Project(mv, {0, 0, -0.5}), 1, {white}, 60,
+        GX42_EXPECT_TRUE(ProbeNeighbourhoodNoneOf(im, Project(mv, {0, 0, -0.5}), 1, {white}, 60,
                                              Phrase("point.axis-covered")));
     }
 }
@@ -92,7 +92,7 @@ TEST(Exo1, AxesRunWhiteToTheirEnds)
 {
     GX42_CHECKS(Seen, "quad and axes", "exo1");
     const FrameRun f = RunFrames("exo1", {"0", "5"}, 6);
-    ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
     const Mat mv = FixedEye();
     // What the quad covers, and a few pixels around it: the quad is drawn last.
     std::vector<Pixel> quad;
@@ -112,7 +112,7 @@ TEST(Exo1, AxesRunWhiteToTheirEnds)
     };
     const Vec halfAxes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (long n : {0L, 5L}) {
-        SCOPED_TRACE(Phrase("where.frame", {{"n", std::to_string(n)}}));
+        GX42_SCOPED_PLACE(Phrase("where.frame", {{"n", std::to_string(n)}}));
         const Image im = f[n];
         for (const Vec& a : halfAxes) {
             double lastWhite = 0, leaves = 12;
@@ -134,17 +134,17 @@ TEST(Exo1, AxesRunWhiteToTheirEnds)
                 // A pixel or two short of the end and beyond it, rasterisers may differ.
                 if (!lit && t <= 9.8 && !gap) {
                     gap = true;
-                    EXPECT_TRUE(ProbeNeighbourhood(im, p, 1, white, 10, Phrase("point.axis-to-end", {{"at", Where(v)}})));
+                    GX42_EXPECT_TRUE(ProbeNeighbourhood(im, p, 1, white, 10, Phrase("point.axis-to-end", {{"at", Where(v)}})));
                 }
                 if (lit && t >= 10.5) {
-                    EXPECT_TRUE(ProbeNeighbourhoodNoneOf(im, p, 1, {white}, 10,
+                    GX42_EXPECT_TRUE(ProbeNeighbourhoodNoneOf(im, p, 1, {white}, 10,
                                                          Phrase("point.axis-beyond", {{"at", Where(v)}})));
                     break;
                 }
             }
-            ASSERT_GT(probed, 10) << "set-up: the half-axis along " << Where(a) << " must show in the window";
+            GX42_ASSERT_GT(probed, 10) << "set-up: the half-axis along " << Where(a) << " must show in the window";
             if (leaves > 10.5) {
-                EXPECT_NEAR(lastWhite, 10, 0.3) << Phrase("asks.axis-ends", {{"along", Where(a)}});
+                GX42_EXPECT_NEAR(lastWhite, 10, 0.3) << Phrase("asks.axis-ends", {{"along", Where(a)}});
             }
         }
     }
@@ -161,9 +161,9 @@ TEST(Exo1, NeverEnablesTheDepthTest)
     s.Resize(lab::width, lab::height);
     s.Grab();
     const std::vector<Call> t = s.Trace();
-    EXPECT_EQ(Select(t, "gluPerspective").size(), 3u) << Phrase("asks.reshapes");
+    GX42_EXPECT_EQ(Select(t, "gluPerspective").size(), 3u) << Phrase("asks.reshapes");
     for (const Call& c : Select(t, "glEnable"))
-        EXPECT_NE(c.args[0], Enum("GL_DEPTH_TEST")) << Phrase("asks.exo1-no-depth");
+        GX42_EXPECT_NE(c.args[0], Enum("GL_DEPTH_TEST")) << Phrase("asks.exo1-no-depth");
 }
 
 // ---- exo2 and exo3: the coloured cube ----------------------------------------------------
@@ -180,15 +180,15 @@ TEST_P(CubeTest, ThreeFacesShowAndAxesReachTheirLength)
     const CubeCase c = GetParam();
     GX42_CHECKS(Seen, "coloured cube", ExoName(c.exo));
     const FrameRun f = RunFrames(ExoName(c.exo), {"3"}, 4);
-    ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
     const Image im = f[3];
     const Mat mv = FixedEye();
 
     // From (2, 2, -5) only the +X, +Y and -Z faces face the eye.
     const std::string eye = lab::At(lab::fixedEye);
-    EXPECT_EQ(Count(im, green, 60), 0) << Phrase("asks.hidden-faces", {{"colour", "@col.green"}, {"eye", eye}});
-    EXPECT_EQ(Count(im, blue, 60), 0) << Phrase("asks.hidden-faces", {{"colour", "@col.blue"}, {"eye", eye}});
-    EXPECT_EQ(Count(im, magenta, 60), 0) << Phrase("asks.hidden-faces", {{"colour", "@col.magenta"}, {"eye", eye}});
+    GX42_EXPECT_EQ(Count(im, green, 60), 0) << Phrase("asks.hidden-faces", {{"colour", "@col.green"}, {"eye", eye}});
+    GX42_EXPECT_EQ(Count(im, blue, 60), 0) << Phrase("asks.hidden-faces", {{"colour", "@col.blue"}, {"eye", eye}});
+    GX42_EXPECT_EQ(Count(im, magenta, 60), 0) << Phrase("asks.hidden-faces", {{"colour", "@col.magenta"}, {"eye", eye}});
     struct {
         Vec p;
         Rgb c;
@@ -198,11 +198,11 @@ TEST_P(CubeTest, ThreeFacesShowAndAxesReachTheirLength)
         {{-0.5, 1, 0.5}, cyan, "+Y"}, {{0.5, 0.5, -1}, yellow, "-Z"}, {{-0.5, 0.5, -1}, yellow, "-Z"},
     };
     for (const auto& p : points)
-        EXPECT_TRUE(ProbePixel(im, Project(mv, p.p), p.c, 10,
+        GX42_EXPECT_TRUE(ProbePixel(im, Project(mv, p.p), p.c, 10,
                                Phrase("point.cube-face", {{"face", p.face}, {"at", Where(p.p)}})));
     // The parts of the axes inside the cube are hidden by its faces.
     for (Vec v : {Vec{0.5, 0, 0}, Vec{0, 0.5, 0}, Vec{0, 0, 0.5}, Vec{0, 0, -0.5}, Vec{0, 0, 0}})
-        EXPECT_TRUE(ProbePixelOneOf(im, Project(mv, v), faceColours, 40,
+        GX42_EXPECT_TRUE(ProbePixelOneOf(im, Project(mv, v), faceColours, 40,
                                     Phrase("point.axis-hidden", {{"at", Where(v)}})));
     // The axes stick out and end at their length, white.
     // The +Z half-axis is the one whose end lies in the window, behind the cube from the
@@ -211,14 +211,14 @@ TEST_P(CubeTest, ThreeFacesShowAndAxesReachTheirLength)
     double last = 0;
     for (double t = 1.2; t < 12; t += 0.05) {
         const Pixel p = Project(mv, {0, 0, t});
-        ASSERT_TRUE(InWindow(p));
+        GX42_ASSERT_TRUE(InWindow(p));
         if (NearAround(im, p, 1, white, 10))
             last = t;
     }
     if (c.reach == 10) {
-        EXPECT_NEAR(last, 10, 0.3) << Phrase("asks.axes-10");
+        GX42_EXPECT_NEAR(last, 10, 0.3) << Phrase("asks.axes-10");
     } else {
-        EXPECT_EQ(last, 0) << Phrase("asks.axes-5");
+        GX42_EXPECT_EQ(last, 0) << Phrase("asks.axes-5");
     }
 }
 
@@ -259,11 +259,11 @@ TEST(Exo4, AnglesStartAtZeroAndGrowWithTheFrameCounter)
 {
     GX42_CHECKS(Drawn, "animation", "exo4");
     const FrameRun f = RunFrames("exo4", {}, 1801);
-    ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
     const auto zero = Select(Frame(f.trace, 0), "glRotated");
-    ASSERT_EQ(zero.size(), 6u) << Phrase("asks.six-turns");
+    GX42_ASSERT_EQ(zero.size(), 6u) << Phrase("asks.six-turns");
     for (const Call& c : zero)
-        EXPECT_EQ(c.Arg(0), 0.0) << Phrase("asks.turns-zero");
+        GX42_EXPECT_EQ(c.Arg(0), 0.0) << Phrase("asks.turns-zero");
     // Cube A, cube B, then cube C's orbit and its three tumbles.
     const double rates[6] = {lab::cubeARate, lab::cubeBRate, lab::orbitRate,
                              lab::tumbleRates[0], lab::tumbleRates[1], lab::tumbleRates[2]};
@@ -275,16 +275,16 @@ TEST(Exo4, AnglesStartAtZeroAndGrowWithTheFrameCounter)
     // Two frames tell a rate from a phase: a counter advanced before the frame is drawn turns
     // at the right rate, a frame ahead.
     const auto first = Select(Frame(f.trace, 1), "glRotated"), last = Select(Frame(f.trace, 1800), "glRotated");
-    ASSERT_EQ(first.size(), 6u) << Phrase("asks.six-turns");
-    ASSERT_EQ(last.size(), 6u) << Phrase("asks.six-turns");
+    GX42_ASSERT_EQ(first.size(), 6u) << Phrase("asks.six-turns");
+    GX42_ASSERT_EQ(last.size(), 6u) << Phrase("asks.six-turns");
     for (long n : {1L, 1800L}) {
         const auto& r = n == 1 ? first : last;
         for (int i = 0; i < 6; i++)
-            EXPECT_EQ(r[i].Arg(0), static_cast<double>(n) * rates[i])
+            GX42_EXPECT_EQ(r[i].Arg(0), static_cast<double>(n) * rates[i])
                 << SayTurn(turns[i].cube, turns[i].axis.c_str(), rates[i], first[i].Arg(0), last[i].Arg(0), n, r[i].Arg(0));
         const std::string axis = Phrase("asks.orbit-axis", {{"axis", lab::At(lab::orbitAxis)}});
-        EXPECT_EQ(r[2].args[1], Num(lab::orbitAxis.x)) << axis;
-        EXPECT_EQ(r[2].args[3], Num(lab::orbitAxis.z)) << axis;
+        GX42_EXPECT_EQ(r[2].args[1], Num(lab::orbitAxis.x)) << axis;
+        GX42_EXPECT_EQ(r[2].args[3], Num(lab::orbitAxis.z)) << axis;
     }
     // The two saves are matched by two restores: the stack is as deep at every swap.
     int depth = 0;
@@ -294,34 +294,34 @@ TEST(Exo4, AnglesStartAtZeroAndGrowWithTheFrameCounter)
         if (c.name == "glPopMatrix")
             depth--;
         if (c.name == "stack") {
-            ASSERT_EQ(c.args[0], "1") << Phrase("asks.stack", {{"frame", std::to_string(c.frame)}});
+            GX42_ASSERT_EQ(c.args[0], "1") << Phrase("asks.stack", {{"frame", std::to_string(c.frame)}});
         }
     }
-    EXPECT_EQ(depth, 0) << Phrase("asks.stack-end");
+    GX42_EXPECT_EQ(depth, 0) << Phrase("asks.stack-end");
 }
 
 TEST(Exo4, CubeBStaysInPlaceAndCubeCStaysOnItsCircle)
 {
     GX42_CHECKS(Seen, "animation", "exo4");
     const FrameRun f = RunFrames("exo4", {"0", "1800", "7200"}, 7201);
-    ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
     const Mat mv = FixedEye();
     const Pixel start = Project(mv, lab::cubeCStart);
     for (long n : {0L, 1800L, 7200L}) {
-        SCOPED_TRACE(Phrase("where.frame", {{"n", std::to_string(n)}}));
+        GX42_SCOPED_PLACE(Phrase("where.frame", {{"n", std::to_string(n)}}));
         const Image im = f[n];
-        EXPECT_TRUE(ProbePixelOneOf(im, Project(mv, lab::cubeB), faceColours, 40, Phrase("point.cube-b", {{"at", lab::At(lab::cubeB)}})));
+        GX42_EXPECT_TRUE(ProbePixelOneOf(im, Project(mv, lab::cubeB), faceColours, 40, Phrase("point.cube-b", {{"at", lab::At(lab::cubeB)}})));
         // Cube C's centre: (0, 1.5, 0) turned by n x 0.03 degrees about (-0.5, 0, 0.5).
         const Vec c = Apply(lab::CubeCAt(n), {0, 0, 0});
         const Pixel pc = Project(mv, c);
-        ASSERT_TRUE(InWindow(pc));
-        EXPECT_TRUE(ProbePixelOneOf(im, pc, faceColours, 40, Phrase("point.cube-c-circle")));
+        GX42_ASSERT_TRUE(InWindow(pc));
+        GX42_EXPECT_TRUE(ProbePixelOneOf(im, pc, faceColours, 40, Phrase("point.cube-c-circle")));
         if (n != 0) {
-            EXPECT_TRUE(ProbePixelNoneOf(im, start, faceColours, 40,
+            GX42_EXPECT_TRUE(ProbePixelNoneOf(im, start, faceColours, 40,
                                          Phrase("point.cube-c-start")));
         }
-        EXPECT_TRUE(ProbePixelOneOf(im, Project(mv, {0, 0, 0}), faceColours, 40, Phrase("point.cube-a")));
+        GX42_EXPECT_TRUE(ProbePixelOneOf(im, Project(mv, {0, 0, 0}), faceColours, 40, Phrase("point.cube-a")));
     }
     // On frame 0 nothing is turned: cube B shows its -Z face (yellow) square to the eye's side.
-    EXPECT_TRUE(ProbePixel(f[0], Project(mv, {2.1, 0.1, -0.25}), yellow, 10, Phrase("point.cube-b-unturned")));
+    GX42_EXPECT_TRUE(ProbePixel(f[0], Project(mv, {2.1, 0.1, -0.25}), yellow, 10, Phrase("point.cube-b-unturned")));
 }

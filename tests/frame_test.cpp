@@ -245,17 +245,17 @@ TEST_P(FrameTest, DrawMakesItsCallsInOrderThenAsksOnceForTheNext)
     const int exo = GetParam();
     GX42_CHECKS(Drawn, "frame, call by call", ExoName(exo));
     const FrameRun f = RunFrames(ExoName(exo), {}, 31);
-    ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
     const unsigned base = ListBase(f.trace);
     if (Has(exo, "lists")) {
-        ASSERT_NE(base, 0u) << Phrase("asks.gen-lists");
+        GX42_ASSERT_NE(base, 0u) << Phrase("asks.gen-lists");
     }
     const auto [first, last] = FaceNames(f.trace);
     // Frame 1 shows each rate as it is; frame 30 its product with the counter.
     for (long n : {1L, 30L})
-        EXPECT_TRUE(SameCalls(ExpectedDraw(exo, n, State{}, base, first, last), ObservedDraw(f.trace, n),
+        GX42_EXPECT_TRUE(SameCalls(ExpectedDraw(exo, n, State{}, base, first, last), ObservedDraw(f.trace, n),
                               Phrase("calls.frame", {{"n", std::to_string(n)}})));
-    EXPECT_TRUE(OneRequestAfterEachSwap(f.trace));
+    GX42_EXPECT_TRUE(OneRequestAfterEachSwap(f.trace));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, FrameTest, ::testing::ValuesIn(Exercises()),
@@ -282,10 +282,10 @@ TEST_P(InteractiveFrameTest, InputTakesItsPlaceInTheFrame)
     s.Grab(&n);
     std::vector<Call> t = s.Trace();
     const unsigned base = ListBase(t);
-    ASSERT_NE(base, 0u) << Phrase("asks.gen-lists");
+    GX42_ASSERT_NE(base, 0u) << Phrase("asks.gen-lists");
     const auto [first, last] = FaceNames(t);
     State e = lab::DoubleState(exo) ? AfterInput<double>() : AfterInput<float>();
-    EXPECT_TRUE(SameCalls(ExpectedDraw(exo, n, e, base, first, last), ObservedDraw(t, n),
+    GX42_EXPECT_TRUE(SameCalls(ExpectedDraw(exo, n, e, base, first, last), ObservedDraw(t, n),
                           Phrase("calls.frame-input", {{"n", std::to_string(n)}})));
     if (Has(exo, "light")) {
         s.Key("l");
@@ -294,10 +294,10 @@ TEST_P(InteractiveFrameTest, InputTakesItsPlaceInTheFrame)
         s.Grab(&n);
         t = s.Trace();
         e.light = false;
-        EXPECT_TRUE(SameCalls(ExpectedDraw(exo, n, e, base, first, last), ObservedDraw(t, n),
+        GX42_EXPECT_TRUE(SameCalls(ExpectedDraw(exo, n, e, base, first, last), ObservedDraw(t, n),
                               Phrase("calls.frame-unlit", {{"n", std::to_string(n)}})));
     }
-    EXPECT_TRUE(OneRequestAfterEachSwap(t));
+    GX42_EXPECT_TRUE(OneRequestAfterEachSwap(t));
 }
 
 INSTANTIATE_TEST_SUITE_P(InteractivePrograms, InteractiveFrameTest, ::testing::ValuesIn(Exercises("input")),

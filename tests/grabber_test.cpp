@@ -22,7 +22,7 @@ TEST(GrabberLog, LogsEachEntryPointOnceInOrderWithItsArguments)
     o.trace = true;
     o.exitAfter = 1;
     const Result r = RunProgram(GX42_GRABBER_CALLS, o, 30);
-    ASSERT_EQ(r.status, 0) << "the test program ended with status " << r.status << ": " << r.err;
+    GX42_ASSERT_EQ(r.status, 0) << "the test program ended with status " << r.status << ": " << r.err;
     const std::vector<Call> trace = ReadTrace(o.dir + "/trace.log");
     // The titles "begin" and "end", as the log writes them (hex bytes).
     const std::string begin = "glutSetWindowTitle 626567696e", end = "glutSetWindowTitle 656e64";
@@ -40,11 +40,11 @@ TEST(GrabberLog, LogsEachEntryPointOnceInOrderWithItsArguments)
             lines.push_back(line);
         inside = inside || line == begin;
     }
-    ASSERT_TRUE(ended) << "set-up: the log holds no \"" << begin << "\" then \"" << end << "\"";
+    GX42_ASSERT_TRUE(ended) << "set-up: the log holds no \"" << begin << "\" then \"" << end << "\"";
     std::vector<std::string> expected;
     for (const auto& c : grabbercalls::loggedCalls)
         expected.push_back(c.line);
-    EXPECT_TRUE(SameCalls(expected, lines, "the calls logged"));
+    GX42_EXPECT_TRUE(SameCalls(expected, lines, "the calls logged"));
 }
 
 // The grabber hides itself from the program it watches: from main, getenv finds neither
@@ -55,7 +55,7 @@ TEST(GrabberLog, LogsEachEntryPointOnceInOrderWithItsArguments)
 TEST(GrabberEnvironment, HiddenFromTheProgramWhichIsStillWatched)
 {
     for (const bool wrapped : {false, true}) {
-        SCOPED_TRACE(wrapped ? "under /usr/bin/env" : "started directly");
+        GX42_SCOPED_PLACE(wrapped ? "under /usr/bin/env" : "started directly");
         Options o;
         o.dir = MakeTempDir();
         o.frames = {"0"};
@@ -64,9 +64,9 @@ TEST(GrabberEnvironment, HiddenFromTheProgramWhichIsStillWatched)
         if (wrapped)
             o.wrapper = {"/usr/bin/env"};
         const Result r = RunProgram(GX42_GRABBER_ENVIRONMENT, o, 30);
-        ASSERT_EQ(r.status, 0) << "the test program ended with status " << r.status << ": " << r.err;
-        EXPECT_EQ(r.out, "getenv LD_PRELOAD: (none)\ngetenv GRAB_DIR: (none)\n");
-        EXPECT_TRUE(Exists(o.dir + "/frame-0.png")) << "the grabber saved no frame 0";
-        EXPECT_FALSE(Select(ReadTrace(o.dir + "/trace.log"), "swap").empty()) << "the grabber logged no swap";
+        GX42_ASSERT_EQ(r.status, 0) << "the test program ended with status " << r.status << ": " << r.err;
+        GX42_EXPECT_EQ(r.out, "getenv LD_PRELOAD: (none)\ngetenv GRAB_DIR: (none)\n");
+        GX42_EXPECT_TRUE(Exists(o.dir + "/frame-0.png")) << "the grabber saved no frame 0";
+        GX42_EXPECT_FALSE(Select(ReadTrace(o.dir + "/trace.log"), "swap").empty()) << "the grabber logged no swap";
     }
 }

@@ -47,20 +47,20 @@ TEST(TraceReader, ReadsOnlyTheLinesThatEnd)
         {"stack 1\nswap 0\nglClear 0x4100\nswap 1", {"stack@0", "swap@0", "glClear@1"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Names(ParseTrace(c.log)), c.calls) << "log: \"" << c.log << "\"";
+        GX42_EXPECT_EQ(Names(ParseTrace(c.log)), c.calls) << "log: \"" << c.log << "\"";
     }
     // A cut argument is not read as a shorter one.
     const std::vector<Call> cut = ParseTrace("glClear 0x4100\nglClear 0x41");
-    ASSERT_EQ(cut.size(), 1u);
-    EXPECT_EQ(cut[0].args, std::vector<std::string>{"0x4100"});
+    GX42_ASSERT_EQ(cut.size(), 1u);
+    GX42_EXPECT_EQ(cut[0].args, std::vector<std::string>{"0x4100"});
 }
 
 TEST(TraceReader, ReadsAFileCutInTheMiddleOfALine)
 {
     const std::string dir = MakeTempDir();
     WriteFile(dir + "/trace.log", "glutMainLoop\nswap 0\nglutPostRedisp");
-    EXPECT_EQ(Names(ReadTrace(dir + "/trace.log")), (std::vector<std::string>{"glutMainLoop@0", "swap@0"}));
-    EXPECT_TRUE(ReadTrace(dir + "/no-such.log").empty());
+    GX42_EXPECT_EQ(Names(ReadTrace(dir + "/trace.log")), (std::vector<std::string>{"glutMainLoop@0", "swap@0"}));
+    GX42_EXPECT_TRUE(ReadTrace(dir + "/no-such.log").empty());
 }
 
 // Only the saved frames are drawn whole by default: they must be the frames a run that draws
@@ -76,14 +76,14 @@ TEST(FrameGrabber, SavesTheFramesOfAFullDrawing)
         o->trace = true;
     }
     full.everyFrame = true;
-    ASSERT_EQ(RunProgram("exo9", full).status, 0);
-    ASSERT_EQ(RunProgram("exo9", saved).status, 0);
+    GX42_ASSERT_EQ(RunProgram("exo9", full).status, 0);
+    GX42_ASSERT_EQ(RunProgram("exo9", saved).status, 0);
     for (long n : {0, 1, 2, 700, 701}) {
         const Image a = LoadFrame(full.dir, n), b = LoadFrame(saved.dir, n);
-        ASSERT_EQ(a.w, lab::width) << "frame " << n;
-        EXPECT_TRUE(a.rgb == b.rgb) << "frame " << n << " differs from the one drawn with every frame";
+        GX42_ASSERT_EQ(a.w, lab::width) << "frame " << n;
+        GX42_EXPECT_TRUE(a.rgb == b.rgb) << "frame " << n << " differs from the one drawn with every frame";
     }
-    EXPECT_EQ(ReadFile(full.dir + "/trace.log"), ReadFile(saved.dir + "/trace.log"));
+    GX42_EXPECT_EQ(ReadFile(full.dir + "/trace.log"), ReadFile(saved.dir + "/trace.log"));
 }
 
 // A program's exercise is read from its name as a whole number, so that "exo12" is never
@@ -91,24 +91,24 @@ TEST(FrameGrabber, SavesTheFramesOfAFullDrawing)
 TEST(ExerciseList, NamesAndFeatures)
 {
     const std::vector<int> all = Exercises();
-    ASSERT_FALSE(all.empty());
-    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
-    EXPECT_EQ(ExerciseOf("exo1"), "exo1");
-    EXPECT_EQ(ExerciseOf("exo8_sanitized"), "exo8");
-    EXPECT_EQ(ExerciseOf("exo12"), "") << "exo12 is not exo1";
-    EXPECT_EQ(ExerciseOf("exo"), "");
-    EXPECT_EQ(ExerciseOf("foo"), "");
+    GX42_ASSERT_FALSE(all.empty());
+    GX42_EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    GX42_EXPECT_EQ(ExerciseOf("exo1"), "exo1");
+    GX42_EXPECT_EQ(ExerciseOf("exo8_sanitized"), "exo8");
+    GX42_EXPECT_EQ(ExerciseOf("exo12"), "") << "exo12 is not exo1";
+    GX42_EXPECT_EQ(ExerciseOf("exo"), "");
+    GX42_EXPECT_EQ(ExerciseOf("foo"), "");
     const std::vector<int> lit = Exercises("light");
-    ASSERT_FALSE(lit.empty());
-    EXPECT_TRUE(std::includes(all.begin(), all.end(), lit.begin(), lit.end()));
-    EXPECT_LT(lit.size(), all.size());
-    EXPECT_TRUE(Exercises("no-such-feature").empty());
+    GX42_ASSERT_FALSE(lit.empty());
+    GX42_EXPECT_TRUE(std::includes(all.begin(), all.end(), lit.begin(), lit.end()));
+    GX42_EXPECT_LT(lit.size(), all.size());
+    GX42_EXPECT_TRUE(Exercises("no-such-feature").empty());
     // Those without a feature are the others, in order.
     std::vector<int> both = ExercisesWithout("light");
     both.insert(both.end(), lit.begin(), lit.end());
     std::sort(both.begin(), both.end());
-    EXPECT_EQ(both, all);
-    EXPECT_EQ(ExercisesWithout("light").size(), all.size() - lit.size());
+    GX42_EXPECT_EQ(both, all);
+    GX42_EXPECT_EQ(ExercisesWithout("light").size(), all.size() - lit.size());
 }
 
 // ---- The table of messages ---------------------------------------------------------------
@@ -119,20 +119,20 @@ TEST(ExerciseList, NamesAndFeatures)
 TEST(Messages, EachEntryHasBothLanguagesWithTheSameMarks)
 {
     const std::vector<std::string> languages = messages::Languages();
-    ASSERT_GE(languages.size(), 2u);
-    EXPECT_EQ(languages[0], "en");
-    EXPECT_NE(std::find(languages.begin(), languages.end(), "fr"), languages.end());
+    GX42_ASSERT_GE(languages.size(), 2u);
+    GX42_EXPECT_EQ(languages[0], "en");
+    GX42_EXPECT_NE(std::find(languages.begin(), languages.end(), "fr"), languages.end());
     for (const std::string& id : messages::Ids()) {
         const std::vector<std::string> marks = messages::Marks(id, messages::Lang::En);
         for (const std::string& code : languages) {
             const messages::Lang lang = messages::Parse(code);
-            EXPECT_EQ(marks, messages::Marks(id, lang)) << id << " (" << code << ")";
+            GX42_EXPECT_EQ(marks, messages::Marks(id, lang)) << id << " (" << code << ")";
             if (id != "cmp.eq" && marks.empty()) {
-                EXPECT_FALSE(messages::Word(id, lang).empty()) << id << " (" << code << ")";
+                GX42_EXPECT_FALSE(messages::Word(id, lang).empty()) << id << " (" << code << ")";
             }
         }
         const std::string fr = messages::Word(id, messages::Lang::Fr);
-        EXPECT_TRUE(EnglishWords(fr).empty()) << id << ": " << fr;
+        GX42_EXPECT_TRUE(EnglishWords(fr).empty()) << id << ": " << fr;
     }
 }
 
@@ -151,26 +151,26 @@ TEST(Messages, TheTableIsTheCatalogue)
     for (const std::string& path : paths) {
         po::File file;
         std::string error;
-        ASSERT_TRUE(po::Read(path, file, error)) << error;
+        GX42_ASSERT_TRUE(po::Read(path, file, error)) << error;
         languages.push_back(file.language);
         const bool english = languages.size() == 1;
         const messages::Lang lang = messages::Parse(file.language);
         for (const po::Entry& e : file.entries) {
             if (english)
                 ids.push_back(e.context);
-            EXPECT_EQ(messages::Template(e.context, lang), english ? e.id : e.str) << path << ":" << e.line;
+            GX42_EXPECT_EQ(messages::Template(e.context, lang), english ? e.id : e.str) << path << ":" << e.line;
         }
     }
-    EXPECT_EQ(messages::Ids(), ids);
-    EXPECT_EQ(messages::Languages(), languages);
-    EXPECT_GT(ids.size(), 400u);
+    GX42_EXPECT_EQ(messages::Ids(), ids);
+    GX42_EXPECT_EQ(messages::Languages(), languages);
+    GX42_EXPECT_GT(ids.size(), 400u);
 }
 
 // Each behaviour a test may check has its name in both languages.
 TEST(Messages, EachBehaviourIsNamedInBothLanguages)
 {
     for (const std::string b : behaviours::all)
-        EXPECT_TRUE(messages::Known("behaviour." + b)) << b;
+        GX42_EXPECT_TRUE(messages::Known("behaviour." + b)) << b;
 }
 
 // The ids the tests and the harness say their failures and name their points with (Say,
@@ -187,10 +187,10 @@ TEST(Messages, EveryIdTheTestsUseIsInTheTable)
         const std::string text = ReadFile(f.path().string());
         for (std::sregex_iterator m(text.begin(), text.end(), quoted), end; m != end; ++m) {
             ids++;
-            EXPECT_TRUE(messages::Known((*m)[1])) << f.path().filename().string() << ": " << (*m)[1];
+            GX42_EXPECT_TRUE(messages::Known((*m)[1])) << f.path().filename().string() << ": " << (*m)[1];
         }
     }
-    EXPECT_GT(ids, 200) << "the ids were not found in " << GX42_TESTS_DIR;
+    GX42_EXPECT_GT(ids, 200) << "the ids were not found in " << GX42_TESTS_DIR;
 }
 
 // A phrase is said in the reader's language wherever it is a value, nested ones too.
@@ -201,60 +201,60 @@ TEST(Messages, PhrasesAreSaidInTheReadersLanguage)
                                                          {"shown", "1"}, {"inner", "2"}});
     const messages::Values v = {{"what", cube}, {"x", "230"}, {"y", "218"}, {"frame", "3"},
                                 {"expected", "(255, 0, 0)"}, {"observed", "(255, 153, 0)"}};
-    EXPECT_EQ(messages::Say("probe", v, messages::Lang::En),
+    GX42_EXPECT_EQ(messages::Say("probe", v, messages::Lang::En),
               "Cube's +X face at (1, 0.5, -0.5): at pixel (230, 218) of frame 3, the lab asks for (255, 0, 0); the program "
               "shows (255, 153, 0).");
-    EXPECT_EQ(messages::Say("probe", v, messages::Lang::Fr),
+    GX42_EXPECT_EQ(messages::Say("probe", v, messages::Lang::Fr),
               "Face +X du cube en (1, 0.5, -0.5) : au pixel (230, 218) de l'image 3, le TP demande (255, 0, 0) ; le "
               "programme montre (255, 153, 0).");
-    EXPECT_EQ(messages::Text(fill, messages::Lang::Fr), "image 3 : le cube B remplit son contour (1 pixels sur 2 \xC3\xA0 l'int\xC3\xA9rieur se voient)");
-    EXPECT_EQ(messages::PhraseId(fill), "point.cube-fills");
+    GX42_EXPECT_EQ(messages::Text(fill, messages::Lang::Fr), "image 3 : le cube B remplit son contour (1 pixels sur 2 \xC3\xA0 l'int\xC3\xA9rieur se voient)");
+    GX42_EXPECT_EQ(messages::PhraseId(fill), "point.cube-fills");
     // What a program printed keeps its bytes, Latin-1 made readable, beside a phrase.
-    EXPECT_EQ(messages::Text("\xE0 " + Phrase("where.frame", {{"n", "1"}}), messages::Lang::Fr, true), "\xC3\xA0 image 1");
+    GX42_EXPECT_EQ(messages::Text("\xE0 " + Phrase("where.frame", {{"n", "1"}}), messages::Lang::Fr, true), "\xC3\xA0 image 1");
     // What a program printed is never taken for the table's words.
-    EXPECT_EQ(messages::Say("printed.err", {{"n", "9"}, {"text_bytes", "{{cube.b}}"}}, messages::Lang::Fr),
+    GX42_EXPECT_EQ(messages::Say("printed.err", {{"n", "9"}, {"text_bytes", "{{cube.b}}"}}, messages::Lang::Fr),
               "il a affich\xC3\xA9 sur la sortie d'erreur (9 octets) : \"{{cube.b}}\".");
-    EXPECT_EQ(messages::Say("run.crash", {{"program", "exo3"}, {"signal", "SIGSEGV"},
+    GX42_EXPECT_EQ(messages::Say("run.crash", {{"program", "exo3"}, {"signal", "SIGSEGV"},
                                           {"printed_said", messages::Say("printed.err", {{"n", "9"}, {"text_bytes", "{{cube.b}}"}}, messages::Lang::En)}},
                             messages::Lang::En),
               "exo3 crashed (SIGSEGV); it printed on standard error (9 bytes): \"{{cube.b}}\".");
     // An unknown phrase is left as it is.
-    EXPECT_EQ(messages::Text("{{no.such|a=1}}", messages::Lang::Fr), "{{no.such|a=1}}");
+    GX42_EXPECT_EQ(messages::Text("{{no.such|a=1}}", messages::Lang::Fr), "{{no.such|a=1}}");
 }
 
 // Numbers are said in the digits that tell them apart, each as the program passed it, and in
 // French with a decimal comma: never "asks for 0.3, gives 0.3".
 TEST(Messages, NumbersAreSaidApart)
 {
-    EXPECT_EQ(text::Shortest(0.3 * 3), "0.8999999999999999");
-    EXPECT_EQ(text::Shortest(0.9), "0.9");
-    EXPECT_EQ(text::ShortestFloat(0.9f), "0.9");
-    EXPECT_EQ(text::Apart(static_cast<float>(4.7), 4.7), std::make_pair(std::string("4.6999998"), std::string("4.7")));
-    EXPECT_EQ(text::Apart(5.3, 4.7), std::make_pair(std::string("5.3"), std::string("4.7")));
-    EXPECT_EQ(PlacesApart({0, 0, static_cast<float>(4.7)}, {0, 0, 4.7}),
+    GX42_EXPECT_EQ(text::Shortest(0.3 * 3), "0.8999999999999999");
+    GX42_EXPECT_EQ(text::Shortest(0.9), "0.9");
+    GX42_EXPECT_EQ(text::ShortestFloat(0.9f), "0.9");
+    GX42_EXPECT_EQ(text::Apart(static_cast<float>(4.7), 4.7), std::make_pair(std::string("4.6999998"), std::string("4.7")));
+    GX42_EXPECT_EQ(text::Apart(5.3, 4.7), std::make_pair(std::string("5.3"), std::string("4.7")));
+    GX42_EXPECT_EQ(PlacesApart({0, 0, static_cast<float>(4.7)}, {0, 0, 4.7}),
               std::make_pair(std::string("(0, 0, 4.6999998)"), std::string("(0, 0, 4.7)")));
-    EXPECT_EQ(TypeFault(static_cast<float>(0.3), 0.3), "@type.float");
-    EXPECT_EQ(TypeFault(0.3, static_cast<float>(0.3)), "@type.double");
-    EXPECT_EQ(TypeFault(0.5, 0.3), "");
+    GX42_EXPECT_EQ(TypeFault(static_cast<float>(0.3), 0.3), "@type.float");
+    GX42_EXPECT_EQ(TypeFault(0.3, static_cast<float>(0.3)), "@type.double");
+    GX42_EXPECT_EQ(TypeFault(0.5, 0.3), "");
     const ::testing::AssertionResult same = SameNumber("e.px", "lab", static_cast<float>(0.3), 0.3);
-    EXPECT_FALSE(same);
-    EXPECT_NE(std::string(same.message()).find("Which is: 0.30000001\n  lab\n    Which is: 0.3\n"), std::string::npos)
+    GX42_EXPECT_FALSE(same);
+    GX42_EXPECT_NE(std::string(same.message()).find("Which is: 0.30000001\n  lab\n    Which is: 0.3\n"), std::string::npos)
         << same.message();
-    EXPECT_NE(std::string(same.message()).find("{{type.float.then}}"), std::string::npos) << same.message();
+    GX42_EXPECT_NE(std::string(same.message()).find("{{type.float.then}}"), std::string::npos) << same.message();
     const messages::Values eye = {{"key", "`z`"}, {"lab", "(0, 0, 4.7)"}, {"prog", "(0, 0, 4.6999998)"}, {"type", "@type.float"}};
-    EXPECT_EQ(messages::Say("key.eye", eye, messages::Lang::En),
+    GX42_EXPECT_EQ(messages::Say("key.eye", eye, messages::Lang::En),
               "After one press of the `z` key, the eye should be at (0, 0, 4.7); the program put it at (0, 0, 4.6999998). "
               "The program holds it in a float, where the lab asks for a double.");
     const messages::Values turn = {{"cube", "@cube.a"}, {"axis", "Y"}, {"lab", "0.05"}, {"frame", "1"}, {"got", "0.1"},
                                    {"want", "0.05"}, {"by", Phrase("frames.one")}, {"dir", "@dir.ahead"}};
-    EXPECT_EQ(messages::Say("rate.phase", turn, messages::Lang::Fr),
+    GX42_EXPECT_EQ(messages::Say("rate.phase", turn, messages::Lang::Fr),
               "Le cube A tourne de 0,05\xC2\xB0 par image autour de Y, \xC3\xA0 partir de 0\xC2\xB0 \xC3\xA0 l'image 0 ; le "
               "programme le tourne \xC3\xA0 cette vitesse, mais avec une image d'avance : \xC3\xA0 l'image 1 il a tourn\xC3\xA9 "
               "de 0,1\xC2\xB0 au lieu de 0,05\xC2\xB0.");
-    EXPECT_EQ(messages::Number("-0.25", messages::Lang::Fr), "-0,25");
-    EXPECT_EQ(messages::Number("0.25", messages::Lang::En), "0.25");
-    EXPECT_EQ(messages::Number("(0, 0.5)", messages::Lang::Fr), "(0, 0.5)");
-    EXPECT_EQ(messages::Number("1e-08", messages::Lang::Fr), "1e-08");
+    GX42_EXPECT_EQ(messages::Number("-0.25", messages::Lang::Fr), "-0,25");
+    GX42_EXPECT_EQ(messages::Number("0.25", messages::Lang::En), "0.25");
+    GX42_EXPECT_EQ(messages::Number("(0, 0.5)", messages::Lang::Fr), "(0, 0.5)");
+    GX42_EXPECT_EQ(messages::Number("1e-08", messages::Lang::Fr), "1e-08");
     // Places keep their points: their commas part the coordinates.
-    EXPECT_EQ(messages::Say("key.eye", eye, messages::Lang::Fr).find("4,7"), std::string::npos);
+    GX42_EXPECT_EQ(messages::Say("key.eye", eye, messages::Lang::Fr).find("4,7"), std::string::npos);
 }

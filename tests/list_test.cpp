@@ -27,19 +27,19 @@ TEST_P(ListTest, ListsAreCompiledOnceIntoBaseAndBasePlusOne)
     const ListCase c = GetParam();
     GX42_CHECKS(Drawn, "display lists", ExoName(c.exo));
     const FrameRun f = RunFrames(ExoName(c.exo), {}, 3);
-    ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
     const auto gen = Select(f.trace, "glGenLists");
-    ASSERT_EQ(gen.size(), 1u) << Phrase("asks.gen-two");
-    EXPECT_EQ(gen[0].args[0], "2") << Phrase("asks.gen-two");
+    GX42_ASSERT_EQ(gen.size(), 1u) << Phrase("asks.gen-two");
+    GX42_EXPECT_EQ(gen[0].args[0], "2") << Phrase("asks.gen-two");
     const unsigned base = std::stoul(gen[0].args[1]);
     const auto compiled = Select(f.trace, "glNewList");
-    ASSERT_EQ(compiled.size(), 2u) << Phrase("asks.new-lists");
-    EXPECT_EQ(compiled[0].args[0], std::to_string(base)) << Phrase("asks.new-lists");
-    EXPECT_EQ(compiled[1].args[0], std::to_string(base + 1)) << Phrase("asks.new-lists");
+    GX42_ASSERT_EQ(compiled.size(), 2u) << Phrase("asks.new-lists");
+    GX42_EXPECT_EQ(compiled[0].args[0], std::to_string(base)) << Phrase("asks.new-lists");
+    GX42_EXPECT_EQ(compiled[1].args[0], std::to_string(base + 1)) << Phrase("asks.new-lists");
     // GL_COMPILE (0x1300): a list built in GL_COMPILE_AND_EXECUTE also draws once, at start-up,
     // into a frame that the first clear wipes, so no frame shows it.
     for (const Call& call : compiled)
-        EXPECT_EQ(call.args[1], Enum("GL_COMPILE")) << Phrase("asks.list-compile-only", {{"list", call.args[0]}});
+        GX42_EXPECT_EQ(call.args[1], Enum("GL_COMPILE")) << Phrase("asks.list-compile-only", {{"list", call.args[0]}});
     const unsigned cube = c.cubeFirst ? base : base + 1, axes = c.cubeFirst ? base + 1 : base;
 
     // Each list whole, call by call: the axes, white, from -5 to 5 on X, Y and Z (half the
@@ -65,7 +65,7 @@ TEST_P(ListTest, ListsAreCompiledOnceIntoBaseAndBasePlusOne)
                 line += " " + a;
         cubeCalls.push_back(line);
     }
-    EXPECT_TRUE(SameCalls({"glBegin " + Enum("GL_LINES"), "glColor3d 1 1 1", "glVertex3f -5 0 0", "glVertex3f 5 0 0",
+    GX42_EXPECT_TRUE(SameCalls({"glBegin " + Enum("GL_LINES"), "glColor3d 1 1 1", "glVertex3f -5 0 0", "glVertex3f 5 0 0",
                            "glVertex3f 0 -5 0", "glVertex3f 0 5 0", "glVertex3f 0 0 -5", "glVertex3f 0 0 5", "glEnd"},
                           axisCalls, Phrase("calls.axis-list")));
     const char* colours[6] = {"1 0 0", "0 1 0", "0 0 1", "1 1 0", "0 1 1", "1 0 1"};
@@ -90,11 +90,11 @@ TEST_P(ListTest, ListsAreCompiledOnceIntoBaseAndBasePlusOne)
     }
     if (!c.perFace)
         expected.push_back("glEnd");
-    EXPECT_TRUE(SameCalls(expected, cubeCalls, Phrase("calls.cube-list")));
+    GX42_EXPECT_TRUE(SameCalls(expected, cubeCalls, Phrase("calls.cube-list")));
 
     // Every frame calls exactly these two lists.
     for (const Call& call : Select(Frame(f.trace, 1), "glCallList"))
-        EXPECT_TRUE(call.args[0] == std::to_string(base) || call.args[0] == std::to_string(base + 1))
+        GX42_EXPECT_TRUE(call.args[0] == std::to_string(base) || call.args[0] == std::to_string(base + 1))
             << Phrase("asks.call-lists");
 }
 
@@ -118,17 +118,17 @@ TEST_P(ListBaseTest, SameFramesWhateverBaseGlGenListsReturns)
     GX42_CHECKS(Drawn, "display lists", name);
     const FrameRun plain = RunFrames(name, {"0", "40"}, 41);
     const FrameRun shifted = RunFrames(name, {"0", "40"}, 41, 7);
-    ASSERT_EQ(plain.result.status, 0) << Phrase("asks.ends-0");
-    ASSERT_EQ(shifted.result.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(plain.result.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(shifted.result.status, 0) << Phrase("asks.ends-0");
     const auto plainGen = Select(plain.trace, "glGenLists"), shiftedGen = Select(shifted.trace, "glGenLists");
-    ASSERT_FALSE(plainGen.empty()) << Phrase("asks.gen-lists");
-    ASSERT_FALSE(shiftedGen.empty()) << Phrase("asks.gen-lists");
-    EXPECT_EQ(plainGen[0].args[1], "1") << Phrase("asks.base", {{"base", "1"}});
-    EXPECT_EQ(shiftedGen[0].args[1], "8") << Phrase("asks.base", {{"base", "8"}});
+    GX42_ASSERT_FALSE(plainGen.empty()) << Phrase("asks.gen-lists");
+    GX42_ASSERT_FALSE(shiftedGen.empty()) << Phrase("asks.gen-lists");
+    GX42_EXPECT_EQ(plainGen[0].args[1], "1") << Phrase("asks.base", {{"base", "1"}});
+    GX42_EXPECT_EQ(shiftedGen[0].args[1], "8") << Phrase("asks.base", {{"base", "8"}});
     for (long n : {0L, 40L}) {
         const Image a = plain[n], b = shifted[n];
-        EXPECT_EQ(a.rgb, b.rgb) << Phrase("asks.same-frames", {{"frame", std::to_string(n)}});
-        EXPECT_GT(CountOther(a, {{black, 0}}), 1000) << Phrase("asks.not-empty", {{"frame", std::to_string(n)}});
+        GX42_EXPECT_EQ(a.rgb, b.rgb) << Phrase("asks.same-frames", {{"frame", std::to_string(n)}});
+        GX42_EXPECT_GT(CountOther(a, {{black, 0}}), 1000) << Phrase("asks.not-empty", {{"frame", std::to_string(n)}});
     }
 }
 

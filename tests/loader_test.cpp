@@ -71,10 +71,10 @@ std::function<void(const std::string&)> Patch(size_t offset, unsigned char byte,
 void Sparse(const std::string& f, off_t size, const std::vector<std::pair<off_t, std::string>>& parts)
 {
     const int fd = open(f.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << f;
+    GX42_ASSERT_GE(fd, 0) << f;
     for (const auto& [at, bytes] : parts)
-        ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
-    ASSERT_EQ(ftruncate(fd, size), 0);
+        GX42_ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+    GX42_ASSERT_EQ(ftruncate(fd, size), 0);
     close(fd);
 }
 
@@ -331,50 +331,50 @@ TEST_P(LoaderTest, MessageStreamAndStatus)
     // One line of figures, which scripts/storm gathers for docs/robustness.md.
     std::cout << "loader figures: " << c.name << " | " << program << " | " << r.status << " | " << r.seconds
               << " | " << r.peakKiB << std::endl;
-    EXPECT_LT(r.seconds, longestSeconds) << Phrase("asks.in-time", {{"s", Num(longestSeconds)}});
-    EXPECT_LT(r.peakKiB, largestKiB) << Phrase("asks.in-memory", {{"mib", std::to_string(largestKiB / 1024)}});
+    GX42_EXPECT_LT(r.seconds, longestSeconds) << Phrase("asks.in-time", {{"s", Num(longestSeconds)}});
+    GX42_EXPECT_LT(r.peakKiB, largestKiB) << Phrase("asks.in-memory", {{"mib", std::to_string(largestKiB / 1024)}});
     if (c.afterOpen) {
         // The file did change under the program.
         const std::string a = c.afterOpen;
         if (a == "unlink") {
-            EXPECT_FALSE(Exists(file)) << Phrase("asks.file-changed");
+            GX42_EXPECT_FALSE(Exists(file)) << Phrase("asks.file-changed");
         } else if (a.rfind("replace:", 0) == 0) {
-            EXPECT_FALSE(Exists(o.dir + "/" + a.substr(8))) << Phrase("asks.file-changed");
-            EXPECT_NE(ReadFile(file), opened) << Phrase("asks.file-changed");
+            GX42_EXPECT_FALSE(Exists(o.dir + "/" + a.substr(8))) << Phrase("asks.file-changed");
+            GX42_EXPECT_NE(ReadFile(file), opened) << Phrase("asks.file-changed");
         } else {
-            EXPECT_EQ(ReadFile(file), opened.substr(0, std::stoul(a.substr(9)))) << Phrase("asks.file-changed");
+            GX42_EXPECT_EQ(ReadFile(file), opened.substr(0, std::stoul(a.substr(9)))) << Phrase("asks.file-changed");
         }
     }
 
-    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << Phrase("asks.no-sanitizer");
-    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << Phrase("asks.no-sanitizer");
+    GX42_EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << Phrase("asks.no-sanitizer");
+    GX42_EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << Phrase("asks.no-sanitizer");
     switch (c.outcome) {
     case CannotOpen:
-        EXPECT_EQ(r.status, 1) << ExitDiffers(program, Situation(c), 1, cannotOpen + "texture.jpg", r);
-        EXPECT_EQ(r.out, help) << Phrase("asks.stdout-help");
-        EXPECT_EQ(r.err, cannotOpen + "texture.jpg\n") << Phrase("asks.stderr-message");
+        GX42_EXPECT_EQ(r.status, 1) << ExitDiffers(program, Situation(c), 1, cannotOpen + "texture.jpg", r);
+        GX42_EXPECT_EQ(r.out, help) << Phrase("asks.stdout-help");
+        GX42_EXPECT_EQ(r.err, cannotOpen + "texture.jpg\n") << Phrase("asks.stderr-message");
         break;
     case WrongSize:
     case WrongType:
-        EXPECT_EQ(r.status, 1) << ExitDiffers(program, Situation(c), 1, c.outcome == WrongSize ? wrongSize : wrongType, r);
-        EXPECT_EQ(r.out, help + (c.outcome == WrongSize ? wrongSize : wrongType)) << Phrase("asks.stdout-message");
-        EXPECT_EQ(r.err, "") << Phrase("asks.no-error");
+        GX42_EXPECT_EQ(r.status, 1) << ExitDiffers(program, Situation(c), 1, c.outcome == WrongSize ? wrongSize : wrongType, r);
+        GX42_EXPECT_EQ(r.out, help + (c.outcome == WrongSize ? wrongSize : wrongType)) << Phrase("asks.stdout-message");
+        GX42_EXPECT_EQ(r.err, "") << Phrase("asks.no-error");
         break;
     case Libjpeg:
-        EXPECT_EQ(r.status, 1) << ExitDiffers(program, Situation(c), 1, c.message, r);
-        EXPECT_EQ(r.out, help) << Phrase("asks.stdout-help");
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << Phrase("asks.message-on", {{"message", c.message}});
-        EXPECT_EQ(r.err.find("Erreur"), std::string::npos) << Phrase("asks.libjpeg-only");
-        ASSERT_FALSE(r.err.empty()) << Phrase("asks.libjpeg-said");
-        EXPECT_EQ(r.err.back(), '\n') << Phrase("asks.libjpeg-said");
+        GX42_EXPECT_EQ(r.status, 1) << ExitDiffers(program, Situation(c), 1, c.message, r);
+        GX42_EXPECT_EQ(r.out, help) << Phrase("asks.stdout-help");
+        GX42_EXPECT_NE(r.err.find(c.message), std::string::npos) << Phrase("asks.message-on", {{"message", c.message}});
+        GX42_EXPECT_EQ(r.err.find("Erreur"), std::string::npos) << Phrase("asks.libjpeg-only");
+        GX42_ASSERT_FALSE(r.err.empty()) << Phrase("asks.libjpeg-said");
+        GX42_EXPECT_EQ(r.err.back(), '\n') << Phrase("asks.libjpeg-said");
         break;
     case Loads: {
-        ASSERT_EQ(r.status, 0) << ExitDiffers(program, Situation(c), 0, "", r);
-        EXPECT_EQ(r.out, help) << Phrase("asks.stdout-help");
+        GX42_ASSERT_EQ(r.status, 0) << ExitDiffers(program, Situation(c), 0, "", r);
+        GX42_EXPECT_EQ(r.out, help) << Phrase("asks.stdout-help");
         if (*c.message)
-            EXPECT_NE(r.err.find(c.message), std::string::npos) << Phrase("asks.message-on", {{"message", c.message}});
+            GX42_EXPECT_NE(r.err.find(c.message), std::string::npos) << Phrase("asks.message-on", {{"message", c.message}});
         else
-            EXPECT_EQ(r.err, "") << Phrase("asks.no-error");
+            GX42_EXPECT_EQ(r.err, "") << Phrase("asks.no-error");
         break;
     }
     }
@@ -408,18 +408,18 @@ TEST_P(UploadTest, WhatLoadsIsWhatLibjpegDecodes)
     const std::string opened = AfterOpen(c, file, o);
     const Result r = RunProgram("exo8", o, 60);
     if (c.outcome != Loads) {
-        EXPECT_FALSE(Exists(o.dir + "/texture-0.raw")) << Phrase("asks.no-upload");
+        GX42_EXPECT_FALSE(Exists(o.dir + "/texture-0.raw")) << Phrase("asks.no-upload");
         return;
     }
-    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     // The upload holds what an independent decode of the same file gives, row 0 first.
     const Decoded d = DecodeJpeg(WhatWasRead(c, file, opened));
-    ASSERT_EQ(d.w, 256);
-    ASSERT_EQ(d.components, 3);
+    GX42_ASSERT_EQ(d.w, 256);
+    GX42_ASSERT_EQ(d.components, 3);
     const std::string uploaded = ReadFile(o.dir + "/texture-0.raw");
-    ASSERT_EQ(uploaded.size(), 196608u) << Phrase("asks.decoded");
-    ASSERT_EQ(d.pixels.size(), 196608u) << "set-up: libjpeg's decode must be 256 x 256 x 3";
-    EXPECT_TRUE(std::equal(uploaded.begin(), uploaded.end(), d.pixels.begin(),
+    GX42_ASSERT_EQ(uploaded.size(), 196608u) << Phrase("asks.decoded");
+    GX42_ASSERT_EQ(d.pixels.size(), 196608u) << "set-up: libjpeg's decode must be 256 x 256 x 3";
+    GX42_EXPECT_TRUE(std::equal(uploaded.begin(), uploaded.end(), d.pixels.begin(),
                            [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }))
         << PictureDiffers("exo8", "texture.jpg", 0, d.pixels, uploaded);
 }
@@ -450,9 +450,9 @@ TEST_P(UnreadableTest, FileCannotBeOpened)
     WriteFile(file, MakeJpeg(Jpeg{}));
     chmod(file.c_str(), 0);
     const Result r = RunProgram(program, o);
-    EXPECT_EQ(r.status, 1) << ExitDiffers(program, Phrase("situation.unreadable"), 1, cannotOpen + "texture.jpg", r);
-    EXPECT_EQ(r.err, cannotOpen + "texture.jpg\n") << Phrase("asks.stderr-message");
-    EXPECT_EQ(r.out, HelpText(8)) << Phrase("asks.stdout-help");
+    GX42_EXPECT_EQ(r.status, 1) << ExitDiffers(program, Phrase("situation.unreadable"), 1, cannotOpen + "texture.jpg", r);
+    GX42_EXPECT_EQ(r.err, cannotOpen + "texture.jpg\n") << Phrase("asks.stderr-message");
+    GX42_EXPECT_EQ(r.out, HelpText(8)) << Phrase("asks.stdout-help");
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, UnreadableTest, ::testing::Values("exo8", "exo8_sanitized"), ProgramName);
@@ -490,19 +490,19 @@ TEST_P(BadFaceTest, ExoNineStopsAtTheFirstBadFace)
     GX42_CHECKS(Seen, "JPEG loader", program);
     for (const BadFace& c : badFaces) {
         const std::string face = "face" + std::to_string(c.face) + ".jpg";
-        SCOPED_TRACE(Phrase("where.situation", {{"situation", Phrase(c.missing ? "situation.missing" : "situation.narrow", {{"file", face}})}}));
+        GX42_SCOPED_PLACE(Phrase("where.situation", {{"situation", Phrase(c.missing ? "situation.missing" : "situation.narrow", {{"file", face}})}}));
         Options o;
         const Result r = RunWithBadFace(program, c, o);
-        EXPECT_EQ(r.status, 1) << ExitDiffers(program, Phrase(c.missing ? "situation.missing" : "situation.narrow", {{"file", face}}), 1,
+        GX42_EXPECT_EQ(r.status, 1) << ExitDiffers(program, Phrase(c.missing ? "situation.missing" : "situation.narrow", {{"file", face}}), 1,
                                               c.missing ? cannotOpen + face : wrongSize, r);
         if (c.missing) {
-            EXPECT_EQ(r.err, cannotOpen + "face4.jpg\n") << Phrase("asks.stderr-message");
-            EXPECT_EQ(r.out, HelpText(9)) << Phrase("asks.stdout-help");
+            GX42_EXPECT_EQ(r.err, cannotOpen + "face4.jpg\n") << Phrase("asks.stderr-message");
+            GX42_EXPECT_EQ(r.out, HelpText(9)) << Phrase("asks.stdout-help");
         } else {
-            EXPECT_EQ(r.out, HelpText(9) + wrongSize) << Phrase("asks.size-names-no-file");
-            EXPECT_EQ(r.err, "") << Phrase("asks.no-error");
+            GX42_EXPECT_EQ(r.out, HelpText(9) + wrongSize) << Phrase("asks.size-names-no-file");
+            GX42_EXPECT_EQ(r.err, "") << Phrase("asks.no-error");
         }
-        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << Phrase("asks.no-sanitizer");
+        GX42_EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << Phrase("asks.no-sanitizer");
     }
 }
 
@@ -512,13 +512,13 @@ TEST(Loader, ExoNineUploadsTheFacesBeforeTheBadOne)
 {
     GX42_CHECKS(Drawn, "JPEG loader", "exo9");
     for (const BadFace& c : badFaces) {
-        SCOPED_TRACE(Phrase("where.situation", {{"situation", Phrase(c.missing ? "situation.missing" : "situation.narrow",
+        GX42_SCOPED_PLACE(Phrase("where.situation", {{"situation", Phrase(c.missing ? "situation.missing" : "situation.narrow",
                                                                       {{"file", "face" + std::to_string(c.face) + ".jpg"}})}}));
         Options o;
         RunWithBadFace("exo9", c, o);
         // The faces before the bad one were read and uploaded, one by one.
         for (int k = 0; k < 6; k++)
-            EXPECT_EQ(Exists(o.dir + "/texture-" + std::to_string(k) + ".raw"), k < c.face - 1)
+            GX42_EXPECT_EQ(Exists(o.dir + "/texture-" + std::to_string(k) + ".raw"), k < c.face - 1)
                 << Phrase("asks.faces-before", {{"face", std::to_string(k + 1)}});
     }
 }
@@ -538,11 +538,11 @@ TEST(Loader, ExoNineUploadsWhatLibjpegDecodes)
     const std::string bytes = MakeJpeg(j);
     for (int k = 1; k <= 6; k++)
         WriteFile(o.dir + "/face" + std::to_string(k) + ".jpg", bytes);
-    ASSERT_EQ(RunProgram("exo9", o).status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(RunProgram("exo9", o).status, 0) << Phrase("asks.ends-0");
     const Decoded d = DecodeJpeg(bytes);
-    ASSERT_EQ(d.pixels.size(), 196608u) << "set-up: libjpeg's decode must be 256 x 256 x 3";
+    GX42_ASSERT_EQ(d.pixels.size(), 196608u) << "set-up: libjpeg's decode must be 256 x 256 x 3";
     const std::string one(d.pixels.begin(), d.pixels.end());
     for (int k = 0; k < 6; k++)
-        EXPECT_TRUE(ReadFile(o.dir + "/texture-" + std::to_string(k) + ".raw") == one)
+        GX42_EXPECT_TRUE(ReadFile(o.dir + "/texture-" + std::to_string(k) + ".raw") == one)
             << Phrase("asks.face-decoded", {{"face", std::to_string(k + 1)}});
 }

@@ -29,7 +29,7 @@ TEST(AsSigned, ReadsTheCounterBitsAsTwosComplement)
         {0xFFFFFFFFu, -1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AsSigned(c.n), c.expected) << c.n;
+        GX42_EXPECT_EQ(AsSigned(c.n), c.expected) << c.n;
 }
 
 TEST(AsSigned, UnsignedCounterWrapsToZero)
@@ -37,8 +37,8 @@ TEST(AsSigned, UnsignedCounterWrapsToZero)
     GX42_OWN_CODE(Drawn, "animation", "exo4");
     GLuint counter = 0xFFFFFFFFu;
     counter++;
-    ASSERT_EQ(counter, 0u) << "set-up: a 32-bit unsigned counter wraps to 0";
-    EXPECT_EQ(AsSigned(counter), 0);
+    GX42_ASSERT_EQ(counter, 0u) << "set-up: a 32-bit unsigned counter wraps to 0";
+    GX42_EXPECT_EQ(AsSigned(counter), 0);
 }
 
 // The pointer rule for jumps that no window of the tests is wide enough to make: the heading
@@ -71,9 +71,9 @@ TYPED_TEST(TurnEyeTest, HeadingWrapsOnceAndPitchIsUnbounded)
         TypeParam phi = 0, theta = static_cast<TypeParam>(c.theta);
         GLint oldx = lab::centreX, oldy = lab::centreY;
         TurnEye(lab::centreX + c.dx, lab::centreY + down, phi, theta, oldx, oldy);
-        EXPECT_EQ(theta, static_cast<TypeParam>(c.expected)) << c.theta << " + " << c.dx;
-        EXPECT_EQ(phi, static_cast<TypeParam>(180.0)) << "640 pixels down: 180 degrees, not clamped";
-        EXPECT_EQ(oldx, lab::centreX + c.dx);
-        EXPECT_EQ(oldy, lab::centreY + down);
+        GX42_EXPECT_EQ(theta, static_cast<TypeParam>(c.expected)) << c.theta << " + " << c.dx;
+        GX42_EXPECT_EQ(phi, static_cast<TypeParam>(180.0)) << "640 pixels down: 180 degrees, not clamped";
+        GX42_EXPECT_EQ(oldx, lab::centreX + c.dx);
+        GX42_EXPECT_EQ(oldy, lab::centreY + down);
     }
 }

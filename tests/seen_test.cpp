@@ -171,7 +171,7 @@ void ExpectLayout(const Image& im, const Layout& l, const std::string& what, dou
     std::vector<Outline> cubes;
     for (const auto& c : l.cubes) {
         cubes.push_back(BoxOutline(l.view, c.model, half, w, h));
-        ASSERT_FALSE(cubes.back().empty()) << "set-up: " << c.name << " lies behind the eye in " << what;
+        GX42_ASSERT_FALSE(cubes.back().empty()) << "set-up: " << c.name << " lies behind the eye in " << what;
     }
     const std::vector<std::pair<P2, P2>> axes = AxisSegments(l, w, h);
     // Where the frame may show something: each outline and axis with its margin, marked over
@@ -235,10 +235,10 @@ void ExpectLayout(const Image& im, const Layout& l, const std::string& what, dou
         if (agrees)
             *agrees = *agrees && r.passed;
         else
-            EXPECT_TRUE(RecordProbe(r));
+            GX42_EXPECT_TRUE(RecordProbe(r));
     }
     for (size_t k = 0; k < cubes.size(); k++) {
-        ASSERT_GT(inner[k], 20) << "set-up: " << l.cubes[k].name << " too small to see in " << what;
+        GX42_ASSERT_GT(inner[k], 20) << "set-up: " << l.cubes[k].name << " too small to see in " << what;
         ProbeRecord r;
         r.image = im.path;
         double cx = 0, cy = 0;
@@ -260,7 +260,7 @@ void ExpectLayout(const Image& im, const Layout& l, const std::string& what, dou
         if (agrees)
             *agrees = r.passed;
         else if (fill > 0) {
-            EXPECT_TRUE(RecordProbe(r));
+            GX42_EXPECT_TRUE(RecordProbe(r));
         }
     }
     ProbeRecord r;
@@ -275,7 +275,7 @@ void ExpectLayout(const Image& im, const Layout& l, const std::string& what, dou
     if (agrees)
         *agrees = *agrees && r.passed;
     else
-        EXPECT_TRUE(RecordProbe(r));
+        GX42_EXPECT_TRUE(RecordProbe(r));
 }
 
 // The eye and user cube as the controls set them (the programs' own names).
@@ -330,7 +330,7 @@ void Drive(Session& s, int exo, const std::vector<Step>& steps)
                      Has(exo, "texture") ? 0 : 0.25, &part);
         seen += part >= 0.25;
     }
-    EXPECT_GE(2 * seen, static_cast<int>(steps.size()))
+    GX42_EXPECT_GE(2 * seen, static_cast<int>(steps.size()))
         << Phrase("asks.cube-quarter", {{"seen", std::to_string(seen)}, {"n", std::to_string(steps.size())}});
 }
 
@@ -449,7 +449,7 @@ TEST_P(ControlsTest, PointerTurnsTheViewOnBothAxes)
         seen += part >= 0.25;
     }
     // As in Drive: a textured cube may be black where the eye looks.
-    EXPECT_GE(2 * seen, 6) << Phrase("asks.cube-quarter", {{"seen", std::to_string(seen)}, {"n", "6"}});
+    GX42_EXPECT_GE(2 * seen, 6) << Phrase("asks.cube-quarter", {{"seen", std::to_string(seen)}, {"n", "6"}});
 }
 
 // Each special key ten times (1 unit, or 30 degrees for six turns) one way then the other; the
@@ -472,7 +472,7 @@ TEST_P(ControlsTest, EachCubeKeyMovesOrTurnsTheUserCubeAlone)
                 const double da = Inside(a, {x + 0.5, y + 0.5}), db = Inside(b, {x + 0.5, y + 0.5});
                 differ += (da > 3 && db < -3) || (db > 3 && da < -3);
             }
-        ASSERT_GT(differ, 400) << "set-up: turns of +30 and -30 degrees must look different";
+        GX42_ASSERT_GT(differ, 400) << "set-up: turns of +30 and -30 degrees must look different";
     }
     Session s(ExoName(exo), WithPictures());
     Drive(s, exo, {
@@ -657,7 +657,7 @@ void ExpectFaceColours(const Image& im, const Layout& l, Vec eye, const std::str
                     continue;
                 if (best < 0) {
                     probed++;
-                    EXPECT_TRUE(ProbePixelOneOf(im, {static_cast<int>(other.x), static_cast<int>(other.y)},
+                    GX42_EXPECT_TRUE(ProbePixelOneOf(im, {static_cast<int>(other.x), static_cast<int>(other.y)},
                                                 {faceColour[f], faceColour[last % 6]}, 12,
                                                 Phrase("point.face-before", {{"what", what},
                                                                              {"cube", l.cubes[k].name},
@@ -669,10 +669,10 @@ void ExpectFaceColours(const Image& im, const Layout& l, Vec eye, const std::str
                 where = "point.face-point";
             }
             probed++;
-            EXPECT_TRUE(ProbePixel(im, {static_cast<int>(p.x), static_cast<int>(p.y)}, faceColour[f], 12,
+            GX42_EXPECT_TRUE(ProbePixel(im, {static_cast<int>(p.x), static_cast<int>(p.y)}, faceColour[f], 12,
                                    Phrase(where, {{"what", what}, {"cube", l.cubes[k].name}, {"n", std::to_string(f + 1)}})));
         }
-    EXPECT_GE(probed, 1) << "set-up: no face in sight in " << what;
+    GX42_EXPECT_GE(probed, 1) << "set-up: no face in sight in " << what;
 }
 
 }  // namespace
@@ -694,7 +694,7 @@ TEST_P(AnimationTest, CubesStandWhereTheirRatesPutThemAtFarFrames)
     o.frames = {"1125", "4000"};
     o.exitAfter = 4001;
     const Result r = RunProgram(ExoName(exo), o, 240);
-    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     for (long n : {1125L, 4000L}) {
         const Image im = LoadFrame(o.dir, n);
         Layout l;
@@ -751,13 +751,13 @@ TEST(Axes, WhiteInTheAnimatedScene)
     o.frames = {"2"};
     o.exitAfter = 3;
     const Result r = RunProgram("exo4", o);
-    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     const Image im = LoadFrame(o.dir, 2);
     Layout l;
     l.view = FixedEye();
     l.cubes = CubesAt(4, 2);
     const std::vector<Pixel> axis = AxisPixels(l, im.w, im.h);
-    ASSERT_GT(axis.size(), 300u) << "set-up: the axes must show away from the cubes";
+    GX42_ASSERT_GT(axis.size(), 300u) << "set-up: the axes must show away from the cubes";
     int white_ = 0;
     Pixel wrong{-1, -1};
     for (const Pixel& p : axis) {
@@ -776,7 +776,7 @@ TEST(Axes, WhiteInTheAnimatedScene)
     rec.observed = im.At(rec.x, rec.y);
     rec.what = Phrase("point.axes-white", {{"frame", "2"}, {"white", std::to_string(white_)}, {"n", std::to_string(axis.size())}});
     rec.passed = white_ == static_cast<int>(axis.size());
-    EXPECT_TRUE(RecordProbe(rec));
+    GX42_EXPECT_TRUE(RecordProbe(rec));
 }
 
 // exo7 textures the axes with texel (0, 0) of the checker, which is black: they do not show,
@@ -790,7 +790,7 @@ TEST(Axes, VanishInTheCheckeredScene)
     o.frames = {"0", "300"};
     o.exitAfter = 301;
     const Result r = RunProgram("exo7", o);
-    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     for (long n : {0L, 300L}) {
         const Image im = LoadFrame(o.dir, n);
         Layout l;
@@ -798,7 +798,7 @@ TEST(Axes, VanishInTheCheckeredScene)
         l.cubes = {CubesAt(7, n)[0]};
         RoomForCubesBAndC(l, im.w, im.h);
         const std::vector<Pixel> axis = AxisPixels(l, im.w, im.h);
-        ASSERT_GT(axis.size(), 150u) << "set-up: the axes must pass away from the cubes";
+        GX42_ASSERT_GT(axis.size(), 150u) << "set-up: the axes must pass away from the cubes";
         int shown = 0;
         Pixel first{-1, -1};
         for (const Pixel& p : axis)
@@ -815,7 +815,7 @@ TEST(Axes, VanishInTheCheckeredScene)
         rec.observed = im.At(rec.x, rec.y);
         rec.what = Phrase("point.no-axis", {{"frame", std::to_string(n)}, {"n", std::to_string(shown)}});
         rec.passed = shown == 0;
-        EXPECT_TRUE(RecordProbe(rec));
+        GX42_EXPECT_TRUE(RecordProbe(rec));
     }
 }
 
@@ -841,13 +841,13 @@ TEST_P(LightKeyTest, LSwitchesTheLightOffAndOn)
             }
         return n;
     };
-    EXPECT_GT(Count(s.Grab(), 60), 200) << Phrase("asks.lit-start");
+    GX42_EXPECT_GT(Count(s.Grab(), 60), 200) << Phrase("asks.lit-start");
     s.Key("l");
     const Image off = s.Grab();
-    EXPECT_EQ(Count(off, 55), 0) << Phrase("asks.off-ambient");
-    EXPECT_GT(Count(off, 8), 2000) << Phrase("asks.unlit-drawn");
+    GX42_EXPECT_EQ(Count(off, 55), 0) << Phrase("asks.off-ambient");
+    GX42_EXPECT_GT(Count(off, 8), 2000) << Phrase("asks.unlit-drawn");
     s.Key("l");
-    EXPECT_GT(Count(s.Grab(), 60), 200) << Phrase("asks.lit-again");
+    GX42_EXPECT_GT(Count(s.Grab(), 60), 200) << Phrase("asks.lit-again");
 }
 
 
@@ -906,8 +906,8 @@ TEST_P(RunTest, LongRunAndCloseEndCleanlyWithNothingOnStandardError)
         Options o = WithPictures();
         o.exitAfter = 3000;
         const Result r = RunProgram(ExoName(exo), o, 240);
-        EXPECT_EQ(r.status, 0) << (r.status == 0 ? "" : OpenedOthers(ExoName(exo))) << Phrase("asks.long-run");
-        EXPECT_EQ(r.err, "") << Phrase("asks.long-run-quiet");
+        GX42_EXPECT_EQ(r.status, 0) << (r.status == 0 ? "" : OpenedOthers(ExoName(exo))) << Phrase("asks.long-run");
+        GX42_EXPECT_EQ(r.err, "") << Phrase("asks.long-run-quiet");
     }
     Session s(ExoName(exo), WithPictures());
     s.Grab();
@@ -917,8 +917,8 @@ TEST_P(RunTest, LongRunAndCloseEndCleanlyWithNothingOnStandardError)
         s.PointerTo(400, 300);
         s.Grab();
     }
-    EXPECT_EQ(s.Close(), 0) << Phrase("asks.close");
-    EXPECT_EQ(s.Err(), "") << Phrase("asks.close-quiet");
+    GX42_EXPECT_EQ(s.Close(), 0) << Phrase("asks.close");
+    GX42_EXPECT_EQ(s.Err(), "") << Phrase("asks.close-quiet");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, RunTest, ::testing::ValuesIn(Exercises()),
@@ -940,7 +940,7 @@ TEST_P(DepthTest, NearFacesHideFarOnesOnTheFirstFrame)
     o.frames = {"0"};
     o.exitAfter = 2;
     const Result r = RunProgram(ExoName(exo), o);
-    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     const Image im = LoadFrame(o.dir, 0);
     Layout l;
     l.view = EyeOf(exo);
@@ -964,7 +964,7 @@ TEST_P(LightKeyTest, OnItsOrbitTheLightStartsAboveTheUserCube)
     o.frames = {"300"};
     o.exitAfter = 301;
     const Result r = RunProgram(ExoName(exo), o);
-    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     const Image im = LoadFrame(o.dir, 300);
     const Mat view = Translate({-lab::eye.x, -lab::eye.y, -lab::eye.z});
     int bright = 0, points = 0;
@@ -986,14 +986,14 @@ TEST_P(LightKeyTest, OnItsOrbitTheLightStartsAboveTheUserCube)
     rec.observed = im.At(rec.x, rec.y);
     rec.what = Phrase("point.front-ambient", {{"n", std::to_string(bright)}, {"all", std::to_string(points)}});
     rec.passed = bright == 0;
-    EXPECT_TRUE(RecordProbe(rec));
+    GX42_EXPECT_TRUE(RecordProbe(rec));
     int lit = 0;
     for (int y = 0; y < im.h; y++)
         for (int x = 0; x < im.w; x++) {
             const Rgb c = im.At(x, y);
             lit += std::max({c.r, c.g, c.b}) > 60;
         }
-    EXPECT_GT(lit, 200) << Phrase("asks.other-lit");
+    GX42_EXPECT_GT(lit, 200) << Phrase("asks.other-lit");
 }
 
 // Where the light's orbit puts it, from the shading of the user cube's front face: on frame
@@ -1015,7 +1015,7 @@ TEST_P(LightKeyTest, TheFrontFaceShadesAsTheOrbitPutsTheLight)
     o.frames = {std::to_string(reference), std::to_string(lit[0]), std::to_string(lit[1])};
     o.exitAfter = lit[1] + 1;
     const Result r = RunProgram(ExoName(exo), o, 240);
-    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     const Image ambient = LoadFrame(o.dir, reference);
     const Mat view = Translate({-lab::eye.x, -lab::eye.y, -lab::eye.z});
     const double* m = lab::Material(exo);
@@ -1073,7 +1073,7 @@ TEST_P(LightKeyTest, TheFrontFaceShadesAsTheOrbitPutsTheLight)
                                    std::min(255, static_cast<int>(std::lround(a.g * q[1]))),
                                    std::min(255, static_cast<int>(std::lround(a.b * q[2])))};
             }
-            EXPECT_TRUE(ProbePixelOneOf(im, p, {expected[0], expected[1]}, 8,
+            GX42_EXPECT_TRUE(ProbePixelOneOf(im, p, {expected[0], expected[1]}, 8,
                                         Phrase("point.front-lit", {{"frame", std::to_string(n)},
                                                                    {"ambient", std::to_string(reference)}})));
         }

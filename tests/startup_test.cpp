@@ -123,12 +123,12 @@ TEST_P(StartupTest, SlotsRunInOrderWithTheirArguments)
     o.exitAfter = 2;
     o.textures = true;
     const Result r = RunProgram(ExoName(n), o);
-    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     const std::vector<Call> t = ReadTrace(o.dir + "/trace.log");
-    EXPECT_TRUE(SameCalls(Expected(n), Startup(t), Phrase("calls.startup")));
+    GX42_EXPECT_TRUE(SameCalls(Expected(n), Startup(t), Phrase("calls.startup")));
     // No idle, timer, entry, visibility or active-motion callback, ever.
     for (const Call& c : t)
-        EXPECT_TRUE(c.name != "glutIdleFunc" && c.name != "glutTimerFunc" && c.name != "glutEntryFunc" &&
+        GX42_EXPECT_TRUE(c.name != "glutIdleFunc" && c.name != "glutTimerFunc" && c.name != "glutEntryFunc" &&
                     c.name != "glutVisibilityFunc" && c.name != "glutMotionFunc")
             << Phrase("asks.no-idle", {{"call", c.name}});
     // exo8 uploads texture.jpg, exo9 face1.jpg to face6.jpg in order, as libjpeg decodes them.
@@ -138,7 +138,7 @@ TEST_P(StartupTest, SlotsRunInOrderWithTheirArguments)
             const std::string name = faces ? "face" + std::to_string(k + 1) + ".jpg" : "texture.jpg";
             const Decoded d = DecodeJpeg(ReadFile(o.dir + "/" + name));
             const std::string uploaded = ReadFile(o.dir + "/texture-" + std::to_string(k) + ".raw");
-            EXPECT_EQ(uploaded, std::string(d.pixels.begin(), d.pixels.end()))
+            GX42_EXPECT_EQ(uploaded, std::string(d.pixels.begin(), d.pixels.end()))
                 << PictureDiffers(ExoName(n), name, faces ? k + 1 : 0, d.pixels, uploaded, o.dir);
         }
     }
@@ -158,22 +158,22 @@ TEST_P(TexturedCubeTest, CoordinatesBeforeEveryVertexAndNoColour)
     Options o = WithPictures();
     o.trace = true;
     o.exitAfter = 1;
-    ASSERT_EQ(RunProgram(name, o).status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(RunProgram(name, o).status, 0) << Phrase("asks.ends-0");
     const std::vector<Call> t = ReadTrace(o.dir + "/trace.log");
     // The cube list, compiled second, after the axes.
     const auto compiled = Select(t, "glNewList");
-    ASSERT_GE(compiled.size(), 2u) << Phrase("asks.cube-list-second");
+    GX42_ASSERT_GE(compiled.size(), 2u) << Phrase("asks.cube-list-second");
     const auto lists = ListContents(t);
     std::vector<std::string> cube;
     for (const Call& c : lists.at(std::stoul(compiled[1].args[0])))
         cube.push_back(c.name + (c.args.empty() ? "" : " " + c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "")));
-    ASSERT_EQ(cube.size(), 2u + 48u) << Phrase("asks.textured-cube");
-    EXPECT_EQ(cube.front(), "glBegin " + Enum("GL_QUADS")) << Phrase("asks.textured-cube");
-    EXPECT_EQ(cube.back(), "glEnd") << Phrase("asks.textured-cube");
+    GX42_ASSERT_EQ(cube.size(), 2u + 48u) << Phrase("asks.textured-cube");
+    GX42_EXPECT_EQ(cube.front(), "glBegin " + Enum("GL_QUADS")) << Phrase("asks.textured-cube");
+    GX42_EXPECT_EQ(cube.back(), "glEnd") << Phrase("asks.textured-cube");
     const char* st[4] = {"glTexCoord2i 0 0", "glTexCoord2i 0 1", "glTexCoord2i 1 1", "glTexCoord2i 1 0"};
     for (int v = 0; v < 24; v++) {
-        EXPECT_EQ(cube[1 + 2 * v], st[v % 4]) << Phrase("asks.tex-coord", {{"n", std::to_string(v + 1)}, {"st", std::string(st[v % 4]).substr(13)}});
-        EXPECT_EQ(cube[2 + 2 * v].substr(0, 10), "glVertex3f") << Phrase("asks.textured-cube");
+        GX42_EXPECT_EQ(cube[1 + 2 * v], st[v % 4]) << Phrase("asks.tex-coord", {{"n", std::to_string(v + 1)}, {"st", std::string(st[v % 4]).substr(13)}});
+        GX42_EXPECT_EQ(cube[2 + 2 * v].substr(0, 10), "glVertex3f") << Phrase("asks.textured-cube");
     }
 }
 

@@ -387,7 +387,7 @@ double Wrap180(double a)
 void FaceCubeB(Session& s, TraceWatch& watch)
 {
     s.Resize(screenW, screenH);
-    ASSERT_TRUE(watch.WaitForViewport(screenW, screenH, s));
+    GX42_ASSERT_TRUE(watch.WaitForViewport(screenW, screenH, s));
     const Session::Box b = s.Geometry();
     const int reachW = std::min(b.w, screenW - b.x), reachH = std::min(b.h, screenH - b.y);
     const int x0 = reachW / 2, y0 = reachH / 2;
@@ -429,7 +429,7 @@ void FaceCubeB(Session& s, TraceWatch& watch)
                 return;
             }
         }
-        FAIL() << "no place for the pointer within reach turns the view to cube B";
+        GX42_FAIL() << "no place for the pointer within reach turns the view to cube B";
     }
 }
 
@@ -465,7 +465,7 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     const std::uint64_t seed = Seed();
     RecordProperty("seed", std::to_string(seed));
     std::cout << program << ": storm seed " << seed << " (replay with GX42_STORM_SEED=" << seed << ")" << std::endl;
-    SCOPED_TRACE("storm seed " + std::to_string(seed) + " (replay with GX42_STORM_SEED=" + std::to_string(seed) + ")");
+    GX42_SCOPED_PLACE("storm seed " + std::to_string(seed) + " (replay with GX42_STORM_SEED=" + std::to_string(seed) + ")");
     const auto started = std::chrono::steady_clock::now();
 
     Options o = Has(exo, "jpeg") ? WithPictures() : Options{};
@@ -493,19 +493,19 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     while (storm.events < static_cast<int>(usedKeys.size() + otherKeys.size()) + 800) {
         storm.Burst();
         log.flush();
-        ASSERT_TRUE(watch.WaitFor(watch.LastFrame() + dice.Between(1, 3), s)) << why("stopped drawing during the storm");
+        GX42_ASSERT_TRUE(watch.WaitFor(watch.LastFrame() + dice.Between(1, 3), s)) << why("stopped drawing during the storm");
     }
     storm.LetGo();
     // The input reached the program: it took the window's last size, and the eye of exo5 to
     // exo9 is no longer where it starts.
-    ASSERT_TRUE(watch.WaitForViewport(storm.Width(), storm.Height(), s))
+    GX42_ASSERT_TRUE(watch.WaitForViewport(storm.Width(), storm.Height(), s))
         << why("did not draw at the window's last size, " + std::to_string(storm.Width()) + " x " +
                std::to_string(storm.Height()));
     if (Has(exo, "input")) {
         long n;
         s.Grab(&n);
         const View v = ReadView(s.Trace(), n);
-        EXPECT_FALSE(v.phi == 0 && v.theta == 0 && v.px == lab::eye.x && v.py == lab::eye.y && v.pz == lab::eye.z)
+        GX42_EXPECT_FALSE(v.phi == 0 && v.theta == 0 && v.px == lab::eye.x && v.py == lab::eye.y && v.pz == lab::eye.z)
             << "the eye did not move in the storm";
     }
     const long last = watch.LastFrame();
@@ -522,7 +522,7 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
             return;
     }
     s.Resize(lab::width, lab::height);
-    ASSERT_TRUE(watch.WaitForViewport(lab::width, lab::height, s))
+    GX42_ASSERT_TRUE(watch.WaitForViewport(lab::width, lab::height, s))
         << why("drew nothing at " + std::to_string(lab::width) + " x " + std::to_string(lab::height) + " after the storm");
 
     // ---- Still drawing the scene, still animating ----
@@ -530,42 +530,42 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     const Image one = s.Grab(&f1);
     // Cube B turns 0.04 degrees a frame and cube C orbits at 0.03: 1 200 frames later both have
     // moved visibly.
-    ASSERT_TRUE(watch.WaitFor(f1 + 1200, s)) << why("stopped drawing after the storm");
+    GX42_ASSERT_TRUE(watch.WaitFor(f1 + 1200, s)) << why("stopped drawing after the storm");
     const Image two = s.Grab(&f2);
-    ASSERT_GT(f2, f1) << "the two grabs show the same frame";
+    GX42_ASSERT_GT(f2, f1) << "the two grabs show the same frame";
     const std::vector<Call> trace = s.Trace();
     const Scene a = Replay(trace, f1, dir), b = Replay(trace, f2, dir);
     for (const Scene* sc : {&a, &b}) {
-        ASSERT_EQ(sc->w, lab::width);
-        ASSERT_EQ(sc->h, lab::height);
-        EXPECT_EQ(sc->fovy, lab::fovy);
-        EXPECT_EQ(sc->aspect, lab::aspect);
+        GX42_ASSERT_EQ(sc->w, lab::width);
+        GX42_ASSERT_EQ(sc->h, lab::height);
+        GX42_EXPECT_EQ(sc->fovy, lab::fovy);
+        GX42_EXPECT_EQ(sc->aspect, lab::aspect);
     }
-    ASSERT_EQ(two.w, lab::width);
-    ASSERT_EQ(two.h, lab::height);
+    GX42_ASSERT_EQ(two.w, lab::width);
+    GX42_ASSERT_EQ(two.h, lab::height);
     const int faces = ProbeScene(two, b, false, 6, "after the storm");
-    EXPECT_GT(faces, 0) << "no part of the scene in view to probe";
+    GX42_EXPECT_GT(faces, 0) << "no part of the scene in view to probe";
     const int empty = ProbeScene(two, b, true, 4, "after the storm");
     int moved = 0;
     if (Has(exo, "animation")) {
         // The animation follows the frame counter, which is the frame's number.
-        EXPECT_NEAR(CubeBAngle(trace, f1), f1 * lab::cubeBRate, 1e-9);
-        EXPECT_NEAR(CubeBAngle(trace, f2), f2 * lab::cubeBRate, 1e-9);
+        GX42_EXPECT_NEAR(CubeBAngle(trace, f1), f1 * lab::cubeBRate, 1e-9);
+        GX42_EXPECT_NEAR(CubeBAngle(trace, f2), f2 * lab::cubeBRate, 1e-9);
         // Where one frame shows a cube and the other the background, the pictures say so.
         for (int y = 6; y < lab::height - 6 && moved < 4; y += 6)
             for (int x = 6; x < lab::width - 6 && moved < 4; x += 6) {
                 const Expectation ea = Expect(a, x, y), eb = Expect(b, x, y);
                 if ((ShowsFace(ea) && eb.kind == Expectation::Background) ||
                     (ShowsFace(eb) && ea.kind == Expectation::Background)) {
-                    EXPECT_TRUE(ProbeExpected(one, {x, y}, ea, "frame " + std::to_string(f1)));
-                    EXPECT_TRUE(ProbeExpected(two, {x, y}, eb, "frame " + std::to_string(f2)));
+                    GX42_EXPECT_TRUE(ProbeExpected(one, {x, y}, ea, "frame " + std::to_string(f1)));
+                    GX42_EXPECT_TRUE(ProbeExpected(two, {x, y}, eb, "frame " + std::to_string(f2)));
                     moved++;
                 }
             }
         // Seen from where the storm left the eye, the cubes may cross no point of the grid (a
         // far or edge-on view): then the two pictures must at least differ, not be frozen.
         if (moved == 0) {
-            EXPECT_NE(one.rgb, two.rgb) << "frames " << f1 << " and " << f2
+            GX42_EXPECT_NE(one.rgb, two.rgb) << "frames " << f1 << " and " << f2
                                         << " are the same picture: the scene is frozen";
         }
     }
@@ -573,9 +573,9 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     // ---- A clean end ----
     const int status = s.Close();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_EQ(status, 0) << why("did not end with status 0 when its window was closed");
-    EXPECT_EQ(ReadFile(RunFile(dir, "stdout")), Has(exo, "input") ? HelpText(exo) : "") << "printed something besides its help text";
-    EXPECT_EQ(ReadFile(RunFile(dir, "stderr")), "") << "standard error must stay silent: no sanitizer report, no leak";
+    GX42_EXPECT_EQ(status, 0) << why("did not end with status 0 when its window was closed");
+    GX42_EXPECT_EQ(ReadFile(RunFile(dir, "stdout")), Has(exo, "input") ? HelpText(exo) : "") << "printed something besides its help text";
+    GX42_EXPECT_EQ(ReadFile(RunFile(dir, "stderr")), "") << "standard error must stay silent: no sanitizer report, no leak";
 
     // One line of figures, which scripts/storm gathers for docs/robustness.md.
     std::cout << "storm figures: " << program << " | " << seed << " | " << storm.events << " | " << storm.keys

@@ -197,22 +197,22 @@ TEST(Checker, BlackSquaresAtTheFirstAndThirdCornerOfEveryFace)
     for (const std::string& n : tumbleFrames)
         for (const FacePoint& q : VisiblePoints(std::stol(n), {{0.25, 0.25}, {0.25, 0.75}, {0.75, 0.25}, {0.75, 0.75}}))
             points.push_back(q);
-    ASSERT_TRUE(CoverEveryFace(points, 100));
+    GX42_ASSERT_TRUE(CoverEveryFace(points, 100));
 
     Options o;
     o.dir = MakeTempDir();
     o.frames = tumbleFrames;
     o.exitAfter = 19201;
     const Result r = RunProgram("exo7", o, 240);
-    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     SavedFrames frames(o.dir);
     for (const FacePoint& q : points) {
         const Image& im = frames[q.frame];
         // Black at texture coordinates (0, 0) and (1, 1); at the others, lit.
         if ((q.s < 0.5) == (q.t < 0.5))
-            EXPECT_TRUE(ProbePixel(im, q.p, black, 4, Phrase("point.black-square", {{"at", Describe(q)}})));
+            GX42_EXPECT_TRUE(ProbePixel(im, q.p, black, 4, Phrase("point.black-square", {{"at", Describe(q)}})));
         else
-            EXPECT_TRUE(ProbePixelNoneOf(im, q.p, {black}, 4, Phrase("point.white-square", {{"at", Describe(q)}})));
+            GX42_EXPECT_TRUE(ProbePixelNoneOf(im, q.p, {black}, 4, Phrase("point.white-square", {{"at", Describe(q)}})));
     }
 }
 
@@ -236,13 +236,13 @@ TEST(Checker, SharpUpCloseAndFarAway)
     Image im = s.Grab();
     if (im.w * im.h - Count(im, black, 8) < 20000)
         GTEST_SKIP() << Phrase("skip.needs-near");
-    EXPECT_EQ(Blended(im), 0) << Phrase("asks.sharp-near");
-    EXPECT_GT(Count(im, black, 0), 20000) << Phrase("asks.black-near");
+    GX42_EXPECT_EQ(Blended(im), 0) << Phrase("asks.sharp-near");
+    GX42_EXPECT_GT(Count(im, black, 0), 20000) << Phrase("asks.black-near");
     s.Key("s", 112);  // 30 away
     im = s.Grab();
     if (im.w * im.h - Count(im, black, 8) < 10)
         GTEST_SKIP() << Phrase("skip.needs-far");
-    EXPECT_EQ(Blended(im), 0) << Phrase("asks.sharp-far");
+    GX42_EXPECT_EQ(Blended(im), 0) << Phrase("asks.sharp-far");
 }
 
 // ---- The t key ---------------------------------------------------------------------------
@@ -310,13 +310,13 @@ TEST_P(TextureKeyTest, TSwitchesTexturingAndCapitalTDoesNothing)
     };
     auto Textured = [&](const Image& im, const std::string& what) { return Judge(im, what, true); };
     auto Plain = [&](const Image& im, const std::string& what) { return Judge(im, what, false); };
-    EXPECT_TRUE(Textured(s.Grab(), "@when.textured-start"));
+    GX42_EXPECT_TRUE(Textured(s.Grab(), "@when.textured-start"));
     s.Key("t");
-    EXPECT_TRUE(Plain(s.Grab(), "@when.t-off"));
+    GX42_EXPECT_TRUE(Plain(s.Grab(), "@when.t-off"));
     s.Key("T");
-    EXPECT_TRUE(Plain(s.Grab(), "@when.capital-t"));
+    GX42_EXPECT_TRUE(Plain(s.Grab(), "@when.capital-t"));
     s.Key("t");
-    EXPECT_TRUE(Textured(s.Grab(), "@when.t-on"));
+    GX42_EXPECT_TRUE(Textured(s.Grab(), "@when.t-on"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TextureKeyTest,
@@ -339,7 +339,7 @@ TEST_P(PictureTest, EachFaceShowsItsPictureTheRightWayRound)
     for (int k = 1; k <= 6; k++) {
         const std::string name = Has(exo, "faces") ? "face" + std::to_string(k) + ".jpg" : std::string("texture.jpg");
         pictures.push_back(DecodeJpeg(ReadFile(o.dir + "/" + name)));
-        ASSERT_TRUE(pictures.back().w == 256 && pictures.back().h == 256 && pictures.back().components == 3)
+        GX42_ASSERT_TRUE(pictures.back().w == 256 && pictures.back().h == 256 && pictures.back().components == 3)
             << "set-up: " << name << " must be a 256 x 256 colour picture";
     }
     std::vector<std::pair<double, double>> st;
@@ -358,19 +358,19 @@ TEST_P(PictureTest, EachFaceShowsItsPictureTheRightWayRound)
             if (q.s < 0.1 && q.t < 0.1)
                 marks.insert(q.face);
         }
-    ASSERT_TRUE(CoverEveryFace(points, 200));
+    GX42_ASSERT_TRUE(CoverEveryFace(points, 200));
     // The mark of each picture's top-left corner is probed where (0, 0) lies, on face 1 at
     // corner (0.25, 0.25, 0.25) among others.
-    ASSERT_TRUE(marks.count(0)) << "set-up: face 1's top-left corner must be probed";
-    ASSERT_GE(marks.size(), 4u) << "set-up: the top-left corners of four faces must be probed";
+    GX42_ASSERT_TRUE(marks.count(0)) << "set-up: face 1's top-left corner must be probed";
+    GX42_ASSERT_GE(marks.size(), 4u) << "set-up: the top-left corners of four faces must be probed";
 
     const Result r = RunProgram(ExoName(exo), o, 240);
-    ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     SavedFrames frames(o.dir);
     for (const FacePoint& q : points) {
         const Image& im = frames[q.frame];
         const int row = static_cast<int>(q.t * 256), column = static_cast<int>(q.s * 256);
-        EXPECT_TRUE(ProbeModulated(im, q.p, &pictures[q.face].pixels[(row * 256 + column) * 3], Describe(q)))
+        GX42_EXPECT_TRUE(ProbeModulated(im, q.p, &pictures[q.face].pixels[(row * 256 + column) * 3], Describe(q)))
             << TexelSeen(ExoName(exo), q.face, pictures, row, column, im, q.p);
     }
 }
@@ -386,14 +386,14 @@ TEST(PerFace, ListBindsBeforeEveryFaceAndFrameBindsTwice)
     Options o = WithPictures();
     o.trace = true;
     o.exitAfter = 3;
-    ASSERT_EQ(RunProgram("exo9", o).status, 0) << Phrase("asks.ends-0");
+    GX42_ASSERT_EQ(RunProgram("exo9", o).status, 0) << Phrase("asks.ends-0");
     const std::vector<Call> t = ReadTrace(o.dir + "/trace.log");
     const auto gen = Select(t, "glGenTextures");
-    ASSERT_EQ(gen.size(), 1u) << Phrase("asks.gen-textures");
-    ASSERT_EQ(gen[0].args.size(), 7u) << Phrase("asks.gen-textures");
+    GX42_ASSERT_EQ(gen.size(), 1u) << Phrase("asks.gen-textures");
+    GX42_ASSERT_EQ(gen[0].args.size(), 7u) << Phrase("asks.gen-textures");
     const std::vector<std::string> names(gen[0].args.begin() + 1, gen[0].args.end());
     const auto lists = Select(t, "glGenLists");
-    ASSERT_FALSE(lists.empty()) << Phrase("asks.gen-lists");
+    GX42_ASSERT_FALSE(lists.empty()) << Phrase("asks.gen-lists");
     const unsigned axes = std::stoul(lists[0].args[1]);
 
     // Every list but the axis list, with the calls that are not coordinates or vertices.
@@ -408,7 +408,7 @@ TEST(PerFace, ListBindsBeforeEveryFaceAndFrameBindsTwice)
     std::vector<std::string> expected;
     for (const std::string& n : names)
         expected.insert(expected.end(), {"glBindTexture " + n, "glBegin", "glEnd"});
-    EXPECT_TRUE(SameCalls(expected, compiled, Phrase("calls.binds")));
+    GX42_EXPECT_TRUE(SameCalls(expected, compiled, Phrase("calls.binds")));
 
     // In the frame: bind name[0] before cube B's translation, name[5] before cube C's orbit.
     const std::vector<Call> f = Frame(t, 1);
@@ -417,7 +417,7 @@ TEST(PerFace, ListBindsBeforeEveryFaceAndFrameBindsTwice)
         if (f[i].name == "glBindTexture")
             binds.push_back("glBindTexture " + f[i].args[1] + ", " + f[i + 1].name +
                             (f[i + 1].args.empty() ? "" : " " + f[i + 1].args[0]));
-    EXPECT_TRUE(SameCalls({"glBindTexture " + names[0] + ", glTranslated 2",
+    GX42_EXPECT_TRUE(SameCalls({"glBindTexture " + names[0] + ", glTranslated 2",
                            "glBindTexture " + names[5] + ", glRotated 0.029999999999999999"},
                           binds, Phrase("calls.frame-binds")));
 }

@@ -175,11 +175,11 @@ void Check(int exo)
 {
     const std::string program = ExoName(exo);
     const Pair& p = Runs(exo);
-    ASSERT_TRUE(p.failure.empty()) << p.failure;
+    GX42_ASSERT_TRUE(p.failure.empty()) << p.failure;
     const Reference& r = p.reference;
     // A picture that the whole frame moves in would compare nothing.
-    ASSERT_GT(r.still, static_cast<long>(r.w) * r.h / 4) << Phrase("asks.unwatched-still", {{"program", program}});
-    ASSERT_TRUE(p.unwatched.shown) << Say("unwatched.nowindow", {{"program", program},
+    GX42_ASSERT_GT(r.still, static_cast<long>(r.w) * r.h / 4) << Phrase("asks.unwatched-still", {{"program", program}});
+    GX42_ASSERT_TRUE(p.unwatched.shown) << Say("unwatched.nowindow", {{"program", program},
                                                                   {"seconds", std::to_string(static_cast<int>(p.unwatched.seconds + 0.5))},
                                                                   {"code", std::to_string(p.unwatched.status)}});
     const Image& u = p.unwatched.picture;
@@ -199,7 +199,7 @@ void Check(int exo)
     probe.what = Phrase("point.unwatched", {{"program", program}});
     probe.passed = false;
     RecordProbe(probe);
-    ADD_FAILURE() << Say("unwatched.differs", {{"program", program},
+    GX42_ADD_FAILURE() << Say("unwatched.differs", {{"program", program},
                                                {"x", std::to_string(at.x)},
                                                {"y", std::to_string(at.y)},
                                                {"watched", Str(watched)},

@@ -18,9 +18,9 @@ namespace {
 
 // The eye and the user cube as one frame hands them to GL (the programs' own names).
 struct ViewState {
-    double phi, theta, px, py, pz;
-    double cubepx, cubepy, cubepz, cuberot;
-    bool light;
+    Named<double> phi{0, "phi"}, theta{0, "theta"}, px{0, "px"}, py{0, "py"}, pz{0, "pz"};
+    Named<double> cubepx{0, "cubepx"}, cubepy{0, "cubepy"}, cubepz{0, "cubepz"}, cuberot{0, "cuberot"};
+    bool light = false;
 };
 
 ViewState ReadState(const std::vector<Call>& frame)
@@ -49,7 +49,7 @@ ViewState ReadState(const std::vector<Call>& frame)
             viewTr.push_back(&c);
     }
     if (viewRot.size() < 2 || viewTr.empty() || !cubeRot || !cubeTr) {
-        ADD_FAILURE() << Say("frame.noview", {{"program", "@program.any"}, {"variant", OtherCalls(frame)}});
+        GX42_ADD_FAILURE() << Say("frame.noview", {{"program", "@program.any"}, {"variant", OtherCalls(frame)}});
         return e;
     }
     e.phi = viewRot[0]->Arg(0);
@@ -106,7 +106,7 @@ void ExpectCallbacksDrawNothing(const std::vector<Call>& t)
             inDraw = true;
         if (inDraw || drawsRequest || c.frame == 0)
             continue;
-        EXPECT_TRUE(MayRunBetweenFrames(c)) << Phrase("asks.between-frames", {{"call", c.name}, {"frame", std::to_string(c.frame)}});
+        GX42_EXPECT_TRUE(MayRunBetweenFrames(c)) << Phrase("asks.between-frames", {{"call", c.name}, {"frame", std::to_string(c.frame)}});
     }
 }
 
@@ -148,7 +148,7 @@ TEST_P(EyeTest, MovementKeysFollowTheKeyTable)
         {"d", 0.3, 0, 5}, {"plus", 0, 0.3, 5}, {"minus", 0, -0.3, 5},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(Phrase("where.key", {{"key", KeyInWords(c.key)}}));
+        GX42_SCOPED_PLACE(Phrase("where.key", {{"key", KeyInWords(c.key)}}));
         Session s(ExoName(exo), Traced());
         s.Key(c.key);
         const ViewState e = Now(s);
@@ -159,11 +159,11 @@ TEST_P(EyeTest, MovementKeysFollowTheKeyTable)
         type = type.empty() ? TypeFault(e.py, Stored(exo, c.py)) : type;
         type = type.empty() ? TypeFault(e.pz, Stored(exo, c.pz)) : type;
         const std::vector<std::pair<std::string, std::string>> eye = {{"key", c.key}, {"lab", lab}, {"prog", prog}, {"type", type}};
-        EXPECT_EQ(e.px, Stored(exo, c.px)) << Say("key.eye", eye);
-        EXPECT_EQ(e.py, Stored(exo, c.py)) << Say("key.eye", eye);
-        EXPECT_EQ(e.pz, Stored(exo, c.pz)) << Say("key.eye", eye);
-        EXPECT_EQ(e.phi, 0) << Phrase("asks.eye-no-turn");
-        EXPECT_EQ(e.theta, 0) << Phrase("asks.eye-no-turn");
+        GX42_EXPECT_EQ(e.px, Stored(exo, c.px)) << Say("key.eye", eye);
+        GX42_EXPECT_EQ(e.py, Stored(exo, c.py)) << Say("key.eye", eye);
+        GX42_EXPECT_EQ(e.pz, Stored(exo, c.pz)) << Say("key.eye", eye);
+        GX42_EXPECT_EQ(e.phi, 0) << Phrase("asks.eye-no-turn");
+        GX42_EXPECT_EQ(e.theta, 0) << Phrase("asks.eye-no-turn");
         ExpectCallbacksDrawNothing(s.Trace());
     }
 }
@@ -176,14 +176,14 @@ TEST_P(EyeTest, CapitalsAccentsAndOtherKeysDoNothing)
     PressIgnoredKeys(s);
     const ViewState e = Now(s);
     const std::string ignored = Phrase("asks.ignored-keys", {{"eye", lab::At(lab::eye)}});
-    EXPECT_EQ(e.px, 0) << ignored;
-    EXPECT_EQ(e.py, 0) << ignored;
-    EXPECT_EQ(e.pz, lab::eye.z) << ignored;
-    EXPECT_EQ(e.phi, 0) << ignored;
-    EXPECT_EQ(e.theta, 0) << ignored;
-    EXPECT_EQ(e.cubepx, 0) << ignored;
-    EXPECT_EQ(e.cuberot, 0) << ignored;
-    EXPECT_EQ(e.light, Has(exo, "light")) << Phrase("asks.capital-l");
+    GX42_EXPECT_EQ(e.px, 0) << ignored;
+    GX42_EXPECT_EQ(e.py, 0) << ignored;
+    GX42_EXPECT_EQ(e.pz, lab::eye.z) << ignored;
+    GX42_EXPECT_EQ(e.phi, 0) << ignored;
+    GX42_EXPECT_EQ(e.theta, 0) << ignored;
+    GX42_EXPECT_EQ(e.cubepx, 0) << ignored;
+    GX42_EXPECT_EQ(e.cuberot, 0) << ignored;
+    GX42_EXPECT_EQ(e.light, Has(exo, "light")) << Phrase("asks.capital-l");
     ExpectCallbacksDrawNothing(s.Trace());
 }
 
@@ -198,7 +198,7 @@ TEST_P(EyeTest, IgnoredKeysPrintNothing)
     const std::string before = s.Out();
     PressIgnoredKeys(s);
     s.Grab();
-    EXPECT_EQ(s.Out(), before) << Phrase("asks.keys-silent");
+    GX42_EXPECT_EQ(s.Out(), before) << Phrase("asks.keys-silent");
 }
 
 // With theta = 90 the angle 90/360 x 6.283185 falls just short of pi/2: 'z' moves pz by about
@@ -218,13 +218,13 @@ TEST_P(EyeTest, ForwardAtNinetyDegreesShowsTheNumberType)
     s.Key("z");
     e = Now(s);
     const double a = 90.0 / 360.0 * lab::twoPi;
-    EXPECT_SAME_NUMBER(e.px, Stored(exo, lab::walk * std::sin(a)))
+    GX42_EXPECT_SAME_NUMBER(e.px, Stored(exo, lab::walk * std::sin(a)))
         << Phrase("asks.forward-90", {{"walk", text::Shortest(lab::walk)}, {"twopi", text::Shortest(lab::twoPi)}});
     if (lab::DoubleState(exo)) {
-        EXPECT_LT(e.pz, lab::eye.z) << Phrase("asks.double-keeps");
-        EXPECT_GT(e.pz, lab::eye.z - 1e-7) << Phrase("asks.double-keeps");
+        GX42_EXPECT_LT(e.pz, lab::eye.z) << Phrase("asks.double-keeps");
+        GX42_EXPECT_GT(e.pz, lab::eye.z - 1e-7) << Phrase("asks.double-keeps");
     } else {
-        EXPECT_EQ(e.pz, lab::eye.z) << Phrase("asks.float-drops", {{"z", Num(lab::eye.z)}});
+        GX42_EXPECT_EQ(e.pz, lab::eye.z) << Phrase("asks.float-drops", {{"z", Num(lab::eye.z)}});
     }
 }
 
@@ -235,7 +235,7 @@ TEST_P(EyeTest, PointerTurnsTheViewWithOneWrapOfTheHeading)
     Session s(ExoName(exo), Traced());
     // The program has seen no motion yet, so the first one is measured from (320, 240).
     const ViewState start = Now(s);
-    ASSERT_TRUE(start.phi == 0 && start.theta == 0) << Phrase("asks.no-turn-before-motion");
+    GX42_ASSERT_TRUE(start.phi == 0 && start.theta == 0) << Phrase("asks.no-turn-before-motion");
     struct {
         int x, y;
         double phi, theta;
@@ -246,26 +246,26 @@ TEST_P(EyeTest, PointerTurnsTheViewWithOneWrapOfTheHeading)
         {lab::centreX + 10, lab::centreY + 110, 110 * lab::degreesPerPixel, 10 * lab::degreesPerPixel},
     };
     for (const auto& p : steps) {
-        SCOPED_TRACE(Phrase("where.pointer", {{"x", std::to_string(p.x)}, {"y", std::to_string(p.y)}}));
+        GX42_SCOPED_PLACE(Phrase("where.pointer", {{"x", std::to_string(p.x)}, {"y", std::to_string(p.y)}}));
         s.PointerTo(p.x, p.y);
         const ViewState e = Now(s);
         const std::string turn =
             Phrase("asks.pointer-turn", {{"phi", Num(p.phi)}, {"theta", Num(p.theta)}, {"pixels", Num(90 / lab::degreesPerPixel)}});
-        EXPECT_SAME_NUMBER(e.phi, Stored(exo, p.phi)) << turn;
-        EXPECT_SAME_NUMBER(e.theta, Stored(exo, p.theta)) << turn;
+        GX42_EXPECT_SAME_NUMBER(e.phi, Stored(exo, p.phi)) << turn;
+        GX42_EXPECT_SAME_NUMBER(e.theta, Stored(exo, p.theta)) << turn;
     }
     // Motion with a button held reaches no callback; the next passive motion brings the whole
     // displacement at once.
     s.PointerTo(lab::centreX + 80, lab::centreY + 110);
-    ASSERT_SAME_NUMBER(Now(s).theta, Stored(exo, 80 * lab::degreesPerPixel))
+    GX42_ASSERT_SAME_NUMBER(Now(s).theta, Stored(exo, 80 * lab::degreesPerPixel))
         << Phrase("asks.pointer-turn", {{"phi", Num(110 * lab::degreesPerPixel)}, {"theta", Num(80 * lab::degreesPerPixel)},
                                         {"pixels", Num(90 / lab::degreesPerPixel)}});
     s.Press(1);
     s.PointerTo(500, 350);
     s.Release(1);
-    EXPECT_SAME_NUMBER(Now(s).theta, Stored(exo, 80 * lab::degreesPerPixel)) << Phrase("asks.drag");
+    GX42_EXPECT_SAME_NUMBER(Now(s).theta, Stored(exo, 80 * lab::degreesPerPixel)) << Phrase("asks.drag");
     s.PointerTo(501, 350);
-    EXPECT_SAME_NUMBER(Now(s).theta, Stored(exo, 181 * lab::degreesPerPixel))
+    GX42_EXPECT_SAME_NUMBER(Now(s).theta, Stored(exo, 181 * lab::degreesPerPixel))
         << Phrase("asks.after-drag", {{"theta", Num(181 * lab::degreesPerPixel)}});
     ExpectCallbacksDrawNothing(s.Trace());
 }
@@ -277,7 +277,7 @@ TEST_P(EyeTest, EightyPixelsRightTurnTheHeadingBy22Point5)
     Session s(ExoName(exo), Traced());
     s.PointerTo(lab::centreX, lab::centreY);
     s.PointerTo(lab::centreX + 80, lab::centreY);
-    EXPECT_EQ(Now(s).theta, 80 * lab::degreesPerPixel) << Phrase("asks.eighty");
+    GX42_EXPECT_EQ(Now(s).theta, 80 * lab::degreesPerPixel) << Phrase("asks.eighty");
 }
 
 INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, EyeTest, ::testing::ValuesIn(Exercises("input")),
@@ -300,7 +300,7 @@ TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
         {"Home", 0, 0, 0, 5},    {"End", 0, 0, 0, -5},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(Phrase("where.key", {{"key", KeyInWords(c.key)}}));
+        GX42_SCOPED_PLACE(Phrase("where.key", {{"key", KeyInWords(c.key)}}));
         Session s(ExoName(exo), Traced());
         s.Key(c.key);
         const ViewState e = Now(s);
@@ -312,11 +312,11 @@ TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
         const std::vector<std::pair<std::string, std::string>> cube = {
             {"key", c.key}, {"lab", lab}, {"labrot", labrot}, {"prog", prog}, {"progrot", progrot}, {"type", type},
             {"variant", OtherCalls(s.Trace())}};
-        EXPECT_EQ(e.cubepx, Stored(exo, c.x)) << Say("key.cube", cube);
-        EXPECT_EQ(e.cubepy, Stored(exo, c.y)) << Say("key.cube", cube);
-        EXPECT_EQ(e.cubepz, Stored(exo, c.z)) << Say("key.cube", cube);
-        EXPECT_EQ(e.cuberot, c.rot) << Say("key.cube", cube);
-        EXPECT_EQ(e.pz, lab::eye.z) << Phrase("asks.cube-keys-eye", {{"z", Num(lab::eye.z)}});
+        GX42_EXPECT_EQ(e.cubepx, Stored(exo, c.x)) << Say("key.cube", cube);
+        GX42_EXPECT_EQ(e.cubepy, Stored(exo, c.y)) << Say("key.cube", cube);
+        GX42_EXPECT_EQ(e.cubepz, Stored(exo, c.z)) << Say("key.cube", cube);
+        GX42_EXPECT_EQ(e.cuberot, c.rot) << Say("key.cube", cube);
+        GX42_EXPECT_EQ(e.pz, lab::eye.z) << Phrase("asks.cube-keys-eye", {{"z", Num(lab::eye.z)}});
         ExpectCallbacksDrawNothing(s.Trace());
     }
     Session s(ExoName(exo), Traced());
@@ -326,11 +326,11 @@ TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
         s.Key(k);
     const ViewState e = Now(s);
     const std::string other = Phrase("asks.other-special", {{"eye", lab::At(lab::eye)}});
-    EXPECT_EQ(e.cubepx, 0) << other;
-    EXPECT_EQ(e.cubepy, 0) << other;
-    EXPECT_EQ(e.cubepz, 0) << other;
-    EXPECT_EQ(e.cuberot, 0) << other;
-    EXPECT_EQ(e.pz, lab::eye.z) << other;
+    GX42_EXPECT_EQ(e.cubepx, 0) << other;
+    GX42_EXPECT_EQ(e.cubepy, 0) << other;
+    GX42_EXPECT_EQ(e.cubepz, 0) << other;
+    GX42_EXPECT_EQ(e.cuberot, 0) << other;
+    GX42_EXPECT_EQ(e.pz, lab::eye.z) << other;
     ExpectCallbacksDrawNothing(s.Trace());
 }
 
@@ -342,15 +342,15 @@ TEST_P(CubeKeysTest, RepeatedStepsRoundAsTheNumberTypeDoes)
     s.Key("Right", 10);
     ViewState e = Now(s);
     if (lab::DoubleState(exo)) {
-        EXPECT_SAME_NUMBER(e.cubepx, std::nextafter(1.0, 0.0)) << Phrase("asks.ten-double", {{"step", Num(lab::step)}});
+        GX42_EXPECT_SAME_NUMBER(e.cubepx, std::nextafter(1.0, 0.0)) << Phrase("asks.ten-double", {{"step", Num(lab::step)}});
     } else {
-        EXPECT_SAME_NUMBER(e.cubepx, static_cast<double>(std::nextafter(1.0f, 2.0f)))
+        GX42_EXPECT_SAME_NUMBER(e.cubepx, static_cast<double>(std::nextafter(1.0f, 2.0f)))
             << Phrase("asks.ten-float", {{"step", Num(lab::step)}});
     }
     s.Key("Home", 72);
-    EXPECT_EQ(Now(s).cuberot, 360) << Phrase("asks.72-turns");
+    GX42_EXPECT_EQ(Now(s).cuberot, 360) << Phrase("asks.72-turns");
     s.Key("End", 144);
-    EXPECT_EQ(Now(s).cuberot, -360) << Phrase("asks.144-turns");
+    GX42_EXPECT_EQ(Now(s).cuberot, -360) << Phrase("asks.144-turns");
 }
 
 TEST_P(CubeKeysTest, KeysSetTheCubeAndEyeTheFrameShows)
@@ -360,8 +360,8 @@ TEST_P(CubeKeysTest, KeysSetTheCubeAndEyeTheFrameShows)
     Session s(ExoName(exo), Traced());
     MoveCubeAndEye(s);
     const ViewState e = Now(s);
-    EXPECT_NEAR(e.cubepx, 0.5, 1e-6) << Phrase("asks.keys-set");
-    EXPECT_NEAR(e.px, -0.6, 1e-6) << Phrase("asks.keys-set");
+    GX42_EXPECT_NEAR(e.cubepx, 0.5, 1e-6) << Phrase("asks.keys-set");
+    GX42_EXPECT_NEAR(e.px, -0.6, 1e-6) << Phrase("asks.keys-set");
 }
 
 INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, CubeKeysTest, ::testing::ValuesIn(Exercises("input")),
@@ -378,29 +378,29 @@ TEST(Light, OnAtStartOnCubeCsPathAndSwitchedByL)
     std::vector<Call> f = Frame(s.Trace(), n);
     const std::string orbit = Phrase("asks.light-orbit", {{"rotation", lab::Numbers({lab::lightRate, lab::orbitAxis.x, lab::orbitAxis.y, lab::orbitAxis.z})},
                                                           {"start", lab::Numbers({lab::cubeCStart.x, lab::cubeCStart.y, lab::cubeCStart.z})}});
-    ASSERT_EQ(Select(f, "glLightfv").size(), 1u) << Phrase("asks.light-on-start");
-    EXPECT_EQ(Select(f, "glLightfv")[0].args, (std::vector<std::string>{Enum("GL_LIGHT0"), Enum("GL_POSITION"), "0", "0", "0", "1"}))
+    GX42_ASSERT_EQ(Select(f, "glLightfv").size(), 1u) << Phrase("asks.light-on-start");
+    GX42_EXPECT_EQ(Select(f, "glLightfv")[0].args, (std::vector<std::string>{Enum("GL_LIGHT0"), Enum("GL_POSITION"), "0", "0", "0", "1"}))
         << Phrase("asks.light-position");
-    ASSERT_GE(Select(f, "glRotated").size(), 3u) << orbit;
-    ASSERT_GE(Select(f, "glTranslated").size(), 2u) << orbit;
-    EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * lab::lightRate) << orbit;
-    EXPECT_EQ(Select(f, "glRotated")[2].args[1], Num(lab::orbitAxis.x)) << orbit;
-    EXPECT_EQ(Select(f, "glTranslated")[1].args,
+    GX42_ASSERT_GE(Select(f, "glRotated").size(), 3u) << orbit;
+    GX42_ASSERT_GE(Select(f, "glTranslated").size(), 2u) << orbit;
+    GX42_EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * lab::lightRate) << orbit;
+    GX42_EXPECT_EQ(Select(f, "glRotated")[2].args[1], Num(lab::orbitAxis.x)) << orbit;
+    GX42_EXPECT_EQ(Select(f, "glTranslated")[1].args,
               (std::vector<std::string>{Num(lab::cubeCStart.x), Num(lab::cubeCStart.y), Num(lab::cubeCStart.z)}))
         << orbit;
 
     s.Key("l");
     s.Grab(&n);
     f = Frame(s.Trace(), n);
-    EXPECT_TRUE(Select(f, "glLightfv").empty()) << Phrase("asks.light-off");
+    GX42_EXPECT_TRUE(Select(f, "glLightfv").empty()) << Phrase("asks.light-off");
 
     // Back on many frames later: the light keeps time through the frame counter.
     s.Key("l");
     s.Grab(&n);
     f = Frame(s.Trace(), n);
-    ASSERT_EQ(Select(f, "glLightfv").size(), 1u) << Phrase("asks.lit-again");
-    ASSERT_GE(Select(f, "glRotated").size(), 3u) << orbit;
-    EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * lab::lightRate) << orbit;
+    GX42_ASSERT_EQ(Select(f, "glLightfv").size(), 1u) << Phrase("asks.lit-again");
+    GX42_ASSERT_GE(Select(f, "glRotated").size(), 3u) << orbit;
+    GX42_EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * lab::lightRate) << orbit;
     ExpectCallbacksDrawNothing(s.Trace());
 }
 
@@ -409,20 +409,20 @@ TEST(Light, LitAtStartAndSwitchedByL)
     GX42_CHECKS(Seen, "light", "exo6");
     Session s("exo6", Options{});
     Image im = s.Grab();
-    EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100)
+    GX42_EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100)
         << Phrase("asks.lit");
 
     s.Key("l");
     im = s.Grab();
     // Lighting stays on: every surface, axes included, shows 0.2 x the material.
-    EXPECT_GT(CountOther(im, {{black, 0}}), 2000) << Phrase("asks.unlit-drawn");
-    EXPECT_EQ(CountOther(im, {{black, 0}, {ambientPink, 2}}), 0)
+    GX42_EXPECT_GT(CountOther(im, {{black, 0}}), 2000) << Phrase("asks.unlit-drawn");
+    GX42_EXPECT_EQ(CountOther(im, {{black, 0}, {ambientPink, 2}}), 0)
         << Phrase("asks.unlit-ambient");
 
     // Back on many frames later.
     s.Key("l");
     im = s.Grab();
-    EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100) << Phrase("asks.lit-again");
+    GX42_EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100) << Phrase("asks.lit-again");
 }
 
 TEST(Light, TwoPressesBetweenFramesLeaveNoTrace)
@@ -434,14 +434,14 @@ TEST(Light, TwoPressesBetweenFramesLeaveNoTrace)
     long n;
     s.Grab(&n);
     const std::vector<Call> t = s.Trace();
-    EXPECT_EQ(Select(Frame(t, n), "glLightfv").size(), 1u) << Phrase("asks.two-presses-on");
+    GX42_EXPECT_EQ(Select(Frame(t, n), "glLightfv").size(), 1u) << Phrase("asks.two-presses-on");
     int off = 0, on = 0;
     for (const Call& c : t) {
         off += c.name == "glDisable" && c.args[0] == Enum("GL_LIGHT0");
         on += c.name == "glEnable" && c.args[0] == Enum("GL_LIGHT0");
     }
-    EXPECT_EQ(off, 1) << Phrase("asks.one-disable");
-    EXPECT_EQ(on, 2) << Phrase("asks.two-enables");
+    GX42_EXPECT_EQ(off, 1) << Phrase("asks.one-disable");
+    GX42_EXPECT_EQ(on, 2) << Phrase("asks.two-enables");
 }
 
 TEST(Light, TwoPressesBetweenFramesLeaveItOn)
@@ -450,7 +450,7 @@ TEST(Light, TwoPressesBetweenFramesLeaveItOn)
     Session s("exo6", Options{});
     s.Key("l", 2);
     s.Key("L");
-    EXPECT_GT(CountOther(s.Grab(), {{black, 0}, {ambientPink, 2}}), 100) << Phrase("asks.two-presses-lit");
+    GX42_EXPECT_GT(CountOther(s.Grab(), {{black, 0}, {ambientPink, 2}}), 100) << Phrase("asks.two-presses-lit");
 }
 
 TEST(Light, ExoFiveHasNoLight)
@@ -460,9 +460,9 @@ TEST(Light, ExoFiveHasNoLight)
     s.Key("l");
     s.Grab();
     for (const Call& c : s.Trace()) {
-        EXPECT_NE(c.name, "glLightfv") << Phrase("asks.exo5-no-light");
-        EXPECT_NE(c.name, "glIsEnabled") << Phrase("asks.exo5-no-light");
-        EXPECT_FALSE(c.name == "glEnable" && c.args[0] == Enum("GL_LIGHTING")) << Phrase("asks.exo5-no-light");
+        GX42_EXPECT_NE(c.name, "glLightfv") << Phrase("asks.exo5-no-light");
+        GX42_EXPECT_NE(c.name, "glIsEnabled") << Phrase("asks.exo5-no-light");
+        GX42_EXPECT_FALSE(c.name == "glEnable" && c.args[0] == Enum("GL_LIGHTING")) << Phrase("asks.exo5-no-light");
     }
 }
 
@@ -472,10 +472,10 @@ TEST(Light, ResizingKeepsDepthTestAndLighting)
     Session s("exo6", Traced());
     s.Resize(400, 300);
     const Image im = s.Grab();
-    ASSERT_EQ(im.w, 400) << Phrase("asks.frame-size", {{"w", "400"}, {"h", "300"}});
+    GX42_ASSERT_EQ(im.w, 400) << Phrase("asks.frame-size", {{"w", "400"}, {"h", "300"}});
     for (const Call& c : s.Trace()) {
         if (c.frame > 0) {
-            EXPECT_TRUE(c.name != "glDisable" && c.name != "glEnable")
+            GX42_EXPECT_TRUE(c.name != "glDisable" && c.name != "glEnable")
                 << Phrase("asks.resize-keeps", {{"call", c.name}, {"arg", c.args.empty() ? "" : c.args[0]}});
         }
     }
@@ -490,6 +490,6 @@ TEST(Light, ResizedSceneStaysLit)
     // own check, not the light's.
     s.Resize(800, 600);
     const Image im = s.Grab();
-    ASSERT_EQ(im.w, 800) << Phrase("asks.frame-size", {{"w", "800"}, {"h", "600"}});
-    EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100) << Phrase("asks.resized-lit");
+    GX42_ASSERT_EQ(im.w, 800) << Phrase("asks.frame-size", {{"w", "800"}, {"h", "600"}});
+    GX42_EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100) << Phrase("asks.resized-lit");
 }

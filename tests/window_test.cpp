@@ -26,21 +26,21 @@ TEST_P(WindowTest, TitleSizePositionAndBackground)
     Session s(ExoName(n), o);
 
     const std::string title = WindowTitle(n);
-    ASSERT_EQ(title.size(), 40u) << "set-up: the expected title is 40 Latin-1 bytes, one for the accent";
-    EXPECT_EQ(s.Title(), title) << Phrase("asks.title");
+    GX42_ASSERT_EQ(title.size(), 40u) << "set-up: the expected title is 40 Latin-1 bytes, one for the accent";
+    GX42_EXPECT_EQ(s.Title(), title) << Phrase("asks.title");
     const Session::Box b = s.Geometry();
     const std::string place = Phrase("asks.window-place", {{"w", std::to_string(lab::width)}, {"h", std::to_string(lab::height)},
                                                            {"x", std::to_string(lab::windowX)}, {"y", std::to_string(lab::windowY)}});
-    EXPECT_EQ(b.x, lab::windowX) << place;
-    EXPECT_EQ(b.y, lab::windowY) << place;
-    EXPECT_EQ(b.w, lab::width) << place;
-    EXPECT_EQ(b.h, lab::height) << place;
+    GX42_EXPECT_EQ(b.x, lab::windowX) << place;
+    GX42_EXPECT_EQ(b.y, lab::windowY) << place;
+    GX42_EXPECT_EQ(b.w, lab::width) << place;
+    GX42_EXPECT_EQ(b.h, lab::height) << place;
     // The corners of the window show the black background, on the first frame: a later one
     // may show a scene that has left its place (a Draw that forgets glLoadIdentity), which is
     // the frame's fault, not the window's.
     const Image im = LoadFrame(o.dir, 0);
     for (Pixel p : {Pixel{1, 1}, Pixel{lab::width - 2, 1}, Pixel{1, lab::height - 2}, Pixel{lab::width - 2, lab::height - 2}})
-        EXPECT_TRUE(ProbePixel(im, p, black, 0, Phrase("point.window-corner")));
+        GX42_EXPECT_TRUE(ProbePixel(im, p, black, 0, Phrase("point.window-corner")));
 }
 
 TEST_P(WindowTest, BuffersAndClearColour)
@@ -54,23 +54,23 @@ TEST_P(WindowTest, BuffersAndClearColour)
     const std::vector<Call> t = s.Trace();
     const bool depth = Has(n, "depth");
     const std::string mode = Phrase("asks.display-mode", {{"depth", depth ? "1" : ""}});
-    ASSERT_EQ(Select(t, "glutInitDisplayMode").size(), 1u) << mode;
+    GX42_ASSERT_EQ(Select(t, "glutInitDisplayMode").size(), 1u) << mode;
     // GLUT_RGB | GLUT_DOUBLE, plus GLUT_DEPTH from exo2 on.
-    EXPECT_EQ(Select(t, "glutInitDisplayMode")[0].args[0], depth ? "18" : "2") << mode;
+    GX42_EXPECT_EQ(Select(t, "glutInitDisplayMode")[0].args[0], depth ? "18" : "2") << mode;
     // The grabber's own lines: a window it saw drawn into, and its clear colour.
-    ASSERT_EQ(Select(t, "depthbits").size(), 1u) << Phrase("asks.a-frame");
+    GX42_ASSERT_EQ(Select(t, "depthbits").size(), 1u) << Phrase("asks.a-frame");
     if (!depth) {
-        EXPECT_EQ(Select(t, "depthbits")[0].args[0], "0") << Phrase("asks.no-depth-buffer");
+        GX42_EXPECT_EQ(Select(t, "depthbits")[0].args[0], "0") << Phrase("asks.no-depth-buffer");
     } else {
-        EXPECT_GT(Select(t, "depthbits")[0].Arg(0), 0) << Phrase("asks.depth-buffer");
+        GX42_EXPECT_GT(Select(t, "depthbits")[0].Arg(0), 0) << Phrase("asks.depth-buffer");
     }
     const auto clear = Select(t, "clearvalue");
     const std::string cleared = Phrase("asks.clear-colour", {{"alpha", depth ? "1" : "0"}});
-    ASSERT_EQ(clear.size(), 1u) << cleared;
-    EXPECT_EQ(clear[0].Arg(0), 0) << cleared;
-    EXPECT_EQ(clear[0].Arg(1), 0) << cleared;
-    EXPECT_EQ(clear[0].Arg(2), 0) << cleared;
-    EXPECT_EQ(clear[0].Arg(3), depth ? 1 : 0) << cleared;
+    GX42_ASSERT_EQ(clear.size(), 1u) << cleared;
+    GX42_EXPECT_EQ(clear[0].Arg(0), 0) << cleared;
+    GX42_EXPECT_EQ(clear[0].Arg(1), 0) << cleared;
+    GX42_EXPECT_EQ(clear[0].Arg(2), 0) << cleared;
+    GX42_EXPECT_EQ(clear[0].Arg(3), depth ? 1 : 0) << cleared;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, WindowTest, ::testing::ValuesIn(Exercises()));
@@ -88,21 +88,21 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
     Session s(ExoName(n), o);
     s.Resize(100, 300);
     const Image im = s.Grab();
-    EXPECT_EQ(im.w, 100) << Phrase("asks.frame-size", {{"w", "100"}, {"h", "300"}});
-    EXPECT_EQ(im.h, 300) << Phrase("asks.frame-size", {{"w", "100"}, {"h", "300"}});
+    GX42_EXPECT_EQ(im.w, 100) << Phrase("asks.frame-size", {{"w", "100"}, {"h", "300"}});
+    GX42_EXPECT_EQ(im.h, 300) << Phrase("asks.frame-size", {{"w", "100"}, {"h", "300"}});
     const std::vector<Call> t = s.Trace();
 
     const auto perspective = Select(t, "gluPerspective");
-    ASSERT_GE(perspective.size(), 2u) << Phrase("asks.reshapes");
-    EXPECT_EQ(perspective.front().Arg(1), lab::aspect)
+    GX42_ASSERT_GE(perspective.size(), 2u) << Phrase("asks.reshapes");
+    GX42_EXPECT_EQ(perspective.front().Arg(1), lab::aspect)
         << Phrase("asks.aspect", {{"w", std::to_string(lab::width)}, {"h", std::to_string(lab::height)}});
-    EXPECT_EQ(perspective.back().Arg(1), 100.0 / 300.0) << Phrase("asks.aspect", {{"w", "100"}, {"h", "300"}});
+    GX42_EXPECT_EQ(perspective.back().Arg(1), 100.0 / 300.0) << Phrase("asks.aspect", {{"w", "100"}, {"h", "300"}});
     const std::string projection =
         Phrase("asks.perspective", {{"fovy", Num(lab::fovy)}, {"near", Num(lab::zNear)}, {"far", Num(lab::zFar)}});
     for (const Call& p : perspective) {
-        EXPECT_EQ(p.Arg(0), lab::fovy) << projection;
-        EXPECT_EQ(p.Arg(2), lab::zNear) << projection;
-        EXPECT_EQ(p.Arg(3), lab::zFar) << projection;
+        GX42_EXPECT_EQ(p.Arg(0), lab::fovy) << projection;
+        GX42_EXPECT_EQ(p.Arg(2), lab::zNear) << projection;
+        GX42_EXPECT_EQ(p.Arg(3), lab::zFar) << projection;
     }
 
     // Walk through every reshape: from its glViewport to its gluPerspective.
@@ -111,9 +111,9 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
         if (t[i].name != "glViewport")
             continue;
         reshapes++;
-        ASSERT_GE(i, 2u) << Phrase("asks.reshape-order");
-        EXPECT_EQ(t[i - 2].name, "glMatrixMode") << Phrase("asks.reshape-order");
-        EXPECT_EQ(t[i - 2].args[0], Enum("GL_MODELVIEW")) << Phrase("asks.reshape-order");  // GL_MODELVIEW, then the identity
+        GX42_ASSERT_GE(i, 2u) << Phrase("asks.reshape-order");
+        GX42_EXPECT_EQ(t[i - 2].name, "glMatrixMode") << Phrase("asks.reshape-order");
+        GX42_EXPECT_EQ(t[i - 2].args[0], Enum("GL_MODELVIEW")) << Phrase("asks.reshape-order");  // GL_MODELVIEW, then the identity
         size_t j = i + 1;
         bool depthTest = false;
         std::string mode;
@@ -121,22 +121,22 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
             if (t[j].name == "glEnable" && t[j].args[0] == Enum("GL_DEPTH_TEST"))
                 depthTest = true;
             if (t[j].name == "glDisable")
-                ADD_FAILURE() << Phrase("asks.reshape-no-disable", {{"what", t[j].args[0]}});
+                GX42_ADD_FAILURE() << Phrase("asks.reshape-no-disable", {{"what", t[j].args[0]}});
             if (t[j].name == "glMatrixMode")
                 mode = t[j].args[0];
         }
-        EXPECT_EQ(mode, Enum("GL_PROJECTION")) << Phrase("asks.reshape-projection");
+        GX42_EXPECT_EQ(mode, Enum("GL_PROJECTION")) << Phrase("asks.reshape-projection");
         enables += depthTest;
         if (lab::DepthTestInReshape(n)) {
-            EXPECT_TRUE(depthTest) << Phrase("asks.reshape-depth");
+            GX42_EXPECT_TRUE(depthTest) << Phrase("asks.reshape-depth");
         } else {
-            EXPECT_FALSE(depthTest) << Phrase("asks.reshape-no-depth");
+            GX42_EXPECT_FALSE(depthTest) << Phrase("asks.reshape-no-depth");
         }
         // Until the next frame clears, GL_PROJECTION stays the current matrix.
         for (j++; j < t.size() && t[j].name != "glClear"; j++)
-            EXPECT_NE(t[j].name, "glMatrixMode") << Phrase("asks.projection-stays");
+            GX42_EXPECT_NE(t[j].name, "glMatrixMode") << Phrase("asks.projection-stays");
     }
-    EXPECT_GE(reshapes, 2) << Phrase("asks.reshapes");
+    GX42_EXPECT_GE(reshapes, 2) << Phrase("asks.reshapes");
 
     // Each reshape whole, call by call: what runs between a frame (or the start of the main
     // loop) and the next frame's glClear, apart from Draw's own request for the next frame.
@@ -168,7 +168,7 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
     for (const auto& b : blocks)
         if (!b.empty())
             reshapeCalls.push_back(b);
-    ASSERT_EQ(reshapeCalls.size(), 2u) << Phrase("asks.two-reshapes");
+    GX42_ASSERT_EQ(reshapeCalls.size(), 2u) << Phrase("asks.two-reshapes");
     const std::string sizes[2][2] = {{std::to_string(lab::width), std::to_string(lab::height)}, {"100", "300"}};
     for (int k = 0; k < 2; k++) {
         std::vector<std::string> expected = {"glMatrixMode " + Enum("GL_MODELVIEW"), "glLoadIdentity",
@@ -182,14 +182,14 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
         const std::string& last = reshapeCalls[k].back();
         const std::string perspective = "gluPerspective " + Num(lab::fovy) + " ";
         expected.push_back(last.rfind(perspective, 0) == 0 ? last : perspective + "...");
-        EXPECT_TRUE(SameCalls(expected, reshapeCalls[k], Phrase(k == 0 ? "calls.reshape-start" : "calls.reshape-resize")));
+        GX42_EXPECT_TRUE(SameCalls(expected, reshapeCalls[k], Phrase(k == 0 ? "calls.reshape-start" : "calls.reshape-resize")));
     }
     // From exo6 on, the depth test is enabled once, at start-up.
     int total = 0;
     for (const Call& c : Select(t, "glEnable"))
         total += c.args[0] == Enum("GL_DEPTH_TEST");
     const int once = !Has(n, "depth") ? 0 : lab::DepthTestInReshape(n) ? enables : 1;
-    EXPECT_EQ(total, once) << Phrase("asks.depth-enables", {{"n", std::to_string(once)}});
+    GX42_EXPECT_EQ(total, once) << Phrase("asks.depth-enables", {{"n", std::to_string(once)}});
 }
 
 namespace {
@@ -240,15 +240,15 @@ TEST_P(ReshapeTest, HalfTheWindowShowsTheSamePictureHalfAsLarge)
         {"w", std::to_string(hw)}, {"h", std::to_string(hh)}, {"fw", std::to_string(lab::width)}, {"fh", std::to_string(lab::height)}};
     s.Resize(hw, hh);
     const Image half = s.Grab();
-    ASSERT_EQ(half.w, hw) << Phrase("asks.frame-size", halfSize);
-    ASSERT_EQ(half.h, hh) << Phrase("asks.frame-size", halfSize);
+    GX42_ASSERT_EQ(half.w, hw) << Phrase("asks.frame-size", halfSize);
+    GX42_ASSERT_EQ(half.h, hh) << Phrase("asks.frame-size", halfSize);
     const Place a = CentreOfWhatShows(full), b = CentreOfWhatShows(half), c = CentreOfWhatShows(before);
     // An empty picture, or one that moves, is the frame's fault, which the animation's checks tell.
     if (a.x < 0 || c.x < 0 || std::abs(c.x - a.x) > 20 || std::abs(c.y - a.y) > 20)
         GTEST_SKIP() << Phrase("skip.picture-moves");
     const std::string asks = Phrase("asks.resized-picture", resized);
-    EXPECT_NEAR(b.x, a.x / 2, 20) << asks;
-    EXPECT_NEAR(b.y, a.y / 2, 20) << asks;
+    GX42_EXPECT_NEAR(b.x, a.x / 2, 20) << asks;
+    GX42_EXPECT_NEAR(b.y, a.y / 2, 20) << asks;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, ReshapeTest, ::testing::ValuesIn(Exercises()));

@@ -1,9 +1,11 @@
-// Failures said in the lab's words, for scripts/check's report: each Say records a message of
-// the checker's table with its values in the test's record (findings.tsv), and gives the
-// English sentence for GoogleTest's own message. Pictures that differ are also saved there,
-// with what they show diagnosed.
+// Failures as data, for scripts/check's report: each failure of a test becomes a row of its
+// record (findings.tsv), written as it happens. Say records a message of the checker's table
+// with its values, and gives the English sentence for GoogleTest's own message; a check of the
+// harness (GX42_EXPECT_EQ...) records the values it compared; a listener records any other
+// failure. Pictures that differ are also saved there, with what they show diagnosed.
 
 #include "harness.h"
+#include "internal.h"
 #include "jpegfiles.h"
 #include "messages.h"
 #include "record.h"
@@ -26,8 +28,20 @@ namespace harness {
 namespace {
 
 std::vector<record::FindingRow> findings;
+// The running test's classification, its places (outermost first), the subject of the check
+// being made, the note of a failure the harness threw, and whether the last failure reported
+// to GoogleTest has its row already.
+std::string level, behaviour;
+std::vector<std::string> places;
+std::string subject;
+std::string thrown;
+bool recorded = false;
+// The running test's record folder ("" when no report is asked for, or between tests): kept
+// from its start, for GoogleTest holds its own lock while it tells the listeners of a
+// failure, and asking it for the running test then would wait for ever.
+std::string folder;
 
-// What the faces of a frame showed where their probes failed, by face: how many of those
+// What the failed points of a frame's faces showed, by face: how many of those
 // points each usual mistake explains.
 struct FaceTally {
     std::string program;
@@ -43,23 +57,72 @@ std::map<int, FaceTally> tallies;
 
 void SayFaces();
 
+// A row of the running test, appended to its record at once, so that a test stopped by its
+// time limit keeps the rows of what failed before.
+void Record(record::FindingRow row)
+{
+    row.level = level;
+    row.behaviour = behaviour;
+    row.where.assign(places.rbegin(), places.rend());
+    findings.push_back(row);
+    if (folder.empty())
+        return;
+    std::error_code e;
+    std::filesystem::create_directories(folder, e);
+    std::ofstream(folder + "/" + record::findingFile, std::ios::app | std::ios::binary) << row.Write();
+}
+
+// A note's lines on one line, the empty ones left out.
+std::string OneLine(const std::string& text)
+{
+    std::string r, line;
+    std::istringstream in(text);
+    while (std::getline(in, line))
+        if (!line.empty())
+            r += (r.empty() ? "" : " ") + line;
+    return r;
+}
+
 class FindingListener : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override
+    void OnTestStart(const ::testing::TestInfo& t) override
     {
+        folder = detail::ReportDir().empty() ? "" : detail::RecordDir(t);
         findings.clear();
         tallies.clear();
+        level.clear();
+        behaviour.clear();
+        places.clear();
+        subject.clear();
+        thrown.clear();
+        recorded = false;
+    }
+    // A failure that no check of the harness recorded: a bare GoogleTest check, an exception
+    // (the note of Fail's, when the harness threw it).
+    void OnTestPartResult(const ::testing::TestPartResult& r) override
+    {
+        if (!r.failed())
+            return;
+        if (recorded) {
+            recorded = false;
+            return;
+        }
+        record::FindingRow row;
+        row.id = record::checkId;
+        if (r.file_name() == nullptr && !thrown.empty()) {  // GoogleTest's place of an exception
+            row.values = {{"note", thrown}, {"stopped", "1"}};
+            thrown.clear();
+        } else if (r.file_name() == nullptr) {
+            row.values = {{"stopped", "1"}};
+        }
+        row.subject = subject;
+        subject.clear();
+        row.dev = r.message();
+        Record(row);
     }
     void OnTestEnd(const ::testing::TestInfo&) override
     {
         SayFaces();
-        const std::string dir = RecordFolder();
-        if (dir.empty() || findings.empty())
-            return;
-        std::error_code e;
-        std::filesystem::create_directories(dir, e);
-        std::ofstream f(dir + "/" + record::findingFile, std::ios::app | std::ios::binary);
-        for (const record::FindingRow& r : findings)
-            f << r.Write();
+        folder.clear();
     }
 };
 
@@ -154,13 +217,21 @@ std::string Say(const std::string& id, const std::vector<std::pair<std::string, 
     for (auto& [k, x] : v)
         if (k == "key")
             x = KeyInWords(x);
-    findings.push_back({id, v});
+    record::FindingRow row;
+    row.id = id;
+    row.values = v;
+    Record(row);
     return messages::Say(id, v, messages::Lang::En);
 }
 
 std::string Phrase(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values)
 {
     return messages::Phrase(id, values);
+}
+
+const std::vector<record::FindingRow>& Findings()
+{
+    return findings;
 }
 
 std::string InEnglish(const std::string& text)
@@ -486,3 +557,116 @@ std::string WritesDiffer(const std::string& program, const std::string& lab, con
 }
 
 }  // namespace harness
+
+namespace harness::detail {
+
+void Classified(const std::string& levelName, const std::string& behaviourName)
+{
+    level = levelName;
+    behaviour = behaviourName;
+}
+
+void Subject(const char* what)
+{
+    subject = what;
+}
+
+void Throwing(const std::string& note)
+{
+    thrown = note;
+}
+
+}  // namespace harness::detail
+
+namespace harness::check {
+
+void Begin()
+{
+    subject.clear();
+}
+
+Outcome Truth(const ::testing::AssertionResult& r, const char* text, const char* actual, const char* expected)
+{
+    Outcome o;
+    o.passed = static_cast<bool>(r);
+    if (o.passed)
+        return o;
+    o.message = ::testing::internal::GetBoolAssertionFailureMessage(r, text, actual, expected);
+    o.assertion = r.message();
+    o.values = {{"expression", text}};
+    return o;
+}
+
+Outcome Near(const char* a, const char* b, const char* tol, double prog, double lab, double tolerance)
+{
+    Outcome o;
+    const ::testing::AssertionResult r = ::testing::internal::DoubleNearPredFormat(a, b, tol, prog, lab, tolerance);
+    o.passed = static_cast<bool>(r);
+    if (o.passed)
+        return o;
+    o.message = r.message();
+    o.values = {{"prog", text::Shortest(prog)}, {"lab", text::Shortest(lab)}, {"relation", "near"},
+                {"tolerance", text::Shortest(tolerance)}, {"expression", a}};
+    return o;
+}
+
+Outcome Same(const char* a, const char* b, double prog, double lab, const std::string& name)
+{
+    Outcome o;
+    const ::testing::AssertionResult r = ::harness::SameNumber(a, b, prog, lab);
+    o.passed = static_cast<bool>(r);
+    if (o.passed)
+        return o;
+    o.message = r.message();
+    const auto [p, l] = text::Apart(prog, lab);
+    o.values = {{"prog", p}, {"lab", l}, {"relation", ""}, {"name", name}, {"text", ""}, {"expression", a}};
+    const std::string type = TypeFault(prog, lab);
+    if (!type.empty())
+        o.note = Phrase(type.substr(1) + ".then");
+    return o;
+}
+
+Outcome Failed()
+{
+    Begin();
+    Outcome o;
+    o.passed = false;
+    o.message = "Failed";
+    return o;
+}
+
+void Failure::operator=(const Note& n) const
+{
+    const std::string streamed = n.message.GetString();
+    // The note as the report says it: what the check adds, the test's note, then what the
+    // predicate said.
+    std::string note = OneLine(outcome_.note + "\n" + streamed);
+    if (!outcome_.assertion.empty())
+        note = note.empty() ? outcome_.assertion : note + ": " + outcome_.assertion;
+    record::FindingRow row;
+    row.id = record::checkId;
+    row.values = outcome_.values;
+    row.values.push_back({"note", note});
+    row.subject = subject;
+    subject.clear();
+    row.dev = outcome_.message + (streamed.empty() ? "" : "\n" + streamed);
+    Record(row);
+    // The listener, told of the failure at once, knows it has its row; a failure that does
+    // not reach it (one that a test of the harness expects) leaves no mark for the next.
+    recorded = true;
+    ::testing::internal::AssertHelper(type_, file_, line_, outcome_.message.c_str()) = ::testing::Message() << streamed;
+    recorded = false;
+}
+
+Place::Place(const char* file, int line, const std::string& place) : trace_(file, line, place)
+{
+    places.push_back(place);
+}
+
+Place::~Place()
+{
+    if (!places.empty())
+        places.pop_back();
+}
+
+}  // namespace harness::check

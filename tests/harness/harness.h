@@ -18,7 +18,26 @@
 
 #include "glenums.h"
 
+namespace record {
+struct FindingRow;  // tools/findings/record.h
+}
+
 namespace harness {
+
+// A value of a program under the program's own name: "pz", or "@name.status" (a word of the
+// table) for its exit status. A check of it (GX42_EXPECT_EQ below) records that name beside
+// the values compared; anywhere else it is the value itself.
+template <class T>
+struct Named {
+    T value;
+    const char* name;
+    operator const T&() const { return value; }
+    Named& operator=(const T& v)
+    {
+        value = v;
+        return *this;
+    }
+};
 
 // Sets up the suite's X server (started when a test first needs one, ended after the last
 // test) and the record of every test: called once by the test programs' main, before the
@@ -103,7 +122,7 @@ struct Options {
 };
 
 struct Result {
-    int status = -1;  // exit status, or 128 + signal
+    Named<int> status{-1, "@name.status"};  // exit status, or 128 + signal
     std::string out, err;
     double seconds = 0;  // from its start to its end
     long peakKiB = 0;    // its largest resident size (ru_maxrss)
@@ -213,7 +232,7 @@ struct ProbeRecord {
     bool passed = false;
 };
 
-// The point shows `expected`: EXPECT_TRUE(ProbePixel(im, p, red, 10, "cube's +X face")).
+// The point shows `expected`: GX42_EXPECT_TRUE(ProbePixel(im, p, red, 10, "cube's +X face")).
 // On failure the message gives what, where, the expected and the observed colour.
 ::testing::AssertionResult ProbePixel(const Image& im, Pixel p, Rgb expected, int tolerance,
                                       const std::string& what);
@@ -258,7 +277,7 @@ std::vector<Call> Select(const std::vector<Call>& calls, const std::string& name
 // The calls compiled into each display list, between its glNewList and glEndList, by list
 // name; a name compiled twice holds both.
 std::map<unsigned, std::vector<Call>> ListContents(const std::vector<Call>& trace);
-// Two lists of calls, one string each, are the same: EXPECT_TRUE(SameCalls(e, o, "start-up")).
+// Two lists of calls, one string each, are the same: GX42_EXPECT_TRUE(SameCalls(e, o, "start-up")).
 // On failure the message gives the first difference, and the test's record keeps both lists
 // around it.
 ::testing::AssertionResult SameCalls(const std::vector<std::string>& expected,
@@ -352,15 +371,15 @@ private:
 // Says a failure with message `id` of the checker's table (tools/findings/po/):
 // records it, with its values, for the report, which renders it in the reader's language, and
 // returns the English sentence for GoogleTest's message. GoogleTest streams a message only
-// when its check fails, so EXPECT_EQ(a, b) << Say("rate", {{"cube", "@cube.b"}, ...}) records
+// when its check fails, so GX42_EXPECT_EQ(a, b) << Say("rate", {{"cube", "@cube.b"}, ...}) records
 // only failures. A value "@id" is a word of the table, said in the reader's language; a value
 // named "key" is an X keysym ("Prior"), said as a user names the key ("Page Up").
 std::string Say(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values);
 // Message `id` of the table with its values, as a value of another message or as a test's
-// label (a probe's `what`, a call list's, a SCOPED_TRACE): said in the reader's language
+// label (a probe's `what`, a call list's, a GX42_SCOPED_PLACE): said in the reader's language
 // wherever the report shows it, e.g. ProbePixel(im, p, red, 10, Phrase("point.cube-face",
 // {{"face", "+X"}, {"at", Where(v)}})). As a `<<` message of a check that Say does not word,
-// it is what the lab asks there: EXPECT_EQ(e.phi, 0) << Phrase("asks.eye-no-turn").
+// it is what the lab asks there: GX42_EXPECT_EQ(e.phi, 0) << Phrase("asks.eye-no-turn").
 std::string Phrase(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values = {});
 // A text's phrases said in English, for messages that only GoogleTest shows.
 std::string InEnglish(const std::string& text);
@@ -375,12 +394,10 @@ std::pair<std::string, std::string> PlacesApart(const std::vector<double>& prog,
 // (a float where the lab asks for a double: the same number but for a float's rounding),
 // "@type.double" (the other way round), or "".
 std::string TypeFault(double prog, double lab);
-// EXPECT_SAME_NUMBER(prog, lab): prog == lab, GoogleTest's failure written with both numbers
-// in as many digits as tell them apart, and the number type when it is the fault (TypeFault),
-// so that the report never says "the program gives 0.3, the lab asks for 0.3".
+// GX42_EXPECT_SAME_NUMBER(prog, lab): prog == lab, GoogleTest's failure written with both
+// numbers in as many digits as tell them apart, and the number type when it is the fault
+// (TypeFault), so that the report never says "the program gives 0.3, the lab asks for 0.3".
 ::testing::AssertionResult SameNumber(const char* progText, const char* labText, double prog, double lab);
-#define EXPECT_SAME_NUMBER(prog, lab) EXPECT_PRED_FORMAT2(::harness::SameNumber, prog, lab)
-#define ASSERT_SAME_NUMBER(prog, lab) ASSERT_PRED_FORMAT2(::harness::SameNumber, prog, lab)
 // The failure of a picture uploaded as a texture: `uploaded` (256 x 256 RGB texels) is not
 // `expected`, what libjpeg decodes from `file`, the picture of face `face` (1 to 6, or 0 for
 // exo8's one picture). Names the usual mistake when it is one (upside down, mirrored, turned,
@@ -414,5 +431,189 @@ std::string TexelSeen(const std::string& program, int face, const std::vector<De
 std::string WritesDiffer(const std::string& program, const std::string& lab, const std::vector<std::string>& written);
 // The running test's record folder for scripts/check, or "" when no report is asked for.
 std::string RecordFolder();
+// The finding rows of the running test so far, in order; cleared at each test's start.
+const std::vector<record::FindingRow>& Findings();
+
+// ---- Checks that record their failures ---------------------------------------------------
+
+// GoogleTest's checks, each with a twin of the harness's: GX42_EXPECT_EQ(e.pz, 5) <<
+// Phrase("asks.eye-no-turn") passes and fails as EXPECT_EQ does, with GoogleTest's own message,
+// and on failure also writes a finding row to the test's record (findings.tsv) as it happens:
+// the program's value and the lab's (the first and the second argument), the relation, the
+// program's name of its value when it is Named, the note streamed after the check (evaluated
+// only on failure), the places of GX42_SCOPED_PLACE and the test's behaviour and level. Any
+// other failure (a bare GoogleTest check, an exception) still becomes a row, from a listener
+// of the harness, GoogleTest's message kept for the suite's developers only.
+namespace check {
+
+struct Outcome {
+    bool passed = true;
+    std::string message;  // GoogleTest's own, before the streamed note
+    std::vector<std::pair<std::string, std::string>> values;
+    std::string note;       // what the check adds before the test's note (a number type)
+    std::string assertion;  // a predicate's own message (ProbePixel's), after the test's note
+    explicit operator bool() const { return passed; }
+};
+
+template <class T>
+const T& Plain(const T& v)
+{
+    return v;
+}
+template <class T>
+const T& Plain(const Named<T>& v)
+{
+    return v.value;
+}
+template <class T>
+std::string NameOf(const T&)
+{
+    return "";
+}
+template <class T>
+std::string NameOf(const Named<T>& v)
+{
+    return v.name;
+}
+// A value as a row keeps it: a text as its bytes (true), anything else as GoogleTest prints it.
+template <class T>
+std::pair<std::string, bool> Shown(const T& v)
+{
+    return {::testing::PrintToString(v), false};
+}
+inline std::pair<std::string, bool> Shown(const std::string& v) { return {v, true}; }
+inline std::pair<std::string, bool> Shown(const char* v) { return {v ? v : "NULL", v != nullptr}; }
+
+// Called as a check starts: what the check's condition records (a probe, a call list) is its
+// subject.
+void Begin();
+
+template <class A, class B>
+Outcome Compared(const ::testing::AssertionResult& r, const char* relation, const char* progText, const A& prog,
+                 const B& lab)
+{
+    Outcome o;
+    o.passed = static_cast<bool>(r);
+    if (o.passed)
+        return o;
+    o.message = r.message();
+    const auto [p, pt] = Shown(Plain(prog));
+    const auto [l, lt] = Shown(Plain(lab));
+    o.values = {{"prog", p}, {"lab", l}, {"relation", relation}, {"name", NameOf(prog)},
+                {"text", pt && lt ? "1" : ""}, {"expression", progText}};
+    return o;
+}
+template <class A, class B>
+Outcome Eq(const char* a, const char* b, const A& prog, const B& lab)
+{
+    return Compared(::testing::internal::EqHelper::Compare(a, b, Plain(prog), Plain(lab)), "", a, prog, lab);
+}
+#define GX42_CHECK_COMPARE_(Name, relation)                                                               \
+    template <class A, class B>                                                                          \
+    Outcome Name(const char* a, const char* b, const A& prog, const B& lab)                              \
+    {                                                                                                     \
+        return Compared(::testing::internal::CmpHelper##Name(a, b, Plain(prog), Plain(lab)), relation, a, \
+                        prog, lab);                                                                       \
+    }
+GX42_CHECK_COMPARE_(NE, "@cmp.ne")
+GX42_CHECK_COMPARE_(LT, "@cmp.lt")
+GX42_CHECK_COMPARE_(LE, "@cmp.le")
+GX42_CHECK_COMPARE_(GT, "@cmp.gt")
+GX42_CHECK_COMPARE_(GE, "@cmp.ge")
+#undef GX42_CHECK_COMPARE_
+Outcome Truth(const ::testing::AssertionResult& r, const char* text, const char* actual, const char* expected);
+Outcome Near(const char* a, const char* b, const char* tol, double prog, double lab, double tolerance);
+Outcome Same(const char* a, const char* b, double prog, double lab, const std::string& name);
+// Each argument evaluated once: the name taken from the program's value itself.
+template <class A, class B>
+Outcome SameNumber(const char* a, const char* b, const A& prog, const B& lab)
+{
+    return Same(a, b, Plain(prog), Plain(lab), NameOf(prog));
+}
+Outcome Failed();
+
+// What the test streams after a failed check.
+struct Note {
+    ::testing::Message message;
+    template <class T>
+    Note& operator<<(const T& v)
+    {
+        message << v;
+        return *this;
+    }
+};
+
+// A failed check: its row, then GoogleTest's failure, as `operator=` takes the note.
+class Failure {
+public:
+    Failure(::testing::TestPartResult::Type type, const char* file, int line, Outcome o)
+        : type_(type), file_(file), line_(line), outcome_(std::move(o))
+    {
+    }
+    void operator=(const Note& note) const;
+
+private:
+    ::testing::TestPartResult::Type type_;
+    const char* file_;
+    int line_;
+    Outcome outcome_;
+};
+
+// A place the checks inside its scope fail at (GX42_SCOPED_PLACE): a SCOPED_TRACE, and a
+// place of their rows.
+class Place {
+public:
+    Place(const char* file, int line, const std::string& place);
+    ~Place();
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+
+private:
+    ::testing::ScopedTrace trace_;
+};
+
+}  // namespace check
+
+// Inside a switch, so that an `else` after the check's own cannot take it for its `if`.
+#define GX42_CHECK_(outcome, ret, type)                                                                \
+    switch (0)                                                                                         \
+    case 0:                                                                                            \
+    default:                                                                                           \
+    if (const ::harness::check::Outcome gx42_outcome = (::harness::check::Begin(), outcome))          \
+        ;                                                                                              \
+    else                                                                                               \
+        ret ::harness::check::Failure(type, __FILE__, __LINE__, gx42_outcome) = ::harness::check::Note()
+#define GX42_EXPECT_(outcome) GX42_CHECK_(outcome, , ::testing::TestPartResult::kNonFatalFailure)
+#define GX42_ASSERT_(outcome) GX42_CHECK_(outcome, return, ::testing::TestPartResult::kFatalFailure)
+
+#define GX42_EXPECT_EQ(prog, lab) GX42_EXPECT_(::harness::check::Eq(#prog, #lab, prog, lab))
+#define GX42_EXPECT_NE(prog, lab) GX42_EXPECT_(::harness::check::NE(#prog, #lab, prog, lab))
+#define GX42_EXPECT_LT(prog, lab) GX42_EXPECT_(::harness::check::LT(#prog, #lab, prog, lab))
+#define GX42_EXPECT_LE(prog, lab) GX42_EXPECT_(::harness::check::LE(#prog, #lab, prog, lab))
+#define GX42_EXPECT_GT(prog, lab) GX42_EXPECT_(::harness::check::GT(#prog, #lab, prog, lab))
+#define GX42_EXPECT_GE(prog, lab) GX42_EXPECT_(::harness::check::GE(#prog, #lab, prog, lab))
+#define GX42_EXPECT_TRUE(c) GX42_EXPECT_(::harness::check::Truth(::testing::AssertionResult(c), #c, "false", "true"))
+#define GX42_EXPECT_FALSE(c) GX42_EXPECT_(::harness::check::Truth(::testing::AssertionResult(!(c)), #c, "true", "false"))
+#define GX42_EXPECT_NEAR(prog, lab, tol) GX42_EXPECT_(::harness::check::Near(#prog, #lab, #tol, prog, lab, tol))
+#define GX42_EXPECT_SAME_NUMBER(prog, lab) GX42_EXPECT_(::harness::check::SameNumber(#prog, #lab, prog, lab))
+// Failures with no condition, as ADD_FAILURE() and FAIL(): no `if` for an `else` to take.
+#define GX42_ADD_FAILURE()                                                                               \
+    ::harness::check::Failure(::testing::TestPartResult::kNonFatalFailure, __FILE__, __LINE__,          \
+                              ::harness::check::Failed()) = ::harness::check::Note()
+#define GX42_ASSERT_EQ(prog, lab) GX42_ASSERT_(::harness::check::Eq(#prog, #lab, prog, lab))
+#define GX42_ASSERT_NE(prog, lab) GX42_ASSERT_(::harness::check::NE(#prog, #lab, prog, lab))
+#define GX42_ASSERT_LT(prog, lab) GX42_ASSERT_(::harness::check::LT(#prog, #lab, prog, lab))
+#define GX42_ASSERT_LE(prog, lab) GX42_ASSERT_(::harness::check::LE(#prog, #lab, prog, lab))
+#define GX42_ASSERT_GT(prog, lab) GX42_ASSERT_(::harness::check::GT(#prog, #lab, prog, lab))
+#define GX42_ASSERT_GE(prog, lab) GX42_ASSERT_(::harness::check::GE(#prog, #lab, prog, lab))
+#define GX42_ASSERT_TRUE(c) GX42_ASSERT_(::harness::check::Truth(::testing::AssertionResult(c), #c, "false", "true"))
+#define GX42_ASSERT_FALSE(c) GX42_ASSERT_(::harness::check::Truth(::testing::AssertionResult(!(c)), #c, "true", "false"))
+#define GX42_ASSERT_NEAR(prog, lab, tol) GX42_ASSERT_(::harness::check::Near(#prog, #lab, #tol, prog, lab, tol))
+#define GX42_ASSERT_SAME_NUMBER(prog, lab) GX42_ASSERT_(::harness::check::SameNumber(#prog, #lab, prog, lab))
+#define GX42_FAIL()                                                                                      \
+    return ::harness::check::Failure(::testing::TestPartResult::kFatalFailure, __FILE__, __LINE__,      \
+                                     ::harness::check::Failed()) = ::harness::check::Note()
+#define GX42_SCOPED_PLACE(place) \
+    const ::harness::check::Place GTEST_CONCAT_TOKEN_(gx42_place_, __LINE__)(__FILE__, __LINE__, (place))
 
 }  // namespace harness

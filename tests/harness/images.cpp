@@ -191,6 +191,8 @@ int CountOther(const Image& im, const std::vector<Swatch>& swatches)
         m << (r.radius > 0 ? "closest seen " : "seen ") << Str(r.observed);
     const bool passed = r.passed;
     probes.push_back(std::move(r));
+    if (!passed)
+        Subject("probe");
     return (passed ? ::testing::AssertionSuccess() : ::testing::AssertionFailure()) << m.str();
 }
 

@@ -71,26 +71,26 @@ std::string Printed(const std::string& dir);
 // The frame whose trace line is "grab K".
 long GrabbedFrame(const std::vector<Call>& trace, int k);
 
-// The running test's record.
-// How one run of a program ended, as the record keeps it.
-struct RunRecord {
-    std::string program;
-    std::string ended;   // exited, signal, hung (killed by the harness), stopped (by the test)
-    int code = 0;        // exit status or signal number
-    std::string frames;  // "1": drew a frame, "0": none, "-": not watched
-    double seconds = 0;
-    std::string dir;     // where its stdout and stderr files are
+// The running test's record: its runs (each with the folder of its output, read when the
+// record is written) and its call lists around their first difference.
+struct RunOf {
+    record::RunRow row;
+    std::string dir;
 };
-
-struct CallRecord {
-    std::string what;
-    size_t first = 0;
-    std::vector<std::string> expected, observed;
+struct CallsOf {
+    record::CallDiffRow diff;
+    std::vector<record::CallRow> calls;
 };
+// What the finding rows of the running test take from the harness (findings.cpp): its
+// classification, the subject of the check being made ("probe", "calls"), and the note of a
+// failure the harness throws (Fail).
+void Classified(const std::string& level, const std::string& behaviour);
+void Subject(const char* what);
+void Throwing(const std::string& note);
 
 extern std::vector<ProbeRecord> probes;
-extern std::vector<RunRecord> runs;
-extern std::vector<CallRecord> callRecords;
+extern std::vector<RunOf> runs;
+extern std::vector<CallsOf> callRecords;
 extern bool classified;
 // The folder of scripts/check's report, or "" when no report is asked for.
 std::string ReportDir();

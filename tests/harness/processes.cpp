@@ -40,6 +40,7 @@ namespace harness::detail {
 
 [[noreturn]] void Fail(const std::string& what)
 {
+    Throwing(what);
     throw std::runtime_error(what);
 }
 
@@ -467,18 +468,19 @@ std::string SandboxLimit(const std::string& verdict)
 
 void RecordRun(const std::string& program, const Options& o, const Ending& e, bool watched, bool stopped)
 {
-    RunRecord r;
+    RunOf run;
+    record::RunRow& r = run.row;
     r.program = program;
     r.ended = e.hung ? "hung" : stopped ? "stopped" : e.signalled ? "signal" : "exited";
     r.code = e.code;
     r.frames = watched ? (e.frame ? "1" : "0") : "-";
     r.seconds = e.seconds;
-    r.dir = o.dir;
-    runs.push_back(r);
+    run.dir = o.dir;
+    runs.push_back(run);
     const std::string verdict = ReadFile(VerdictFile(o));
     if (!verdict.empty()) {
         std::remove(VerdictFile(o).c_str());
-        ADD_FAILURE() << Say("run.sandbox", {{"program", program}, {"limit", SandboxLimit(verdict)}});
+        GX42_ADD_FAILURE() << Say("run.sandbox", {{"program", program}, {"limit", SandboxLimit(verdict)}});
     }
     // The X server's memory, which the sandbox cannot see, counts as the program's: said once
     // a test, the server's peak staying where the program left it.
@@ -486,7 +488,7 @@ void RecordRun(const std::string& program, const Options& o, const Ending& e, bo
     if (InSandbox() && !xServerSaid && (e.xServer || XServerPeakKiB() > xServerMiB * 1024)) {
         xServerSaid = true;
         const std::string limit = "made the X server hold more than " + std::to_string(xServerMiB) + " MB of memory";
-        ADD_FAILURE() << Say("run.sandbox", {{"program", program}, {"limit", SandboxLimit(limit)}});
+        GX42_ADD_FAILURE() << Say("run.sandbox", {{"program", program}, {"limit", SandboxLimit(limit)}});
     }
 }
 

@@ -18,8 +18,8 @@
 
 namespace harness::detail {
 
-std::vector<RunRecord> runs;
-std::vector<CallRecord> callRecords;
+std::vector<RunOf> runs;
+std::vector<CallsOf> callRecords;
 bool classified = false;
 
 
@@ -94,29 +94,20 @@ void WriteRecord(const ::testing::TestInfo& t)
                    .Write();
     }
     std::ofstream calls(dir + "/" + record::callFile, std::ios::app);
-    for (const CallRecord& c : callRecords) {
-        calls << record::CallDiffRow{c.what, static_cast<long>(c.first), static_cast<long>(c.expected.size()),
-                                     static_cast<long>(c.observed.size())}
-                     .Write();
-        const size_t from = c.first > 5 ? c.first - 5 : 0, to = c.first + 10;
-        for (size_t i = from; i < c.expected.size() && i <= to; i++)
-            calls << record::CallRow{true, static_cast<long>(i), c.expected[i].substr(0, 400)}.Write();
-        for (size_t i = from; i < c.observed.size() && i <= to; i++)
-            calls << record::CallRow{false, static_cast<long>(i), c.observed[i].substr(0, 400)}.Write();
+    for (const CallsOf& c : callRecords) {
+        calls << c.diff.Write();
+        for (const record::CallRow& row : c.calls)
+            calls << row.Write();
     }
     std::ofstream r(dir + "/" + record::runFile, std::ios::app);
-    for (const RunRecord& run : runs) {
+    for (const RunOf& run : runs) {
+        record::RunRow row = run.row;
         const std::string so = ReadFile(RunFile(run.dir, "stdout")), se = ReadFile(RunFile(run.dir, "stderr"));
-        r << record::RunRow{run.program,
-                            run.ended,
-                            run.code,
-                            run.frames,
-                            run.seconds,
-                            static_cast<long>(so.size()),
-                            static_cast<long>(se.size()),
-                            so.substr(0, 400),
-                            se.substr(0, 400)}
-                 .Write();
+        row.outBytes = static_cast<long>(so.size());
+        row.errBytes = static_cast<long>(se.size());
+        row.out = so.substr(0, 400);
+        row.err = se.substr(0, 400);
+        r << row.Write();
     }
 }
 
@@ -165,11 +156,12 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
         exercise = "?";
     const std::string levelName = level == Level::Seen ? "seen" : "drawn";
     if (!behaviours::Known(behaviour))
-        ADD_FAILURE() << "\"" << behaviour << "\" is not one of the behaviours of tests/harness/behaviours.h";
+        GX42_ADD_FAILURE() << "\"" << behaviour << "\" is not one of the behaviours of tests/harness/behaviours.h";
     ::testing::Test::RecordProperty("exercise", exercise);
     ::testing::Test::RecordProperty("level", levelName);
     ::testing::Test::RecordProperty("behaviour", behaviour);
     classified = true;
+    Classified(levelName, behaviour);
     if (const char* only = std::getenv("GX42_ONLY"); only != nullptr && *only != 0) {
         std::istringstream list(only);
         bool selected = false;

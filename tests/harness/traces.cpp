@@ -110,7 +110,15 @@ std::map<unsigned, std::vector<Call>> ListContents(const std::vector<Call>& trac
         i++;
     if (i == expected.size() && i == observed.size())
         return ::testing::AssertionSuccess();
-    callRecords.push_back({what, i, expected, observed});
+    // The record keeps the lists around the first difference: from 5 calls before it to 10 after.
+    CallsOf c{{what, static_cast<long>(i), static_cast<long>(expected.size()), static_cast<long>(observed.size())}, {}};
+    const size_t from = i > 5 ? i - 5 : 0, to = i + 10;
+    for (size_t k = from; k < expected.size() && k <= to; k++)
+        c.calls.push_back({true, static_cast<long>(k), expected[k].substr(0, 400)});
+    for (size_t k = from; k < observed.size() && k <= to; k++)
+        c.calls.push_back({false, static_cast<long>(k), observed[k].substr(0, 400)});
+    callRecords.push_back(std::move(c));
+    Subject("calls");
     auto At = [](const std::vector<std::string>& v, size_t k) {
         return k < v.size() ? "\"" + v[k] + "\"" : std::string("nothing (the list ends)");
     };

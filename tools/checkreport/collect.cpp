@@ -1,7 +1,7 @@
 // Gathers the results of one check: ctest's JUnit file says which tests ran and how their
-// processes ended; each test's GoogleTest file gives its failure and skip messages; the records
-// of the harness give its classification, the probed pixels, the call lists and the runs of
-// the programs.
+// processes ended; each test's GoogleTest file gives its skip message, and its failure messages
+// for the suite's developers only; the records of the harness give its classification, its
+// failures as rows, the probed pixels, the call lists and the runs of the programs.
 
 #include "results.h"
 
@@ -272,7 +272,7 @@ void ReadRecord(const Options& o, Test& t)
             t.runs.push_back(run);
     for (const auto& r : Rows(dir + "/" + record::findingFile))
         if (Finding f; Finding::Read(r, f))
-            t.findings.push_back(f);
+            (f.id == record::checkId ? t.checks : t.findings).push_back(f);
 }
 
 struct GtestCase {
@@ -351,6 +351,17 @@ std::string SignalName(int s)
     }
 }
 
+// Whether a failed check is about the frames or the window, by its own words: its note, its
+// places and the expression it checked.
+bool AboutFrames(const Finding& f)
+{
+    std::string all = f.Get("note") + '\n' + f.Get("expression");
+    for (const std::string& w : f.where)
+        all += '\n' + w;
+    return all.find("frame") != std::string::npos || all.find("window") != std::string::npos ||
+           all.find(".png") != std::string::npos;
+}
+
 std::string Head(const std::string& s, size_t n)
 {
     std::string r = s.substr(0, n);
@@ -398,15 +409,15 @@ Finding Diagnose(const Test& t)
     // A session whose program ended by itself, with a status of its own, before a frame the
     // test asked for: the harness says so in a phrase of the table (session.ended).
     bool ended = false;
-    for (const std::string& f : t.failures)
-        ended = ended || f.find("{{session.ended|") != std::string::npos;
+    for (const Finding& f : t.checks)
+        for (const std::string& id : messages::PhraseIds(f.Get("note")))
+            ended = ended || id == "session.ended";
     for (const Run& r : t.runs)
         if (ended && r.ended == "exited" && r.frames == "1" && r.code != 0)
             return With({"run.ended", {{"program", r.program}, {"code", std::to_string(r.code)}}}, r);
     bool frameless = false;
-    for (const std::string& f : t.failures)
-        frameless = frameless || f.find("frame") != std::string::npos ||
-                    f.find("window") != std::string::npos || f.find(".png") != std::string::npos;
+    for (const Finding& f : t.checks)
+        frameless = frameless || f.subject == "probe" || AboutFrames(f);
     // The exercises end with status 0 only when told to, after a frame; with another status
     // before a frame only on a bad picture or with no display, which the check's own message
     // explains better unless it is about the frames.
@@ -426,153 +437,26 @@ Finding Diagnose(const Test& t)
     return {};
 }
 
-// A value GoogleTest printed as a C string literal ("a\xE0" "b\n"), as its bytes.
-bool Unquote(const std::string& v, std::string& out)
+// A failed check, from its row: where (its places), the program's value and the lab's, and
+// the test's own note.
+Finding FromCheck(const Test& t, const Finding& c)
 {
-    out.clear();
-    size_t i = 0;
-    bool any = false;
-    while (i < v.size()) {
-        while (i < v.size() && v[i] == ' ')
-            i++;
-        if (i == v.size())
-            break;
-        if (v[i] != '"')
-            return false;
-        any = true;
-        for (i++; i < v.size() && v[i] != '"'; i++) {
-            if (v[i] != '\\' || i + 1 == v.size()) {
-                out += v[i];
-                continue;
-            }
-            const char c = v[++i];
-            if (c == 'n')
-                out += '\n';
-            else if (c == 't')
-                out += '\t';
-            else if (c == 'r')
-                out += '\r';
-            else if (c == 'x') {
-                size_t n = 0;
-                const unsigned long x = std::stoul(v.substr(i + 1, 2), &n, 16);
-                out += static_cast<char>(x);
-                i += n;
-            } else if (c >= '0' && c <= '7') {
-                size_t n = 0;
-                out += static_cast<char>(std::stoul(v.substr(i, 3), &n, 8));
-                i += n - 1;
-            } else
-                out += c;
-        }
-        if (i == v.size())
-            return false;
-        i++;
-    }
-    return any;
-}
-
-// The program's own name of a value, when the check's expression reads one of its globals
-// ("e.pz") or its exit status ("r.status"); "" otherwise.
-std::string GlobalName(const std::string& expression)
-{
-    static const std::regex global(R"(^ *[a-z]\.(px|py|pz|phi|theta|cubepx|cubepy|cubepz|cuberot|status)$)");
-    std::smatch m;
-    if (!std::regex_match(expression, m, global))
-        return "";
-    return m[1] == "status" ? "@name.status" : "`" + std::string(m[1]) + "`";
-}
-
-// GoogleTest's message of a check that did not say its failure in words, made into the
-// values of a sentence: where (the scoped traces), the program's value and the lab's (the
-// first and the second of EXPECT_EQ, as the suite writes them), and the test's own note.
-Finding FromGtest(const Test& t, const std::string& raw)
-{
-    std::string body = raw, where;
-    const size_t trace = body.find("Google Test trace:\n");
-    if (trace != std::string::npos) {
-        static const std::regex place(R"(^[^\n]*:[0-9]+: )");
-        for (const std::string& l : Split(body.substr(trace + 19), '\n'))
-            if (!l.empty())
-                where += (where.empty() ? "" : ", ") + std::regex_replace(l, place, "");
-        body = body.substr(0, trace);
-    }
-    const std::vector<std::string> lines = Split(body, '\n');
-    std::string prog, lab, note, name, relation;
-    bool stopped = false;  // by an exception: its message is what happened, no values compared
-    auto Rest = [&](size_t from) {
-        std::string r;
-        bool diff = false;
-        for (size_t i = from; i < lines.size(); i++) {
-            const std::string& l = lines[i];
-            if (l == "With diff:") {
-                diff = true;
-                continue;
-            }
-            if (diff && (l.rfind("@@", 0) == 0 || l.rfind("-", 0) == 0 || l.rfind("+", 0) == 0 || l.rfind(" ", 0) == 0))
-                continue;
-            diff = false;
-            if (!l.empty())
-                r += (r.empty() ? "" : " ") + l;
-        }
-        return r;
-    };
-    static const std::regex actual(R"(^ *Actual: (true|false)(?: \(([\s\S]*)\))?$)");
-    std::smatch m;
-    if (!lines.empty() && lines[0] == "Expected equality of these values:") {
-        // Two expressions, each followed by "Which is: value" unless it is a literal.
-        std::vector<std::string> values;
-        size_t i = 1;
-        while (i < lines.size() && values.size() < 2 && lines[i].rfind("  ", 0) == 0) {
-            std::string v = lines[i].substr(2);
-            if (i + 1 < lines.size() && lines[i + 1].rfind("    Which is: ", 0) == 0) {
-                v = lines[i + 1].substr(14);
-                i++;
-            }
-            values.push_back(v);
-            i++;
-        }
-        if (values.size() == 2) {
-            prog = values[0];
-            lab = values[1];
-        }
-        if (lines.size() > 1)
-            name = GlobalName(lines[1]);
-        note = Rest(i);
-    } else if (lines.size() >= 2 && lines[0].rfind("Value of: ", 0) == 0 && std::regex_match(lines[1], m, actual)) {
-        note = m[2];
-        const std::string rest = Rest(3);
-        note = note.empty() ? rest : rest.empty() ? note : rest + ": " + note;
-    } else if (!lines.empty() && lines[0] == "Failed") {
-        note = Rest(1);
-    } else if (!lines.empty() && lines[0].rfind("C++ exception with description \"", 0) == 0) {
-        // What stopped the test, without GoogleTest's words around it.
-        note = body.substr(32);
-        note = note.substr(0, note.rfind("\" thrown in"));
-        stopped = true;
-    } else if (!lines.empty() && lines[0].rfind("C++ exception with unknown type", 0) == 0) {
-        stopped = true;
-    } else if (!lines.empty() && lines[0].rfind("Expected: (", 0) == 0) {
-        // "Expected: (a) > (b), actual: 0 vs 20000": the program's value, and what the lab allows.
-        static const std::regex compare(R"(^Expected: \((.*)\) (==|!=|<|<=|>|>=) \(.*\), actual: (.*) vs (.*)$)");
-        static const std::map<std::string, std::string> words = {
-            {"!=", "@cmp.ne"}, {"<", "@cmp.lt"}, {"<=", "@cmp.le"}, {">", "@cmp.gt"}, {">=", "@cmp.ge"}, {"==", "@cmp.eq"}};
-        if (std::regex_match(lines[0], m, compare)) {
-            prog = m[3];
-            lab = m[4];
-            relation = words.at(m[2]);
-            name = GlobalName(m[1]);
-        }
-        note = Rest(1);
-    } else if (!lines.empty() && lines[0].rfind("The difference between", 0) == 0) {
-        note = Rest(4);
-    } else {
-        note = Rest(0);
-    }
+    std::string where;
+    for (const std::string& w : c.where)
+        where += (where.empty() ? "" : ", ") + w;
+    std::string prog = c.Get("prog"), lab = c.Get("lab"), note = c.Get("note"), relation = c.Get("relation");
+    std::string name = c.Get("name");
+    if (!name.empty() && name[0] != '@')
+        name = "`" + name + "`";
+    const bool stopped = c.Get("stopped") == "1";  // by an exception: what happened, no values compared
+    const bool texts = c.Get("text") == "1";
+    if (relation == "near")  // said by the test's note
+        prog = lab = relation = name = "";
     note = WithoutTemporaryFolders(note);
     Finding f;
-    f.values = {{"behaviour", t.behaviour}, {"where", where}};
-    std::string a, b;
-    if (Unquote(prog, a) && Unquote(lab, b) && (a.find('\n') != std::string::npos || b.find('\n') != std::string::npos)) {
+    f.values = {{"behaviour", c.behaviour.empty() ? t.behaviour : c.behaviour}, {"where", where}};
+    const std::string a = prog, b = lab;
+    if (texts && (a.find('\n') != std::string::npos || b.find('\n') != std::string::npos)) {
         // Two texts: the first line that differs, and both texts for the report to show.
         size_t line = 1, start = 0, i = 0;
         for (; i < a.size() && i < b.size() && a[i] == b[i]; i++)
@@ -593,7 +477,7 @@ Finding FromGtest(const Test& t, const std::string& raw)
             f.values.push_back({"note_bytes", note});
         return f;
     }
-    if (Unquote(prog, a) && Unquote(lab, b)) {
+    if (texts) {
         prog = "\"" + a + "\"";
         lab = "\"" + b + "\"";
     }
@@ -691,16 +575,12 @@ std::vector<Finding> Test::Causes() const
         for (const Probe& p : probes)
             if (!p.passed)
                 all.push_back(FromProbe(p));
-        // GoogleTest's messages of the checks that are not a probe or a call list.
-        for (const std::string& m : failures) {
-            if (m.find(" of frame-") != std::string::npos || m.find("first difference at call") != std::string::npos)
-                continue;
-            if (m.find("pixel (") != std::string::npos && !probes.empty())
-                continue;
-            all.push_back(FromGtest(*this, m));
-        }
-        if (all.empty() && !failures.empty())
-            all.push_back(FromGtest(*this, failures.front()));
+        // The failed checks that are not a probe or a call list, which their rows say.
+        for (const Finding& c : checks)
+            if (c.subject.empty())
+                all.push_back(FromCheck(*this, c));
+        if (all.empty() && !checks.empty())
+            all.push_back(FromCheck(*this, checks.front()));
     }
     return all;
 }

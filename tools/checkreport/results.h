@@ -36,8 +36,9 @@ struct Test {
     std::string result;   // passed, failed, skipped, missing, unselected
     std::string message;  // one line: the first sentence of a failure in English, a skip's reason as the test gave it
     std::string messageId;  // the id of that sentence in the table of messages, for programs
-    std::vector<std::string> failures;  // full failure messages, as GoogleTest gives them
+    std::vector<std::string> failures;  // GoogleTest's failure messages, for the suite's developers only
     std::vector<Finding> findings;      // the failures in the lab's words, in order
+    std::vector<Finding> checks;        // the failed checks, their values for the report to word (record::checkId)
     std::string cause;  // what the program did, when it explains a failure: run.crash, run.nowindow...
     double seconds = 0;
     std::string output;  // the test's console output, for failures without a GoogleTest file

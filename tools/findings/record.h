@@ -241,10 +241,18 @@ struct RunRow {
     }
 };
 
-// A failure said in the lab's words: a message of the table (messages.h) and its values.
+// One failure of a test, written by the harness as it happens. `id` is a message of the table
+// (messages.h) with its values, or "check": a check of the program's value against the lab's,
+// whose values the report words (prog, lab, relation, name, note; text: both are texts). A
+// value may be a phrase of the table (messages::Phrase), said in the reader's language.
+inline constexpr const char* checkId = "check";
 struct FindingRow {
     std::string id;
     std::vector<std::pair<std::string, std::string>> values;
+    std::string level{}, behaviour{};  // of the test, as it classified itself
+    std::vector<std::string> where{};  // the scoped places, innermost first
+    std::string subject{};             // "probe", "calls": said by that record's own rows
+    std::string dev{};                 // GoogleTest's message, for the suite's developers only
 
     std::string Get(const std::string& key) const
     {
@@ -253,9 +261,11 @@ struct FindingRow {
                 return v;
         return "";
     }
+    // id, level, behaviour, subject, dev, the number of places, the places, then name value ...
     std::string Write() const
     {
-        std::vector<std::string> f{id};
+        std::vector<std::string> f{id, level, behaviour, subject, dev, std::to_string(where.size())};
+        f.insert(f.end(), where.begin(), where.end());
         for (const auto& [k, v] : values) {
             f.push_back(k);
             f.push_back(v);
@@ -264,10 +274,18 @@ struct FindingRow {
     }
     static bool Read(const std::vector<std::string>& f, FindingRow& r)
     {
-        if (f.empty() || f[0].empty())
+        if (f.size() < 6 || f[0].empty())
             return false;
         r.id = Unescape(f[0]);
-        for (size_t i = 1; i + 1 < f.size(); i += 2)
+        r.level = Unescape(f[1]);
+        r.behaviour = Unescape(f[2]);
+        r.subject = Unescape(f[3]);
+        r.dev = Unescape(f[4]);
+        const size_t n = static_cast<size_t>(Long(f[5]));
+        size_t i = 6;
+        for (; i < f.size() && r.where.size() < n; i++)
+            r.where.push_back(Unescape(f[i]));
+        for (; i + 1 < f.size(); i += 2)
             r.values.push_back({Unescape(f[i]), Unescape(f[i + 1])});
         return true;
     }

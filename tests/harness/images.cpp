@@ -82,6 +82,7 @@ Rgb Image::At(int x, int y) const
 
 Image LoadPng(const std::string& path)
 {
+    Timed timed(Phase::Png);
     Image im;
     im.path = path;
     png_image png;

@@ -23,6 +23,7 @@ void Sleep(int ms);
 const std::string& DisplayName();
 Display* X();
 ::testing::Environment* NewXvfbEnvironment();
+::testing::Environment* NewPhasesEnvironment();
 std::string WindowName(Window w);
 // The viewable top-level windows whose name ends with `suffix`, bottom of the stack first.
 std::vector<Window> WindowsNamed(const std::string& suffix);
@@ -87,6 +88,29 @@ struct CallsOf {
 void Classified(const std::string& level, const std::string& behaviour);
 void Subject(const char* what);
 void Throwing(const std::string& note);
+
+// Where the running test's time goes (records.cpp), in record::phases's order. A phase lasts
+// from a Timed's making to its end, and the time of a phase opened within it counts for that
+// one only; a Timed of the phase already open adds nothing. A clock read each end: the cost
+// stays out of the figures.
+enum class Phase { Process, XServer, StartCheck, ProgramStart, ProgramRun, FrameWait, Input, Png, Trace, ProgramEnd,
+                   Record, XServerStop, Rest };
+class Timed {
+public:
+    explicit Timed(Phase p, bool counted = true);
+    ~Timed();
+    Timed(const Timed&) = delete;
+    Timed& operator=(const Timed&) = delete;
+    // The open span goes on as another phase (a program's start, once it shows a frame, goes on
+    // as its run).
+    void Switch(Phase p);
+
+private:
+    bool owner_ = false;
+};
+Phase CurrentPhase();
+// After the process's last test, its X server's end, added to the last test's phases.
+void PhasesAfterLastTest();
 
 extern std::vector<ProbeRecord> probes;
 extern std::vector<RunOf> runs;

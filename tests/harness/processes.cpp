@@ -404,6 +404,10 @@ int StartTimeout()
 Ending Await(pid_t pid, int ms, const std::string& firstFrame)
 {
     Ending e;
+    // Watched, a program starts until its first frame, then runs; ended, it ends.
+    Timed timed(!firstFrame.empty()                       ? Phase::ProgramStart
+                : CurrentPhase() == Phase::ProgramEnd ? Phase::ProgramEnd
+                                                          : Phase::ProgramRun);
     const auto start = std::chrono::steady_clock::now();
     const int startMs = StartTimeout();
     const bool sandboxed = InSandbox();
@@ -422,6 +426,8 @@ Ending Await(pid_t pid, int ms, const std::string& firstFrame)
         }
         if (!firstFrame.empty() && !e.frame && t % 50 == 0) {
             e.frame = Exists(firstFrame);
+            if (e.frame)
+                timed.Switch(Phase::ProgramRun);
             if (!e.frame && t > startMs) {
                 KillGroup(pid, e);
                 break;
@@ -548,6 +554,7 @@ std::string ProbeStart(const std::string& name)
     Options o = WithPictures();
     o.frames = {"0"};
     o.exitAfter = 1;
+    Timed timed(Phase::ProgramStart);
     const pid_t pid = Start(Program(name), o);
     const Ending e = Await(pid, StartTimeout() + 5000, o.dir + "/frame-0.png");
     if (e.frame)
@@ -565,6 +572,7 @@ std::string ProbeStart(const std::string& name)
 
 std::string StartFailure(const std::string& name)
 {
+    Timed timed(Phase::StartCheck);
     const std::string path = Program(name);
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
@@ -771,6 +779,7 @@ Result RunProgram(const std::string& name, const Options& given, int seconds)
     if (watched && std::find(o.frames.begin(), o.frames.end(), "0") == o.frames.end())
         o.frames.push_back("0");
     Result r;
+    Timed timed(Phase::ProgramStart);
     pid_t pid = Start(Program(name), o);
     const Ending e = Await(pid, seconds * 1000, watched ? o.dir + "/frame-0.png" : "");
     RecordRun(name, o, e, watched);

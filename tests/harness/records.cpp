@@ -9,18 +9,173 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <ctime>
 
 namespace harness::detail {
 
 std::vector<RunOf> runs;
 std::vector<CallsOf> callRecords;
 bool classified = false;
+
+// ---- Where the time goes -----------------------------------------------------------------
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+static_assert(static_cast<size_t>(Phase::Rest) + 1 == record::phaseCount, "record::phases names every Phase");
+
+struct Span {
+    Phase phase;
+    Clock::time_point start;
+    double inner;  // the time of the spans opened within it
+};
+struct Spent {
+    std::array<double, record::phaseCount> seconds{};
+    std::array<long, record::phaseCount> counts{};
+    std::vector<Span> open;
+    Clock::time_point since;  // the start of what the next test's record accounts for
+};
+
+double Since(Clock::time_point t, Clock::time_point now)
+{
+    return std::chrono::duration<double>(now - t).count();
+}
+
+// The process's start, from the kernel's clock of it (in ticks of its boot-time clock): set
+// before main, so that the rest of the process is timed from here.
+Spent Started()
+{
+    Spent s;
+    s.since = Clock::now();
+    std::FILE* f = std::fopen("/proc/self/stat", "r");
+    char line[1024] = "";
+    const bool read = f != nullptr && std::fgets(line, sizeof line, f) != nullptr;
+    if (f != nullptr)
+        std::fclose(f);
+    const char* after = read ? std::strrchr(line, ')') : nullptr;
+    timespec boot{};
+    if (after == nullptr || clock_gettime(CLOCK_BOOTTIME, &boot) != 0)
+        return s;
+    // The fields after the command's name: the start is the 20th of them (22nd of all).
+    std::istringstream fields(after + 1);
+    std::string field;
+    for (int i = 0; i < 20 && fields >> field; i++) {
+    }
+    const double started = std::atof(field.c_str()) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double now = static_cast<double>(boot.tv_sec) + static_cast<double>(boot.tv_nsec) / 1e9;
+    if (started > 0 && now >= started) {
+        s.seconds[static_cast<size_t>(Phase::Process)] = now - started;
+        s.counts[static_cast<size_t>(Phase::Process)] = 1;
+    }
+    return s;
+}
+
+Spent spent = Started();
+
+// The top span's time so far, given to its phase, and to its parent as time spent within.
+void AddTop(Clock::time_point now)
+{
+    const Span& s = spent.open.back();
+    const double d = Since(s.start, now);
+    spent.seconds[static_cast<size_t>(s.phase)] += d - s.inner;
+    if (spent.open.size() > 1)
+        spent.open[spent.open.size() - 2].inner += d;
+}
+
+// The phases since the last test's record as rows, the rest being what no phase holds of the
+// time since then; the account starts again.
+std::string PhaseRows()
+{
+    const Clock::time_point now = Clock::now();
+    std::string rows;
+    double held = 0;
+    for (size_t i = 0; i + 1 < record::phaseCount; i++) {
+        held += i == static_cast<size_t>(Phase::Process) ? 0 : spent.seconds[i];
+        rows += record::PhaseRow{record::phases[i], spent.counts[i], spent.seconds[i]}.Write();
+    }
+    const double rest = std::max(0.0, Since(spent.since, now) - held);
+    rows += record::PhaseRow{record::phases[record::phaseCount - 1], 1, rest}.Write();
+    spent.seconds = {};
+    spent.counts = {};
+    spent.since = now;
+    return rows;
+}
+
+// The folder a test's phases go to: its record's, or GX42_PHASES_DIR's, or none.
+std::string PhaseDir(const ::testing::TestInfo& t)
+{
+    if (!ReportDir().empty())
+        return RecordDir(t);
+    const char* d = std::getenv("GX42_PHASES_DIR");
+    if (d == nullptr || *d == 0)
+        return "";
+    std::string id = std::string(t.test_suite_name()) + "." + t.name();
+    std::replace(id.begin(), id.end(), '/', '-');
+    return std::string(d) + "/" + id;
+}
+
+std::string lastPhaseDir;
+
+void WritePhases(const ::testing::TestInfo& t)
+{
+    const std::string dir = PhaseDir(t);
+    if (dir.empty())
+        return;
+    std::error_code e;
+    std::filesystem::create_directories(dir, e);
+    std::ofstream(dir + "/" + record::phaseFile, std::ios::app) << PhaseRows();
+    lastPhaseDir = dir;
+}
+
+}  // namespace
+
+Timed::Timed(Phase p, bool counted)
+{
+    if (!spent.open.empty() && spent.open.back().phase == p)
+        return;
+    owner_ = true;
+    spent.counts[static_cast<size_t>(p)] += counted ? 1 : 0;
+    spent.open.push_back({p, Clock::now(), 0});
+}
+
+Timed::~Timed()
+{
+    if (!owner_ || spent.open.empty())
+        return;
+    AddTop(Clock::now());
+    spent.open.pop_back();
+}
+
+void Timed::Switch(Phase p)
+{
+    if (spent.open.empty() || spent.open.back().phase == p)
+        return;
+    const Clock::time_point now = Clock::now();
+    AddTop(now);
+    spent.counts[static_cast<size_t>(p)]++;
+    spent.open.back() = {p, now, 0};
+}
+
+Phase CurrentPhase()
+{
+    return spent.open.empty() ? Phase::Rest : spent.open.back().phase;
+}
+
+void PhasesAfterLastTest()
+{
+    if (lastPhaseDir.empty())
+        return;
+    std::ofstream(lastPhaseDir + "/" + record::phaseFile, std::ios::app) << PhaseRows();
+}
 
 
 // The folder of scripts/check's report, or "" when no report is asked for.
@@ -49,6 +204,7 @@ std::string Rgbs(const std::vector<Rgb>& colours)
 
 void WriteRecord(const ::testing::TestInfo& t)
 {
+    Timed timed(Phase::Record);
     namespace fs = std::filesystem;
     const std::string dir = RecordDir(t);
     std::error_code e;
@@ -137,6 +293,7 @@ class RecordListener : public ::testing::EmptyTestEventListener {
     {
         if (!ReportDir().empty() && (classified || !probes.empty() || !runs.empty() || !callRecords.empty()))
             WriteRecord(t);
+        WritePhases(t);
     }
 };
 
@@ -182,6 +339,12 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
         for (const std::string& p : programs)
             needs += (needs.empty() ? "" : " ") + p;
         std::ofstream(dir + "/" + record::testFile) << record::TestRow{exercise, levelName, behaviour, needs, ownCode}.Write();
+    } else if (t != nullptr && !PhaseDir(*t).empty()) {
+        // What the phases are of, for scripts/phase-times.
+        const std::string dir = PhaseDir(*t);
+        std::error_code e;
+        std::filesystem::create_directories(dir, e);
+        std::ofstream(dir + "/" + record::testFile) << record::TestRow{exercise, levelName, behaviour, "", ownCode}.Write();
     }
 
     if (const char* dir = std::getenv("GX42_PROGRAMS"); dir != nullptr) {
@@ -211,6 +374,7 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
 
 void Install()
 {
+    ::testing::AddGlobalTestEnvironment(NewPhasesEnvironment());
     ::testing::AddGlobalTestEnvironment(NewXvfbEnvironment());
     ::testing::UnitTest::GetInstance()->listeners().Append(new RecordListener);
 }

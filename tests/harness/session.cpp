@@ -30,6 +30,7 @@ Display* dpy = nullptr;
 Display* X()
 {
     if (dpy == nullptr) {
+        Timed timed(Phase::XServer, false);
         dpy = XOpenDisplay(DisplayName().c_str());
         if (dpy == nullptr)
             Fail("cannot open display " + DisplayName());
@@ -43,6 +44,7 @@ const std::string& DisplayName()
 {
     if (!displayName.empty())
         return displayName;
+    Timed timed(Phase::XServer);
     int ends[2];
     if (pipe(ends) != 0)
         Fail("pipe");
@@ -102,6 +104,7 @@ public:
 
     void TearDown() override
     {
+        Timed timed(Phase::XServerStop, xvfb > 0);
         if (dpy != nullptr)
             XCloseDisplay(dpy);
         dpy = nullptr;
@@ -121,9 +124,21 @@ public:
     }
 };
 
+// The server's end is timed too, after the last test's record: the environment that ends it
+// is set up first, so torn down last, and adds its time to that record once done.
+class PhasesEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { PhasesAfterLastTest(); }
+};
+
 ::testing::Environment* NewXvfbEnvironment()
 {
     return new XvfbEnvironment;
+}
+
+::testing::Environment* NewPhasesEnvironment()
+{
+    return new PhasesEnvironment;
 }
 
 std::string WindowName(Window w)
@@ -159,6 +174,7 @@ std::vector<Window> WindowsNamed(const std::string& suffix)
 
 void MovePointer(int x, int y)
 {
+    Timed timed(Phase::Input);
     XTestFakeMotionEvent(X(), DefaultScreen(X()), x, y, 0);
     XSync(X(), False);
 }
@@ -184,6 +200,7 @@ Session::Session(const std::string& name, Options o) : options_(std::move(o))
     const std::vector<Window> before = WindowsNamed("");
     // Park the pointer outside the window's place, so that the program sees no motion until
     // a test moves it.
+    Timed timed(Phase::ProgramStart);
     MovePointer(5, 5);
     name_ = name;
     started_ = std::chrono::steady_clock::now();
@@ -242,6 +259,7 @@ Session::~Session()
 
 void Session::PointerTo(int x, int y)
 {
+    Timed timed(Phase::Input);
     int sx, sy;
     Window child;
     XTranslateCoordinates(X(), window_, DefaultRootWindow(X()), x, y, &sx, &sy, &child);
@@ -250,6 +268,7 @@ void Session::PointerTo(int x, int y)
 
 void Session::Key(const std::string& keysym, int times)
 {
+    Timed timed(Phase::Input);
     // The window has the keyboard focus (see the constructor): the pointer stays where it is.
     const KeySym sym = XStringToKeysym(keysym.c_str());
     if (sym == NoSymbol)
@@ -291,6 +310,7 @@ void Session::Key(const std::string& keysym, int times)
 
 void Session::Click(int button)
 {
+    Timed timed(Phase::Input);
     XTestFakeButtonEvent(X(), button, True, 0);
     XTestFakeButtonEvent(X(), button, False, 0);
     XSync(X(), False);
@@ -298,24 +318,28 @@ void Session::Click(int button)
 
 void Session::Press(int button)
 {
+    Timed timed(Phase::Input);
     XTestFakeButtonEvent(X(), button, True, 0);
     XSync(X(), False);
 }
 
 void Session::Release(int button)
 {
+    Timed timed(Phase::Input);
     XTestFakeButtonEvent(X(), button, False, 0);
     XSync(X(), False);
 }
 
 void Session::Resize(int w, int h)
 {
+    Timed timed(Phase::Input);
     XResizeWindow(X(), window_, w, h);
     XSync(X(), False);
 }
 
 Image Session::Grab(long* frame)
 {
+    Timed timed(Phase::FrameWait);
     XSync(X(), False);
     const int k = ++requests_;
     if (pid_ <= 0)
@@ -347,6 +371,7 @@ namespace {
 // A press or a release of a key the keyboard has, for KeyDown and KeyUp.
 void FakeKey(Display* d, const std::string& keysym, bool down)
 {
+    Timed timed(Phase::Input);
     const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym.c_str()));
     if (code == 0)
         Fail("no key for " + keysym);
@@ -380,6 +405,7 @@ int Session::Close()
 {
     if (pid_ <= 0)
         Fail("no program to close");
+    Timed timed(Phase::ProgramEnd);
     XEvent e;
     std::memset(&e, 0, sizeof e);
     e.xclient.type = ClientMessage;
@@ -400,6 +426,7 @@ void Session::Stop()
 {
     if (pid_ <= 0)
         return;
+    Timed timed(Phase::ProgramEnd);
     Ending e;
     const bool before = Reap(pid_, e);  // it ended on its own, unnoticed
     if (!before) {

@@ -34,11 +34,13 @@ double Call::Arg(size_t i) const
 
 std::vector<Call> ReadTrace(const std::string& path)
 {
+    Timed timed(Phase::Trace);
     return ParseTrace(ReadFile(path));
 }
 
 std::vector<Call> ParseTrace(const std::string& log)
 {
+    Timed timed(Phase::Trace);
     std::vector<Call> r;
     // A running program may be half-way through a line (its stream fills and is written out
     // at any byte): only the lines that end are calls.

@@ -96,6 +96,7 @@ UnwatchedRun RunUnwatched(const std::string& name, const std::function<long(cons
     const std::string exercise = ExerciseOf(name);
     const std::string suffix = exercise.empty() ? "" : "Exo " + exercise.substr(3);
     const std::vector<Window> before = WindowsNamed("");
+    Timed timed(Phase::ProgramStart);
     // The pointer outside the window's place, as for a session: the programs that turn the
     // view with the pointer see no motion.
     MovePointer(5, 5);
@@ -126,6 +127,8 @@ UnwatchedRun RunUnwatched(const std::string& name, const std::function<long(cons
                 }
             window = window ? window : other;
             shownAt = elapsed();
+            if (window != 0)
+                timed.Switch(Phase::ProgramRun);
             if (window == 0 && elapsed() * 1000 > StartTimeout())
                 break;
         }
@@ -147,6 +150,7 @@ UnwatchedRun RunUnwatched(const std::string& name, const std::function<long(cons
         Sleep(window ? 2 : 5);
     }
     r.shown = window != 0 && r.captures > 0;
+    timed.Switch(Phase::ProgramEnd);
     if (!ended) {
         kill(pid, SIGTERM);
         e = Await(pid, 10000);

@@ -18,6 +18,7 @@ inline constexpr const char* imageFile = "images.tsv";       // ImageRow
 inline constexpr const char* callFile = "calls.tsv";         // CallDiffRow, then its CallRow
 inline constexpr const char* runFile = "runs.tsv";           // RunRow
 inline constexpr const char* findingFile = "findings.tsv";   // FindingRow
+inline constexpr const char* phaseFile = "phases.tsv";       // PhaseRow
 // The start of the skip message of a test not run because its program never showed a frame;
 // the test of the behaviour below runs anyway, and fails, saying why.
 inline constexpr const char* notStarted = "did not start: ";
@@ -287,6 +288,49 @@ struct FindingRow {
             r.where.push_back(Unescape(f[i]));
         for (; i + 1 < f.size(); i += 2)
             r.values.push_back({Unescape(f[i]), Unescape(f[i + 1])});
+        return true;
+    }
+};
+
+// Where a test's wall time went, one row per phase: the spans of a phase hold no time of
+// another (a frame decoded while a session's frame is waited for is "png", not "frame-wait"),
+// so the phases of a test add up to its process's time. The harness's names, in its order
+// (internal.h's Phase); scripts/phase-times reads them.
+inline constexpr const char* phases[] = {
+    "process",        // the test process's start (its fork) to its first statement
+    "x-server",       // the X server's start, until it gives its display, and the connection to it
+    "start-check",    // whether a program starts at all: the answer kept, or waited for from another test
+    "program-start",  // a program's start until its first frame (a session's: its window)
+    "program-run",    // a program after its first frame until it ends (an unwatched run: all of it)
+    "frame-wait",     // a session's frame asked for and waited for
+    "input",          // key, pointer and window events sent and synced
+    "png",            // frames and pictures read and decoded
+    "trace",          // the grabber's call log read and parsed
+    "program-end",    // a session's program closed or stopped, until it ends
+    "record",         // the test's record written
+    "x-server-stop",  // the X server's end, after the process's last test
+    "rest",           // the remainder: the test's own checks, GoogleTest, the harness's set-up
+};
+inline constexpr size_t phaseCount = sizeof phases / sizeof *phases;
+
+struct PhaseRow {
+    std::string phase;
+    long count = 0;  // its spans
+    double seconds = 0;
+
+    std::string Write() const
+    {
+        char s[32];
+        std::snprintf(s, sizeof s, "%.6f", seconds);
+        return Join({phase, std::to_string(count), s});
+    }
+    static bool Read(const std::vector<std::string>& f, PhaseRow& r)
+    {
+        if (f.size() < 3)
+            return false;
+        r.phase = Unescape(f[0]);
+        r.count = Long(f[1]);
+        r.seconds = std::atof(f[2].c_str());
         return true;
     }
 };

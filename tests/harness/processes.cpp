@@ -691,28 +691,6 @@ bool Exists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    constexpr size_t bound = size_t{256} << 20;
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat st;
-    std::string s;
-    if (fd < 0)
-        return s;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buffer[65536];
-        for (ssize_t n; s.size() < bound && (n = read(fd, buffer, std::min(sizeof buffer, bound - s.size()))) != 0;) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                break;
-            s.append(buffer, n);
-        }
-    }
-    close(fd);
-    return s;
-}
-
 void WriteFile(const std::string& path, const std::string& bytes)
 {
     // Whatever a program left under that name (a link, a FIFO) goes first.

@@ -34,12 +34,15 @@
 
 #include "english.h"
 #include "faults.h"
+#include "text.h"
 
 namespace fs = std::filesystem;
 
 extern char** environ;
 
 namespace {
+
+using text::ReadFile;
 
 const std::vector<mutants::Fault>& Table()
 {
@@ -51,14 +54,6 @@ const std::vector<mutants::Fault>& Table()
         return f;
     }();
     return faults;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 // Runs argv with the environment plus `env`, output to `log`; kills it after `seconds`.

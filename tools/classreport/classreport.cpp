@@ -90,22 +90,12 @@ int OpenBelow(const fs::path& rel, int flags)
     return fd;
 }
 
-// At most `limit` bytes of regular file `rel` (never a link, FIFO or device): "" otherwise.
-std::string ReadFile(const fs::path& rel, size_t limit = 1 << 20)
+// At most `limit` bytes of regular file `rel`, reached through no link (never a FIFO or
+// device): "" otherwise.
+std::string ReadBelow(const fs::path& rel, size_t limit = 1 << 20)
 {
-    // O_NONBLOCK: opening a FIFO does not wait for a writer; fstat then refuses it.
-    const int fd = OpenBelow(rel, O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return "";
-    std::string r;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char b[65536];
-        for (ssize_t n; r.size() < limit && (n = read(fd, b, std::min(sizeof b, limit - r.size()))) > 0;)
-            r.append(b, n);
-    }
-    close(fd);
-    return r;
+    // O_NONBLOCK: opening a FIFO does not wait for a writer; text::ReadOpened then refuses it.
+    return text::ReadOpened(OpenBelow(rel, O_RDONLY | O_NONBLOCK), limit);
 }
 
 // True when `rel` is a regular file (not a link).
@@ -147,14 +137,7 @@ bool WriteFile(const fs::path& rel, const std::string& content)
 
 using text::Html;
 using text::Split;
-
-std::string Trim(const std::string& s)
-{
-    const size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return "";
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
+using text::Trim;
 
 // A path inside the report, as a link: each byte that is not plainly safe percent-encoded.
 std::string Href(const std::string& s)
@@ -344,10 +327,10 @@ std::string NotStarted(const Submission& s, const std::string& e)
 
 void ReadIntake(const fs::path& dir, Submission& s)
 {
-    for (const std::string& l : Split(ReadFile(dir / "found.tsv"), '\n'))
+    for (const std::string& l : Split(ReadBelow(dir / "found.tsv"), '\n'))
         if (const auto f = Split(l, '\t'); f.size() >= 2)
             s.found.push_back(f);
-    if (const std::string i = Trim(ReadFile(dir / "intake")); !i.empty())
+    if (const std::string i = Trim(ReadBelow(dir / "intake")); !i.empty())
         s.intake = Split(i, '\t');
 }
 
@@ -407,12 +390,13 @@ std::string FoundHtml(const Submission& s)
     return h;
 }
 
-Submission Read(const fs::path& dir, const Scheme& scheme)
+// What the class script left in a submission's folder: its name and kind, the files set
+// aside, the intake, the exercises selected, each build's outcome and the check's results.
+void ReadFolder(const fs::path& dir, Submission& s)
 {
-    Submission s;
-    s.name = Trim(ReadFile(dir / "submission"));
-    s.kind = Trim(ReadFile(dir / "kind"));
-    for (const std::string& l : Split(ReadFile(dir / "set-aside.tsv"), '\n'))
+    s.name = Trim(ReadBelow(dir / "submission"));
+    s.kind = Trim(ReadBelow(dir / "kind"));
+    for (const std::string& l : Split(ReadBelow(dir / "set-aside.tsv"), '\n'))
         if (const auto f = Split(l, '\t'); f.size() == 3)
             s.aside.push_back(f);
     // By path, each kind's count of more last.
@@ -420,10 +404,10 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
         return std::make_pair(a[1] == "more", a[2]) < std::make_pair(b[1] == "more", b[2]);
     });
     ReadIntake(dir, s);
-    for (const std::string& e : Split(Trim(ReadFile(dir / "selected")), ','))
+    for (const std::string& e : Split(Trim(ReadBelow(dir / "selected")), ','))
         if (!e.empty())
             s.selected.push_back(e);
-    for (const std::string& l : Split(ReadFile(dir / "build.tsv"), '\n')) {
+    for (const std::string& l : Split(ReadBelow(dir / "build.tsv"), '\n')) {
         const auto f = Split(l, '\t');
         if (f.size() >= 2) {
             s.build[f[0]] = f[1];
@@ -431,7 +415,7 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
             s.stopped[f[0]] = f.size() > 3 ? f[3] : "";
         }
     }
-    const std::string tsv = ReadFile(dir / "report" / "results.tsv", 16 << 20);
+    const std::string tsv = ReadBelow(dir / "report" / "results.tsv", 16 << 20);
     s.checked = !tsv.empty();
     bool header = true;
     for (const std::string& l : Split(tsv, '\n')) {
@@ -443,74 +427,89 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
         if (f.size() >= 5)
             s.rows.push_back({f[0], f[1], f[2], f[3], f[4], f.size() > 5 ? f[5] : "", f.size() > 6 ? f[6] : ""});
     }
-    const bool whole = s.selected.size() == exercises.size();
-    for (const std::string& e : exercises)
-        for (const char* lv : levels) {
-            const std::string key = std::string(e) + " " + lv;
-            Part p;
-            const std::string b = s.build.count(e) ? s.build.at(e) : "missing";
-            if (!Selected(s, e)) {
-                p.state = "not checked";
-            } else if (b == "unbuilt") {
-                p.state = "does not build";
-                p.message = Split(s.errors[e], '\n').front();
-                for (const std::string& l : Split(s.errors[e], '\n'))
-                    if (l.find("error") != std::string::npos || l.find("stopped by the sandbox") != std::string::npos) {
-                        p.message = l;
-                        break;
-                    }
-                if (!s.stopped[e].empty())
-                    p.message = s.stopped[e];
-                s.ok = false;
-            } else if (b == "missing") {
-                p.state = "missing";
-                if (whole)
-                    s.ok = false;
-            } else if (const std::string why = NotStarted(s, e); !why.empty()) {
-                // Its other tests were not run, which must not leave the level unmarked.
-                p.state = "does not start";
-                p.message = why;
-                for (const Row& r : s.rows)
-                    if (r.exercise == e && r.level == lv)
-                        (r.result == "passed" ? p.passed : r.result == "failed" ? p.failed : p.skipped)++;
-                s.ok = false;
-            } else {
-                std::map<std::string, std::pair<int, int>> byBehaviour;  // passed, ran
-                for (const Row& r : s.rows) {
-                    if (r.exercise != e || r.level != lv)
-                        continue;
-                    if (r.result == "passed") {
-                        p.passed++;
-                        byBehaviour[r.behaviour].first++;
-                        byBehaviour[r.behaviour].second++;
-                    } else if (r.result == "failed") {
-                        p.failed++;
-                        byBehaviour[r.behaviour].second++;
-                        if (p.message.empty())
-                            p.message = r.test + ": " + r.message;
-                    } else
-                        p.skipped++;
-                }
-                if (!s.checked) {
-                    p.state = "failed";
-                    p.message = "the check did not run: see check.log";
-                } else
-                    p.state = p.failed ? "failed" : p.passed ? "passed" : "not checked";
-                if (p.state == "failed")
-                    s.ok = false;
-                double sum = 0, weights = 0;
-                for (const auto& [behaviour, counts] : byBehaviour) {
-                    const auto w = scheme.behaviour.find(key + "|" + behaviour);
-                    const double weight = w == scheme.behaviour.end() ? 1 : w->second;
-                    sum += weight * counts.first / counts.second;
-                    weights += weight;
-                }
-                p.fraction = weights > 0 ? sum / weights : 0;
+}
+
+// A level of an exercise that was built and started, from its tests' results: its state, its
+// first failure, and the share of it passed, each behaviour weighted as the scheme says.
+Part Tested(const Submission& s, const std::string& e, const char* lv, const Scheme& scheme)
+{
+    const std::string key = e + " " + lv;
+    Part p;
+    std::map<std::string, std::pair<int, int>> byBehaviour;  // passed, ran
+    for (const Row& r : s.rows) {
+        if (r.exercise != e || r.level != lv)
+            continue;
+        if (r.result == "passed") {
+            p.passed++;
+            byBehaviour[r.behaviour].first++;
+            byBehaviour[r.behaviour].second++;
+        } else if (r.result == "failed") {
+            p.failed++;
+            byBehaviour[r.behaviour].second++;
+            if (p.message.empty())
+                p.message = r.test + ": " + r.message;
+        } else
+            p.skipped++;
+    }
+    if (!s.checked) {
+        p.state = "failed";
+        p.message = "the check did not run: see check.log";
+    } else
+        p.state = p.failed ? "failed" : p.passed ? "passed" : "not checked";
+    double sum = 0, weights = 0;
+    for (const auto& [behaviour, counts] : byBehaviour) {
+        const auto w = scheme.behaviour.find(key + "|" + behaviour);
+        const double weight = w == scheme.behaviour.end() ? 1 : w->second;
+        sum += weight * counts.first / counts.second;
+        weights += weight;
+    }
+    p.fraction = weights > 0 ? sum / weights : 0;
+    return p;
+}
+
+// A level of an exercise: not selected, not built, missing, not started, or as tested. A part
+// that fails takes the submission's `ok` away (a missing one only when the whole lab was asked).
+Part PartOf(Submission& s, const std::string& e, const char* lv, const Scheme& scheme, bool whole)
+{
+    Part p;
+    const std::string b = s.build.count(e) ? s.build.at(e) : "missing";
+    if (!Selected(s, e)) {
+        p.state = "not checked";
+    } else if (b == "unbuilt") {
+        p.state = "does not build";
+        p.message = Split(s.errors[e], '\n').front();
+        for (const std::string& l : Split(s.errors[e], '\n'))
+            if (l.find("error") != std::string::npos || l.find("stopped by the sandbox") != std::string::npos) {
+                p.message = l;
+                break;
             }
-            s.parts[key] = p;
-        }
-    // The mark: each part checked counts its weight times the share of it passed; the sum is
-    // scaled to the scheme's total over the parts checked.
+        if (!s.stopped[e].empty())
+            p.message = s.stopped[e];
+        s.ok = false;
+    } else if (b == "missing") {
+        p.state = "missing";
+        if (whole)
+            s.ok = false;
+    } else if (const std::string why = NotStarted(s, e); !why.empty()) {
+        // Its other tests were not run, which must not leave the level unmarked.
+        p.state = "does not start";
+        p.message = why;
+        for (const Row& r : s.rows)
+            if (r.exercise == e && r.level == lv)
+                (r.result == "passed" ? p.passed : r.result == "failed" ? p.failed : p.skipped)++;
+        s.ok = false;
+    } else {
+        p = Tested(s, e, lv, scheme);
+        if (p.state == "failed")
+            s.ok = false;
+    }
+    return p;
+}
+
+// The mark: each part checked counts its weight times the share of it passed; the sum is
+// scaled to the scheme's total over the parts checked.
+double Total(Submission& s, const Scheme& scheme)
+{
     double got = 0, possible = 0;
     for (const std::string& key : scheme.order) {
         const Part& p = s.parts[key];
@@ -525,7 +524,18 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
     for (const auto& [k, w] : scheme.part)
         sumAll += w;
     const double scale = scheme.total > 0 ? scheme.total : sumAll;
-    s.total = possible > 0 ? got / possible * scale : 0;
+    return possible > 0 ? got / possible * scale : 0;
+}
+
+Submission Read(const fs::path& dir, const Scheme& scheme)
+{
+    Submission s;
+    ReadFolder(dir, s);
+    const bool whole = s.selected.size() == exercises.size();
+    for (const std::string& e : exercises)
+        for (const char* lv : levels)
+            s.parts[std::string(e) + " " + lv] = PartOf(s, e, lv, scheme, whole);
+    s.total = Total(s, scheme);
     return s;
 }
 
@@ -688,7 +698,7 @@ std::vector<std::string> PicturesOf(const fs::path& dir, const std::string& test
     const fs::path record = dir / "report" / "records" / folder;
     const size_t limit = 96 << 10;
     std::vector<std::string> r;
-    for (const std::string& l : Split(ReadFile(record / "images.tsv", 64 << 10), '\n')) {
+    for (const std::string& l : Split(ReadBelow(record / "images.tsv", 64 << 10), '\n')) {
         const std::string file = Split(l, '\t').front();
         const bool plain = file.size() > 4 && file.size() < 100 && file[0] != '.' &&
                            file.compare(file.size() - 4, 4, ".png") == 0 &&
@@ -696,7 +706,7 @@ std::vector<std::string> PicturesOf(const fs::path& dir, const std::string& test
                                std::string::npos;
         if (!plain)
             continue;
-        const std::string png = r.size() < 2 ? ReadFile(record / file, limit + 1) : "";
+        const std::string png = r.size() < 2 ? ReadBelow(record / file, limit + 1) : "";
         if (png.size() <= limit && png.size() <= budget && png.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) {
             budget -= png.size();
             r.push_back(png);
@@ -881,50 +891,54 @@ void WriteFeedback(const fs::path& dir, const Submission& s, const Scheme& schem
     files.push_back({name, {html, txt}});
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// `text` with each mark replaced by its markup, put in after the escaping at marks no text holds.
+std::string WithMarkup(std::string text, const std::vector<std::pair<std::string, std::string>>& markup)
 {
+    for (const auto& [mark, html] : markup)
+        if (const size_t at = text.find(mark); at != std::string::npos)
+            text.replace(at, mark.size(), html);
+    return text;
+}
+
+// What the command line asks for; Parse says a usage error on standard error (status 2).
+struct Arguments {
     std::string report, marks, csv;
+};
+
+bool Parse(int argc, char** argv, Arguments& a)
+{
     lang = messages::FromEnvironment();
     for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string a = argv[i];
-        if (a == "--report")
-            report = argv[i + 1];
-        else if (a == "--marks")
-            marks = argv[i + 1];
-        else if (a == "--lang")
+        const std::string o = argv[i];
+        if (o == "--report")
+            a.report = argv[i + 1];
+        else if (o == "--marks")
+            a.marks = argv[i + 1];
+        else if (o == "--lang")
             lang = messages::Parse(argv[i + 1]);
-        else if (a == "--csv")
-            csv = argv[i + 1];
+        else if (o == "--csv")
+            a.csv = argv[i + 1];
         else {
-            std::fprintf(stderr, "classreport: unknown option %s\n", a.c_str());
-            return 2;
+            std::fprintf(stderr, "classreport: unknown option %s\n", o.c_str());
+            return false;
         }
     }
-    if (report.empty() || marks.empty() || argc % 2 == 0) {
+    if (a.report.empty() || a.marks.empty() || argc % 2 == 0) {
         std::fprintf(stderr, "usage: classreport --report DIR --marks FILE [--lang en|fr] [--csv en|fr]\n");
-        return 2;
+        return false;
     }
-    if (!csv.empty() && csv != "en" && csv != "fr") {
-        std::fprintf(stderr, "classreport: no form '%s' for marks.csv (en or fr)\n", csv.c_str());
-        return 2;
+    if (!a.csv.empty() && a.csv != "en" && a.csv != "fr") {
+        std::fprintf(stderr, "classreport: no form '%s' for marks.csv (en or fr)\n", a.csv.c_str());
+        return false;
     }
-    csvForm = csv.empty() ? lang : csv == "fr" ? messages::Lang::Fr : messages::Lang::En;
-    Scheme scheme;
-    std::string why;
-    if (!ReadScheme(marks, scheme, why)) {
-        std::fprintf(stderr, "classreport: %s\n", why.c_str());
-        return 2;
-    }
-    reportFd = open(report.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (reportFd < 0) {
-        std::fprintf(stderr, "classreport: no folder %s\n", report.c_str());
-        return 2;
-    }
-    MachinePaths(report);
-    // Each submission's folder: submissions/NAME, a folder (not a link) holding the file
-    // `submission`. The paths from here on are relative to the report folder.
+    csvForm = a.csv.empty() ? lang : a.csv == "fr" ? messages::Lang::Fr : messages::Lang::En;
+    return true;
+}
+
+// Each submission's folder: submissions/NAME, a folder (not a link) holding the file
+// `submission`, by name. The paths from here on are relative to the report folder.
+std::vector<std::pair<fs::path, Submission>> ReadSubmissions(const std::string& report, const Scheme& scheme)
+{
     std::vector<std::pair<fs::path, Submission>> all;
     std::vector<fs::path> dirs;
     std::error_code e;
@@ -936,147 +950,140 @@ int main(int argc, char** argv)
     std::sort(dirs.begin(), dirs.end());
     for (const fs::path& d : dirs)
         all.push_back({d, Read(d, scheme)});
+    return all;
+}
 
-    std::ostringstream tsv;
-    tsv << "submission\texercise\tlevel\tresult\tpassed\tfailed\tskipped\tmessage\n";
-    std::ostringstream marksCsv;
-    MarksHeader(marksCsv, scheme);
-    std::vector<feedback::Page> pages;
-    std::vector<std::string> texts;
-    std::vector<std::pair<std::string, std::pair<std::string, std::string>>> feedbackFiles;
-
-    // The last run's summary, when scripts/check-class kept one.
-    const bool hasPrevious = IsFile("previous/class.tsv");
-    const changes::States before =
-        hasPrevious ? changes::Read(ReadFile("previous/class.tsv", 16 << 20), ReadFile("previous/marks.tsv", 4 << 20))
-                    : changes::States{};
-    std::map<std::string, bool> stillHere;
-    std::ostringstream changesTsv, marksTsv;
-    changesTsv << "submission\tchange\tmark\twas\twhat\n";
-    marksTsv << "submission\ttotal";
-    for (const std::string& k : scheme.order)
-        marksTsv << '\t' << k;
-    marksTsv << '\n';
-
-    std::ostringstream rows;
-    int status = 0;
-    for (auto& [dir, s] : all) {
-        MarkNoSubmission(s);
-        WriteBuildPage(dir, s);
-        WriteJunit(dir, s);
-        const std::string name = dir.string();  // submissions/NAME
-        for (const std::string& ex : exercises)
-            for (const char* lv : levels) {
-                const Part& p = s.parts.at(std::string(ex) + " " + lv);
-                tsv << OneLine(s.name) << '\t' << ex << '\t' << lv << '\t' << p.state << '\t' << p.passed << '\t'
-                    << p.failed << '\t' << p.skipped << '\t' << OneLine(p.message).substr(0, 300) << '\n';
-            }
-        MarksRow(marksCsv, s, scheme);
-        WriteFeedback(dir, s, scheme, pages, texts, feedbackFiles);
-        // This run's state, to compare with the last one's, and to be compared with by the next.
-        changes::State now;
-        now.total = Number(s.total);
-        for (const std::string& ex : exercises)
-            for (const char* lv : levels)
-                now.Note(std::string(ex) + " " + lv, s.parts.at(std::string(ex) + " " + lv).state);
-        marksTsv << OneLine(s.name) << '\t' << now.total;
-        for (const std::string& k : scheme.order) {
-            const Part& p = s.parts.at(k);
-            marksTsv << '\t' << (p.state == "not checked" ? "" : Number(scheme.part.at(k) * p.fraction));
+// A submission's rows of class.tsv, one a part.
+void ClassRows(std::ostream& tsv, const Submission& s)
+{
+    for (const std::string& ex : exercises)
+        for (const char* lv : levels) {
+            const Part& p = s.parts.at(std::string(ex) + " " + lv);
+            tsv << OneLine(s.name) << '\t' << ex << '\t' << lv << '\t' << p.state << '\t' << p.passed << '\t'
+                << p.failed << '\t' << p.skipped << '\t' << OneLine(p.message).substr(0, 300) << '\n';
         }
-        marksTsv << '\n';
-        const auto was = before.find(OneLine(s.name));
-        stillHere[OneLine(s.name)] = true;
-        const changes::Change change =
-            changes::Compare(was == before.end() ? nullptr : &was->second, now, exercises, lang);
-        std::string changeCell, changeWas, changeLine;  // the mark before, after the mark; the rest, last
-        if (hasPrevious) {
-            std::string en, shown, rest;
-            for (size_t k = 0; k < change.en.size(); k++) {
-                en += (k ? "; " : "") + change.en[k];
-                shown += (k ? "; " : "") + change.shown[k];
-                if (change.was.empty() || k > 0)
-                    rest += (rest.empty() ? "" : "; ") + change.shown[k];
-            }
-            changesTsv << OneLine(s.name) << '\t' << change.kind << '\t' << now.total << '\t'
-                       << (was == before.end() ? "" : was->second.total) << '\t' << OneLine(en) << '\n';
-            changeCell = change.kind == "new" ? W("class.change.new") : change.kind == "unchanged" ? W("class.change.same") : shown;
-            if (change.kind == "new")
-                changeWas = W("class.line.new");
-            else if (!change.was.empty())
-                changeWas = W("class.line.was", {{"was", change.was}});
-            if (!rest.empty())
-                changeLine += W("class.line.changes", {{"list", rest}});
-        }
+}
 
-        rows << NameCell(s, name) << "<td class=\"mark\">" << feedback::Mark(s.total, lang) << "</td>";
-        if (hasPrevious)
-            rows << "<td class=\"change " << change.kind << "\">" << Html(changeCell) << "</td>";
-        for (const std::string& ex : exercises)
-            for (const char* lv : levels) {
-                const Part& p = s.parts.at(std::string(ex) + " " + lv);
-                const std::string link = p.state == "does not build" || p.state == "missing"
-                                             ? Href(name) + "/build.html#" + ex
-                                             : Href(name) + "/report/index.html#" + ex;
-                const std::string state = W("class.state." + p.state);
-                std::string title = state;
-                if (p.passed || p.failed)
-                    title += ": " + W(p.passed == 1 ? "class.tests.one" : "class.tests", {{"passed", std::to_string(p.passed)},
-                                                      {"all", std::to_string(p.passed + p.failed)}});
-                if (!p.message.empty())
-                    title += "; " + OneLine(p.message).substr(0, 200);
-                rows << "<td class=\"" << StateClass(p.state) << "\" title=\"" << Html(title) << "\">";
-                if (p.state == "not checked")
-                    rows << "&ndash;";
-                else
-                    rows << "<a href=\"" << link << "\">" << Html(state) << "</a>";
-                rows << "</td>";
-            }
-        rows << "</tr>\n";
-
-        // The terminal: one sentence a submission.
-        std::map<std::string, std::vector<std::string>> by;
-        for (const std::string& ex : exercises) {
-            const Part& seen = s.parts.at(std::string(ex) + " seen");
-            const Part& drawn = s.parts.at(std::string(ex) + " drawn");
-            if (seen.state == "does not build" || seen.state == "does not start" || seen.state == "missing")
-                by[seen.state].push_back(ex);
-            else {
-                if (seen.state == "failed")
-                    by["failed"].push_back(std::string(ex) + " " + W("class.seen"));
-                if (drawn.state == "failed")
-                    by["failed"].push_back(std::string(ex) + " " + W("class.drawn"));
-            }
-        }
-        std::string line = "  " + W("class.line", {{"name", OneLine(s.name)}, {"total", Number(s.total)},
-                                                   {"max", Number(scheme.total > 0 ? scheme.total : 0)}}) +
-                           changeWas + (s.ok ? W("class.line.passed") : "");
-        if (const std::string reason = NoSubmission(s); !reason.empty())
-            line += W("class.line.reason", {{"reason", reason}});
-        for (const char* what : {"failed", "does not build", "does not start", "missing"}) {
-            if (!by.count(what))
-                continue;
-            std::string list;
-            for (const std::string& x : by[what])
-                list += (list.empty() ? "" : " ") + x;
-            line += W("class.line.part", {{"what", W(std::string("class.state.") + what)}, {"list", list}});
-        }
-        std::cout << line << changeLine << "\n";
-        if (!s.ok)
-            status = 1;
+// This run's state of a submission, to compare with the last one's, and to be compared with by
+// the next (its row of marks.tsv).
+changes::State StateOf(const Submission& s, const Scheme& scheme, std::ostream& marksTsv)
+{
+    changes::State now;
+    now.total = Number(s.total);
+    for (const std::string& ex : exercises)
+        for (const char* lv : levels)
+            now.Note(std::string(ex) + " " + lv, s.parts.at(std::string(ex) + " " + lv).state);
+    marksTsv << OneLine(s.name) << '\t' << now.total;
+    for (const std::string& k : scheme.order) {
+        const Part& p = s.parts.at(k);
+        marksTsv << '\t' << (p.state == "not checked" ? "" : Number(scheme.part.at(k) * p.fraction));
     }
+    marksTsv << '\n';
+    return now;
+}
 
-    std::ostringstream h;
-    // The markup put in after the escaping, at marks no text holds.
-    std::string intro = Html((all.size() == 1 ? W("class.count.one") : W("class.count", {{"n", std::to_string(all.size())}})) +
-                             " " + W("class.intro", {{"seen", "%%1%%"}, {"drawn", "%%2%%"}, {"marks", "%%3%%"}, {"tsv", "%%4%%"}}));
-    for (const auto& [mark, markup] : std::vector<std::pair<std::string, std::string>>{
-             {"%%1%%", "<b>" + Html(W("class.seen")) + "</b>"},
-             {"%%2%%", "<b>" + Html(W("class.drawn")) + "</b>"},
-             {"%%3%%", "<a href=\"marks.csv\">marks.csv</a>"},
-             {"%%4%%", "<a href=\"class.tsv\">class.tsv</a>"}})
-        if (const size_t at = intro.find(mark); at != std::string::npos)
-            intro.replace(at, mark.size(), markup);
+// What changed since the last run, as the summary says it: its cell, what the terminal line
+// says after the mark and at its end.
+struct ChangeWords {
+    std::string cell, was, line;
+};
+
+ChangeWords SayChange(const Submission& s, const changes::Change& change, const changes::State& now,
+                      const changes::State* was, std::ostream& changesTsv)
+{
+    ChangeWords w;
+    std::string en, shown, rest;
+    for (size_t k = 0; k < change.en.size(); k++) {
+        en += (k ? "; " : "") + change.en[k];
+        shown += (k ? "; " : "") + change.shown[k];
+        if (change.was.empty() || k > 0)
+            rest += (rest.empty() ? "" : "; ") + change.shown[k];
+    }
+    changesTsv << OneLine(s.name) << '\t' << change.kind << '\t' << now.total << '\t' << (was == nullptr ? "" : was->total)
+               << '\t' << OneLine(en) << '\n';
+    w.cell = change.kind == "new" ? W("class.change.new") : change.kind == "unchanged" ? W("class.change.same") : shown;
+    if (change.kind == "new")
+        w.was = W("class.line.new");
+    else if (!change.was.empty())
+        w.was = W("class.line.was", {{"was", change.was}});
+    if (!rest.empty())
+        w.line += W("class.line.changes", {{"list", rest}});
+    return w;
+}
+
+// A submission's row of the summary's table; the change (`kind`, `changeCell`) is shown when
+// there was a last run.
+void SummaryRow(std::ostream& rows, const Submission& s, const std::string& name, bool hasPrevious,
+                const std::string& kind, const std::string& changeCell)
+{
+    rows << NameCell(s, name) << "<td class=\"mark\">" << feedback::Mark(s.total, lang) << "</td>";
+    if (hasPrevious)
+        rows << "<td class=\"change " << kind << "\">" << Html(changeCell) << "</td>";
+    for (const std::string& ex : exercises)
+        for (const char* lv : levels) {
+            const Part& p = s.parts.at(std::string(ex) + " " + lv);
+            const std::string link = p.state == "does not build" || p.state == "missing"
+                                         ? Href(name) + "/build.html#" + ex
+                                         : Href(name) + "/report/index.html#" + ex;
+            const std::string state = W("class.state." + p.state);
+            std::string title = state;
+            if (p.passed || p.failed)
+                title += ": " + W(p.passed == 1 ? "class.tests.one" : "class.tests", {{"passed", std::to_string(p.passed)},
+                                                  {"all", std::to_string(p.passed + p.failed)}});
+            if (!p.message.empty())
+                title += "; " + OneLine(p.message).substr(0, 200);
+            rows << "<td class=\"" << StateClass(p.state) << "\" title=\"" << Html(title) << "\">";
+            if (p.state == "not checked")
+                rows << "&ndash;";
+            else
+                rows << "<a href=\"" << link << "\">" << Html(state) << "</a>";
+            rows << "</td>";
+        }
+    rows << "</tr>\n";
+}
+
+// The terminal's sentence for a submission, without what changed.
+std::string TerminalLine(const Submission& s, const Scheme& scheme, const std::string& changeWas)
+{
+    std::map<std::string, std::vector<std::string>> by;
+    for (const std::string& ex : exercises) {
+        const Part& seen = s.parts.at(std::string(ex) + " seen");
+        const Part& drawn = s.parts.at(std::string(ex) + " drawn");
+        if (seen.state == "does not build" || seen.state == "does not start" || seen.state == "missing")
+            by[seen.state].push_back(ex);
+        else {
+            if (seen.state == "failed")
+                by["failed"].push_back(std::string(ex) + " " + W("class.seen"));
+            if (drawn.state == "failed")
+                by["failed"].push_back(std::string(ex) + " " + W("class.drawn"));
+        }
+    }
+    std::string line = "  " + W("class.line", {{"name", OneLine(s.name)}, {"total", Number(s.total)},
+                                               {"max", Number(scheme.total > 0 ? scheme.total : 0)}}) +
+                       changeWas + (s.ok ? W("class.line.passed") : "");
+    if (const std::string reason = NoSubmission(s); !reason.empty())
+        line += W("class.line.reason", {{"reason", reason}});
+    for (const char* what : {"failed", "does not build", "does not start", "missing"}) {
+        if (!by.count(what))
+            continue;
+        std::string list;
+        for (const std::string& x : by[what])
+            list += (list.empty() ? "" : " ") + x;
+        line += W("class.line.part", {{"what", W(std::string("class.state.") + what)}, {"list", list}});
+    }
+    return line;
+}
+
+// The summary page up to its table's rows: the title, the introduction and the two header rows.
+void SummaryHead(std::ostream& h, size_t count, const Scheme& scheme, bool hasPrevious)
+{
+    const std::string intro = WithMarkup(
+        Html((count == 1 ? W("class.count.one") : W("class.count", {{"n", std::to_string(count)}})) + " " +
+             W("class.intro", {{"seen", "%%1%%"}, {"drawn", "%%2%%"}, {"marks", "%%3%%"}, {"tsv", "%%4%%"}})),
+        {{"%%1%%", "<b>" + Html(W("class.seen")) + "</b>"},
+         {"%%2%%", "<b>" + Html(W("class.drawn")) + "</b>"},
+         {"%%3%%", "<a href=\"marks.csv\">marks.csv</a>"},
+         {"%%4%%", "<a href=\"class.tsv\">class.tsv</a>"}});
     h << "<!DOCTYPE html>\n<html lang=\"" << (lang == messages::Lang::Fr ? "fr" : "en")
       << "\"><head><meta charset=\"utf-8\"><title>" << Html(W("class.title")) << "</title>\n"
          "<style>body{font-family:sans-serif;margin:1.5em}table{border-collapse:collapse}"
@@ -1094,30 +1101,103 @@ int main(int argc, char** argv)
     h << "</tr>\n<tr>";
     for (size_t k = 0; k < exercises.size(); k++)
         h << "<th>" << Html(W("class.seen")) << "</th><th>" << Html(W("class.drawn")) << "</th>";
-    h << "</tr>\n" << rows.str() << "</table>\n";
-    if (hasPrevious) {
-        std::string gone;
-        for (const auto& [name, state] : before)
-            if (!stillHere.count(name)) {
-                gone += (gone.empty() ? "" : ", ") + name;
-                changesTsv << name << "\tgone\t\t" << state.total << "\t\n";
-            }
-        std::string intro = Html(W("class.changes.intro", {{"column", "%%1%%"}, {"tsv", "%%2%%"}}));
-        for (const auto& [mark, markup] : std::vector<std::pair<std::string, std::string>>{
-                 {"%%1%%", "<b>" + Html(W("class.changes")) + "</b>"}, {"%%2%%", "<a href=\"changes.tsv\">changes.tsv</a>"}})
-            if (const size_t at = intro.find(mark); at != std::string::npos)
-                intro.replace(at, mark.size(), markup);
-        h << "<p>" << intro << "</p>\n";
-        if (!gone.empty())
-            h << "<p class=\"gone\">" << Html(W("class.change.gone", {{"list", gone}})) << "</p>\n";
+    h << "</tr>\n";
+}
+
+// Below the table, when there was a last run: what the changes column says, and the
+// submissions gone since (added to changes.tsv).
+void ChangesNote(std::ostream& h, const changes::States& before, const std::map<std::string, bool>& stillHere,
+                 std::ostream& changesTsv)
+{
+    std::string gone;
+    for (const auto& [name, state] : before)
+        if (!stillHere.count(name)) {
+            gone += (gone.empty() ? "" : ", ") + name;
+            changesTsv << name << "\tgone\t\t" << state.total << "\t\n";
+        }
+    const std::string intro = WithMarkup(Html(W("class.changes.intro", {{"column", "%%1%%"}, {"tsv", "%%2%%"}})),
+                                         {{"%%1%%", "<b>" + Html(W("class.changes")) + "</b>"},
+                                          {"%%2%%", "<a href=\"changes.tsv\">changes.tsv</a>"}});
+    h << "<p>" << intro << "</p>\n";
+    if (!gone.empty())
+        h << "<p class=\"gone\">" << Html(W("class.change.gone", {{"list", gone}})) << "</p>\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments a;
+    if (!Parse(argc, argv, a))
+        return 2;
+    Scheme scheme;
+    std::string why;
+    if (!ReadScheme(a.marks, scheme, why)) {
+        std::fprintf(stderr, "classreport: %s\n", why.c_str());
+        return 2;
     }
-    h << changes::TwinsHtml(ReadFile("twins.tsv", 4 << 20), lang) << "</body></html>\n";
+    reportFd = open(a.report.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (reportFd < 0) {
+        std::fprintf(stderr, "classreport: no folder %s\n", a.report.c_str());
+        return 2;
+    }
+    MachinePaths(a.report);
+    std::vector<std::pair<fs::path, Submission>> all = ReadSubmissions(a.report, scheme);
+
+    std::ostringstream tsv;
+    tsv << "submission\texercise\tlevel\tresult\tpassed\tfailed\tskipped\tmessage\n";
+    std::ostringstream marksCsv;
+    MarksHeader(marksCsv, scheme);
+    std::vector<feedback::Page> pages;
+    std::vector<std::string> texts;
+    std::vector<std::pair<std::string, std::pair<std::string, std::string>>> feedbackFiles;
+
+    // The last run's summary, when scripts/check-class kept one.
+    const bool hasPrevious = IsFile("previous/class.tsv");
+    const changes::States before =
+        hasPrevious ? changes::Read(ReadBelow("previous/class.tsv", 16 << 20), ReadBelow("previous/marks.tsv", 4 << 20))
+                    : changes::States{};
+    std::map<std::string, bool> stillHere;
+    std::ostringstream changesTsv, marksTsv;
+    changesTsv << "submission\tchange\tmark\twas\twhat\n";
+    marksTsv << "submission\ttotal";
+    for (const std::string& k : scheme.order)
+        marksTsv << '\t' << k;
+    marksTsv << '\n';
+
+    std::ostringstream rows;
+    int status = 0;
+    for (auto& [dir, s] : all) {
+        MarkNoSubmission(s);
+        WriteBuildPage(dir, s);
+        WriteJunit(dir, s);
+        ClassRows(tsv, s);
+        MarksRow(marksCsv, s, scheme);
+        WriteFeedback(dir, s, scheme, pages, texts, feedbackFiles);
+        const changes::State now = StateOf(s, scheme, marksTsv);
+        const auto was = before.find(OneLine(s.name));
+        stillHere[OneLine(s.name)] = true;
+        const changes::State* last = was == before.end() ? nullptr : &was->second;
+        const changes::Change change = changes::Compare(last, now, exercises, lang);
+        const ChangeWords words = hasPrevious ? SayChange(s, change, now, last, changesTsv) : ChangeWords{};
+        SummaryRow(rows, s, dir.string(), hasPrevious, change.kind, words.cell);
+        std::cout << TerminalLine(s, scheme, words.was) << words.line << "\n";
+        if (!s.ok)
+            status = 1;
+    }
+
+    std::ostringstream h;
+    SummaryHead(h, all.size(), scheme, hasPrevious);
+    h << rows.str() << "</table>\n";
+    if (hasPrevious)
+        ChangesNote(h, before, stillHere, changesTsv);
+    h << changes::TwinsHtml(ReadBelow("twins.tsv", 4 << 20), lang) << "</body></html>\n";
     // Written once all is read, never through a link.
     if (!WriteFile("class.tsv", tsv.str()) || !WriteFile("marks.csv", marksCsv.str()) ||
         !WriteFile("marks.tsv", marksTsv.str()) || (hasPrevious && !WriteFile("changes.tsv", changesTsv.str())) ||
         !WriteFile("grading-worksheet.csv", Worksheet(pages, texts)) || !WriteFile("index.html", h.str()))
         return 2;
     WriteFeedbackFolder(feedbackFiles);
-    std::cout << W("class.written", {{"path", (fs::path(report) / "index.html").string()}}) << "\n";
+    std::cout << W("class.written", {{"path", (fs::path(a.report) / "index.html").string()}}) << "\n";
     return status;
 }

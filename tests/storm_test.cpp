@@ -453,6 +453,38 @@ std::string Tail(const std::string& path, size_t lines)
     return at == std::string::npos ? all : all.substr(at + 1);
 }
 
+// The scene replayed fills the window at its first size, seen as the lab sets it up.
+void ExpectWholeWindow(const Scene& sc)
+{
+    ASSERT_EQ(sc.w, 640);
+    ASSERT_EQ(sc.h, 480);
+    EXPECT_EQ(sc.fovy, 45);
+    EXPECT_EQ(sc.aspect, 640.0 / 480.0);
+}
+
+// Where frame f1 (scene a, picture one) shows a cube and frame f2 the background, or the other
+// way round, the pictures say so: up to 4 points of a grid, how many were probed. Seen from
+// where the storm left the eye, the cubes may cross no point of the grid (a far or edge-on
+// view): then the two pictures must at least differ, not be frozen.
+int ExpectMoved(const Scene& a, const Image& one, long f1, const Scene& b, const Image& two, long f2)
+{
+    int moved = 0;
+    for (int y = 6; y < 480 - 6 && moved < 4; y += 6)
+        for (int x = 6; x < 640 - 6 && moved < 4; x += 6) {
+            const Expectation ea = Expect(a, x, y), eb = Expect(b, x, y);
+            if ((ShowsFace(ea) && eb.kind == Expectation::Background) ||
+                (ShowsFace(eb) && ea.kind == Expectation::Background)) {
+                EXPECT_TRUE(ProbeExpected(one, {x, y}, ea, "frame " + std::to_string(f1)));
+                EXPECT_TRUE(ProbeExpected(two, {x, y}, eb, "frame " + std::to_string(f2)));
+                moved++;
+            }
+        }
+    if (moved == 0) {
+        EXPECT_NE(one.rgb, two.rgb) << "frames " << f1 << " and " << f2 << " are the same picture: the scene is frozen";
+    }
+    return moved;
+}
+
 }  // namespace
 
 class StormTest : public ::testing::TestWithParam<int> {};
@@ -535,10 +567,9 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     const std::vector<Call> trace = s.Trace();
     const Scene a = Replay(trace, f1, dir), b = Replay(trace, f2, dir);
     for (const Scene* sc : {&a, &b}) {
-        ASSERT_EQ(sc->w, 640);
-        ASSERT_EQ(sc->h, 480);
-        EXPECT_EQ(sc->fovy, 45);
-        EXPECT_EQ(sc->aspect, 640.0 / 480.0);
+        ExpectWholeWindow(*sc);
+        if (HasFatalFailure())
+            return;
     }
     ASSERT_EQ(two.w, 640);
     ASSERT_EQ(two.h, 480);
@@ -550,23 +581,7 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
         // The animation follows the frame counter, which is the frame's number.
         EXPECT_NEAR(CubeBAngle(trace, f1), f1 * lab::cubeBRate, 1e-9);
         EXPECT_NEAR(CubeBAngle(trace, f2), f2 * lab::cubeBRate, 1e-9);
-        // Where one frame shows a cube and the other the background, the pictures say so.
-        for (int y = 6; y < 480 - 6 && moved < 4; y += 6)
-            for (int x = 6; x < 640 - 6 && moved < 4; x += 6) {
-                const Expectation ea = Expect(a, x, y), eb = Expect(b, x, y);
-                if ((ShowsFace(ea) && eb.kind == Expectation::Background) ||
-                    (ShowsFace(eb) && ea.kind == Expectation::Background)) {
-                    EXPECT_TRUE(ProbeExpected(one, {x, y}, ea, "frame " + std::to_string(f1)));
-                    EXPECT_TRUE(ProbeExpected(two, {x, y}, eb, "frame " + std::to_string(f2)));
-                    moved++;
-                }
-            }
-        // Seen from where the storm left the eye, the cubes may cross no point of the grid (a
-        // far or edge-on view): then the two pictures must at least differ, not be frozen.
-        if (moved == 0) {
-            EXPECT_NE(one.rgb, two.rgb) << "frames " << f1 << " and " << f2
-                                        << " are the same picture: the scene is frozen";
-        }
+        moved = ExpectMoved(a, one, f1, b, two, f2);
     }
 
     // ---- A clean end ----

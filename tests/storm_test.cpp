@@ -453,6 +453,32 @@ std::string Tail(const std::string& path, size_t lines)
     return at == std::string::npos ? all : all.substr(at + 1);
 }
 
+// A sanitized program's run for the storm: its calls and uploads logged, its pictures beside it.
+Options StormOptions(int exo)
+{
+    Options o = exo >= 8 ? WithPictures() : Options{};
+    if (o.dir.empty())
+        o.dir = MakeTempDir();
+    o.trace = true;
+    o.textures = true;
+    return WithSanitizers(o);
+}
+
+// Every key once, then the bursts, each followed by 1 to 3 frames; false when the program
+// stops drawing.
+bool Rage(Storm& storm, Dice& dice, Session& s, TraceWatch& watch, std::ofstream& log)
+{
+    storm.EveryKey();
+    while (storm.events < static_cast<int>(usedKeys.size() + otherKeys.size()) + 800) {
+        storm.Burst();
+        log.flush();
+        if (!watch.WaitFor(watch.LastFrame() + dice.Between(1, 3), s))
+            return false;
+    }
+    storm.LetGo();
+    return true;
+}
+
 // The scene replayed fills the window at its first size, seen as the lab sets it up.
 void ExpectWholeWindow(const Scene& sc)
 {
@@ -500,12 +526,7 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     SCOPED_TRACE("storm seed " + std::to_string(seed) + " (replay with GX42_STORM_SEED=" + std::to_string(seed) + ")");
     const auto started = std::chrono::steady_clock::now();
 
-    Options o = exo >= 8 ? WithPictures() : Options{};
-    if (o.dir.empty())
-        o.dir = MakeTempDir();
-    o.trace = true;
-    o.textures = true;
-    o = WithSanitizers(o);
+    const Options o = StormOptions(exo);
     const std::string dir = o.dir;
     Session s(program, o);
     TraceWatch watch(dir + "/trace.log");
@@ -521,13 +542,7 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     Dice dice(seed ^ (0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(exo)));
     Storm storm(s, dice, log);
     const long first = watch.LastFrame();
-    storm.EveryKey();
-    while (storm.events < static_cast<int>(usedKeys.size() + otherKeys.size()) + 800) {
-        storm.Burst();
-        log.flush();
-        ASSERT_TRUE(watch.WaitFor(watch.LastFrame() + dice.Between(1, 3), s)) << why("stopped drawing during the storm");
-    }
-    storm.LetGo();
+    ASSERT_TRUE(Rage(storm, dice, s, watch, log)) << why("stopped drawing during the storm");
     // The input reached the program: it took the window's last size, and the eye of exo5 to
     // exo9 is no longer where it starts.
     ASSERT_TRUE(watch.WaitForViewport(storm.Width(), storm.Height(), s))

@@ -467,9 +467,9 @@ Part Tested(const Submission& s, const std::string& e, const char* lv, const Sch
     return p;
 }
 
-// A level of an exercise: not selected, not built, missing, not started, or as tested. A part
+// A level of an exercise: not selected, not built, missing, not started, or as tested. A level
 // that fails takes the submission's `ok` away (a missing one only when the whole lab was asked).
-Part PartOf(Submission& s, const std::string& e, const char* lv, const Scheme& scheme, bool whole)
+Part Assess(Submission& s, const std::string& e, const char* lv, const Scheme& scheme, bool whole)
 {
     Part p;
     const std::string b = s.build.count(e) ? s.build.at(e) : "missing";
@@ -534,7 +534,7 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
     const bool whole = s.selected.size() == exercises.size();
     for (const std::string& e : exercises)
         for (const char* lv : levels)
-            s.parts[std::string(e) + " " + lv] = PartOf(s, e, lv, scheme, whole);
+            s.parts[std::string(e) + " " + lv] = Assess(s, e, lv, scheme, whole);
     s.total = Total(s, scheme);
     return s;
 }
@@ -953,7 +953,7 @@ std::vector<std::pair<fs::path, Submission>> ReadSubmissions(const std::string& 
     return all;
 }
 
-// A submission's rows of class.tsv, one a part.
+// A submission's rows of class.tsv, one for each level of each exercise.
 void ClassRows(std::ostream& tsv, const Submission& s)
 {
     for (const std::string& ex : exercises)

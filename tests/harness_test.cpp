@@ -1,5 +1,11 @@
 // The harness's own readers, on inputs a running program really leaves behind: a call log
-// that the program is still writing stops anywhere, even inside a call's name.
+// that the program is still writing stops anywhere, even inside a call's name; a link, a FIFO
+// or a huge picture where a file was expected.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <png.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +21,7 @@
 #include "lab.h"
 #include "messages.h"
 #include "po.h"
+#include "pngfile.h"
 #include "text.h"
 
 using namespace harness;
@@ -29,7 +36,82 @@ std::vector<std::string> Names(const std::vector<Call>& calls)
     return r;
 }
 
+// A PNG file of w x h grey pixels.
+void WritePng(const std::string& path, int w, int h)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = w;
+    png.height = h;
+    png.format = PNG_FORMAT_GRAY;
+    const std::vector<unsigned char> grey(static_cast<size_t>(w) * h, 128);
+    GX42_ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, grey.data(), 0, nullptr)) << path;
+}
+
 }  // namespace
+
+// Every file the tooling reads may be a program's: what stands at the name is read only when it
+// is a regular file, a link never followed, a FIFO never waited on, and no more than asked.
+// Files of a few bytes: a millisecond.
+TEST(Readers, ReadOnlyRegularFilesAndNoMoreThanTheirBound)
+{
+    const std::string dir = MakeTempDir();
+    WriteFile(dir + "/file", "0123456789");
+    GX42_ASSERT_EQ(symlink((dir + "/file").c_str(), (dir + "/link").c_str()), 0);
+    GX42_ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    GX42_ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0700), 0);
+    const struct {
+        std::string name;
+        size_t limit;
+        std::string read;
+    } cases[] = {
+        {"file", text::readLimit, "0123456789"},
+        {"file", 4, "0123"},
+        {"link", text::readLimit, ""},
+        {"fifo", text::readLimit, ""},
+        {"folder", text::readLimit, ""},
+        {"missing", text::readLimit, ""},
+        {"/dev/zero", 4, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = c.name[0] == '/' ? c.name : dir + "/" + c.name;
+        GX42_EXPECT_EQ(text::ReadFile(path, c.limit), c.read) << path << ", at most " << c.limit;
+    }
+    GX42_EXPECT_EQ(ReadFile(dir + "/file"), "0123456789") << "the harness's ReadFile";
+
+    WritePng(dir + "/small.png", 3, 2);
+    WritePng(dir + "/wide.png", 5000, 1);
+    GX42_ASSERT_EQ(symlink((dir + "/small.png").c_str(), (dir + "/small-link.png").c_str()), 0);
+    const struct {
+        std::string name;
+        pngfile::Read read;
+        int w, h;
+    } pictures[] = {
+        {"small.png", pngfile::Read::ok, 3, 2},
+        {"small-link.png", pngfile::Read::unreadable, 0, 0},
+        {"fifo", pngfile::Read::unreadable, 0, 0},
+        {"file", pngfile::Read::unreadable, 0, 0},
+        {"wide.png", pngfile::Read::tooLarge, 0, 0},
+    };
+    for (const auto& c : pictures) {
+        pngfile::Picture p;
+        GX42_EXPECT_EQ(pngfile::Load(dir + "/" + c.name, p), c.read) << c.name;
+        GX42_EXPECT_EQ(std::make_pair(p.w, p.h), std::make_pair(c.w, c.h)) << c.name;
+    }
+    pngfile::Picture p;
+    GX42_ASSERT_EQ(pngfile::Load(dir + "/small.png", p), pngfile::Read::ok);
+    GX42_EXPECT_EQ(p.rgb, std::vector<unsigned char>(3 * 2 * 3, 128)) << "grey, as three channels";
+    GX42_EXPECT_EQ(LoadPng(dir + "/small.png").rgb, p.rgb) << "the harness's LoadPng";
+}
+
+TEST(Readers, TrimTakesSpacesTabsAndLineEndsAtBothEnds)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {" \t\r\n", ""}, {"a", "a"}, {" a b\t\r\n", "a b"}, {"\n\ta\n b \r", "a\n b"},
+    };
+    for (const auto& [in, out] : cases)
+        GX42_EXPECT_EQ(text::Trim(in), out) << "Trim of \"" << in << "\"";
+}
 
 TEST(TraceReader, ReadsOnlyTheLinesThatEnd)
 {

@@ -159,23 +159,25 @@ std::vector<std::pair<P2, P2>> AxisSegments(const Layout& l, int w, int h)
     return axes;
 }
 
-// The frame against the layout. Each cube must show (not black) over at least `fill` of its
-// outline, 2 pixels in from its edge; every pixel 3 or more pixels away from all outlines and
-// axes must be black. Returns the part of each outline that shows (the first cube's in
-// *shownPart); with `fill` 0 that is only measured. Given `agrees`, it checks nothing and
-// says there whether the frame fits the layout: for a check's set-up.
-void ExpectLayout(const Image& im, const Layout& l, const std::string& what, double fill = 0.25,
-                  double* shownPart = nullptr, bool* agrees = nullptr)
+// A probe of pixel (x, y) of `im` against black, within 8 levels: black must be there, or with
+// `absent` must not.
+ProbeRecord BlackProbe(const Image& im, int x, int y, bool absent, const std::string& what)
 {
-    const int w = im.w, h = im.h;
-    std::vector<Outline> cubes;
-    for (const auto& c : l.cubes) {
-        cubes.push_back(BoxOutline(l.view, c.model, half, w, h));
-        GX42_ASSERT_FALSE(cubes.back().empty()) << "set-up: " << c.name << " lies behind the eye in " << what;
-    }
-    const std::vector<std::pair<P2, P2>> axes = AxisSegments(l, w, h);
-    // Where the frame may show something: each outline and axis with its margin, marked over
-    // the pixels of its bounding box only.
+    ProbeRecord r;
+    r.image = im.path;
+    r.x = x;
+    r.y = y;
+    r.absent = absent;
+    r.expected = {black};
+    r.tolerance = 8;
+    r.what = what;
+    return r;
+}
+
+// Where a frame of the layout may show something: each outline and axis with its margin, marked
+// over the pixels of its bounding box only.
+std::vector<char> Room(const Layout& l, const std::vector<Outline>& cubes, int w, int h)
+{
     std::vector<char> room(static_cast<size_t>(w) * h, 0);
     auto Mark = [&](const Outline& o) {
         if (o.empty())
@@ -193,7 +195,7 @@ void ExpectLayout(const Image& im, const Layout& l, const std::string& what, dou
         Mark(o);
     for (const Outline& o : l.room)
         Mark(o);
-    for (const auto& [a, b] : axes) {
+    for (const auto& [a, b] : AxisSegments(l, w, h)) {
         const int x0 = static_cast<int>(std::min(a.x, b.x)) - 4, x1 = static_cast<int>(std::max(a.x, b.x)) + 5;
         const int y0 = static_cast<int>(std::min(a.y, b.y)) - 4, y1 = static_cast<int>(std::max(a.y, b.y)) + 5;
         for (int y = std::max(0, y0); y < std::min(h, y1); y++)
@@ -201,6 +203,24 @@ void ExpectLayout(const Image& im, const Layout& l, const std::string& what, dou
                 if (!room[y * w + x] && SegmentDistance({x + 0.5, y + 0.5}, a, b) < 3)
                     room[y * w + x] = 1;
     }
+    return room;
+}
+
+// The frame against the layout. Each cube must show (not black) over at least `fill` of its
+// outline, 2 pixels in from its edge; every pixel 3 or more pixels away from all outlines and
+// axes must be black. Returns the part of each outline that shows (the first cube's in
+// *shownPart); with `fill` 0 that is only measured. Given `agrees`, it checks nothing and
+// says there whether the frame fits the layout: for a check's set-up.
+void ExpectLayout(const Image& im, const Layout& l, const std::string& what, double fill = 0.25,
+                  double* shownPart = nullptr, bool* agrees = nullptr)
+{
+    const int w = im.w, h = im.h;
+    std::vector<Outline> cubes;
+    for (const auto& c : l.cubes) {
+        cubes.push_back(BoxOutline(l.view, c.model, half, w, h));
+        GX42_ASSERT_FALSE(cubes.back().empty()) << "set-up: " << c.name << " lies behind the eye in " << what;
+    }
+    const std::vector<char> room = Room(l, cubes, w, h);
     std::vector<int> shown(cubes.size(), 0), inner(cubes.size(), 0);
     for (size_t k = 0; k < cubes.size(); k++)
         for (int y = 0; y < h; y++)
@@ -222,15 +242,9 @@ void ExpectLayout(const Image& im, const Layout& l, const std::string& what, dou
     // the frame must still show something where the layout puts the scene: a view turned or
     // moved away shows nothing at all, and nothing out of place either.
     if (fill == 0) {
-        ProbeRecord r;
-        r.image = im.path;
-        r.x = w / 2;
-        r.y = h / 2;
-        r.absent = true;
-        r.expected = {black};
-        r.tolerance = 8;
+        ProbeRecord r = BlackProbe(im, w / 2, h / 2, true,
+                                   Phrase("point.scene-placed", {{"what", what}, {"n", std::to_string(placed)}}));
         r.observed = im.At(r.x, r.y);
-        r.what = Phrase("point.scene-placed", {{"what", what}, {"n", std::to_string(placed)}});
         r.passed = placed >= 200;
         if (agrees)
             *agrees = *agrees && r.passed;
@@ -239,21 +253,17 @@ void ExpectLayout(const Image& im, const Layout& l, const std::string& what, dou
     }
     for (size_t k = 0; k < cubes.size(); k++) {
         GX42_ASSERT_GT(inner[k], 20) << "set-up: " << l.cubes[k].name << " too small to see in " << what;
-        ProbeRecord r;
-        r.image = im.path;
         double cx = 0, cy = 0;
         for (const P2& q : cubes[k]) {
             cx += q.x / cubes[k].size();
             cy += q.y / cubes[k].size();
         }
-        r.x = static_cast<int>(cx);
-        r.y = static_cast<int>(cy);
-        r.absent = true;
-        r.expected = {black};
+        ProbeRecord r = BlackProbe(im, static_cast<int>(cx), static_cast<int>(cy), true,
+                                   Phrase("point.cube-fills", {{"what", what},
+                                                               {"cube", l.cubes[k].name},
+                                                               {"shown", std::to_string(shown[k])},
+                                                               {"inner", std::to_string(inner[k])}}));
         r.observed = im.At(std::clamp(r.x, 0, w - 1), std::clamp(r.y, 0, h - 1));
-        r.tolerance = 8;
-        r.what = Phrase("point.cube-fills", {{"what", what}, {"cube", l.cubes[k].name}, {"shown", std::to_string(shown[k])},
-                                             {"inner", std::to_string(inner[k])}});
         r.passed = shown[k] >= fill * inner[k];
         if (shownPart && k == 0)
             *shownPart = static_cast<double>(shown[k]) / inner[k];
@@ -263,14 +273,9 @@ void ExpectLayout(const Image& im, const Layout& l, const std::string& what, dou
             GX42_EXPECT_TRUE(RecordProbe(r));
         }
     }
-    ProbeRecord r;
-    r.image = im.path;
-    r.x = static_cast<int>(first.x);
-    r.y = static_cast<int>(first.y);
-    r.expected = {black};
-    r.tolerance = 8;
+    ProbeRecord r = BlackProbe(im, static_cast<int>(first.x), static_cast<int>(first.y), false,
+                               Phrase("point.black-elsewhere", {{"what", what}, {"n", std::to_string(stray)}}));
     r.observed = stray ? im.At(r.x, r.y) : black;
-    r.what = Phrase("point.black-elsewhere", {{"what", what}, {"n", std::to_string(stray)}});
     r.passed = stray == 0;
     if (agrees)
         *agrees = *agrees && r.passed;
@@ -562,6 +567,55 @@ double DepthAt(const SeenFace& s, P2 p, int w, int h)
 // same whether or not the depth test is on.
 enum class Probe { middle, anyDepth };
 
+// On face i, at a point of a 12 x 12 grid 3 pixels or more inside it and away from the axes
+// where every other face lies clearly over the point or clearly away and those over it lie
+// behind it: the point deepest inside (`best`, at `p`) where none of those is drawn later and,
+// failing that, the deepest (`second`, at `other`) where `last` is the last drawn over it.
+// Each stays below 0 where there is none.
+void FindPoints(const std::vector<SeenFace>& faces, size_t i, const std::vector<std::pair<P2, P2>>& axes, int w,
+                int h, double& best, P2& p, double& second, P2& other, size_t& last)
+{
+    const Vec* c = faces[i].corner;
+    for (int a = 1; a < 13; a++)
+        for (int b = 1; b < 13; b++) {
+            const double s = a / 13.0, t = b / 13.0;
+            const Vec e{c[0].x + s * (c[1].x - c[0].x) + t * (c[3].x - c[0].x),
+                        c[0].y + s * (c[1].y - c[0].y) + t * (c[3].y - c[0].y),
+                        c[0].z + s * (c[1].z - c[0].z) + t * (c[3].z - c[0].z)};
+            P2 q;
+            if (!ToWindow(Identity(), e, w, h, &q))
+                continue;
+            q = {std::floor(q.x) + 0.5, std::floor(q.y) + 0.5};
+            const double inside = Inside(faces[i].outline, q);
+            if (inside < 3 || (inside <= best && inside <= second))
+                continue;
+            bool sure = true;
+            for (const auto& [a0, a1] : axes)
+                sure = sure && SegmentDistance(q, a0, a1) >= 3;
+            const double depth = DepthAt(faces[i], q, w, h);
+            size_t over = i;  // the last drawn of the faces over q
+            for (size_t j = 0; j < faces.size() && sure; j++) {
+                if (j == i)
+                    continue;
+                const double in = faces[j].outline.empty() ? 0 : Inside(faces[j].outline, q);
+                if (in <= -3)
+                    continue;
+                sure = in >= 3 && DepthAt(faces[j], q, w, h) > depth * 1.001;
+                over = std::max(over, j);
+            }
+            if (!sure)
+                continue;
+            if (over == i && inside > best) {
+                best = inside;
+                p = q;
+            } else if (over != i && inside > second) {
+                second = inside;
+                other = q;
+                last = over;
+            }
+        }
+}
+
 // Every face of a cube that turns to the eye shows its colour at the point probed, which
 // tells the cube's angles. At the middle (for the depth test), on the faces within 60 degrees
 // of the eye's direction, where no other cube comes near: a face behind, drawn later, shows
@@ -608,51 +662,10 @@ void ExpectFaceColours(const Image& im, const Layout& l, Vec eye, const std::str
             } else {
                 if (faces[i].outline.empty())
                     continue;
-                // The best point where the face is nearest and last drawn; failing that, the
-                // best where every face near lies clearly over it or clearly away, the face
-                // is the nearest of those over it, and the last drawn of them may show instead.
                 double best = -1, second = -1;
                 P2 other{0, 0};
                 size_t last = i;
-                const Vec* c = faces[i].corner;
-                for (int a = 1; a < 13; a++)
-                    for (int b = 1; b < 13; b++) {
-                        const double s = a / 13.0, t = b / 13.0;
-                        const Vec e{c[0].x + s * (c[1].x - c[0].x) + t * (c[3].x - c[0].x),
-                                    c[0].y + s * (c[1].y - c[0].y) + t * (c[3].y - c[0].y),
-                                    c[0].z + s * (c[1].z - c[0].z) + t * (c[3].z - c[0].z)};
-                        P2 q;
-                        if (!ToWindow(Identity(), e, im.w, im.h, &q))
-                            continue;
-                        q = {std::floor(q.x) + 0.5, std::floor(q.y) + 0.5};
-                        const double inside = Inside(faces[i].outline, q);
-                        if (inside < 3 || (inside <= best && inside <= second))
-                            continue;
-                        bool sure = true;
-                        for (const auto& [a0, a1] : axes)
-                            sure = sure && SegmentDistance(q, a0, a1) >= 3;
-                        const double depth = DepthAt(faces[i], q, im.w, im.h);
-                        size_t over = i;  // the last drawn of the faces over q
-                        for (size_t j = 0; j < faces.size() && sure; j++) {
-                            if (j == i)
-                                continue;
-                            const double in = faces[j].outline.empty() ? 0 : Inside(faces[j].outline, q);
-                            if (in <= -3)
-                                continue;
-                            sure = in >= 3 && DepthAt(faces[j], q, im.w, im.h) > depth * 1.001;
-                            over = std::max(over, j);
-                        }
-                        if (!sure)
-                            continue;
-                        if (over == i && inside > best) {
-                            best = inside;
-                            p = q;
-                        } else if (over != i && inside > second) {
-                            second = inside;
-                            other = q;
-                            last = over;
-                        }
-                    }
+                FindPoints(faces, i, axes, im.w, im.h, best, p, second, other, last);
                 if (best < 0 && second < 0)
                     continue;
                 if (best < 0) {

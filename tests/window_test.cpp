@@ -77,6 +77,45 @@ INSTANTIATE_TEST_SUITE_P(AllPrograms, WindowTest, ::testing::ValuesIn(Exercises(
 
 // ---- Reshape -----------------------------------------------------------------------------
 
+namespace {
+
+// Each reshape whole, call by call: what runs between a frame (or the start of the main loop)
+// and the next frame's glClear, apart from Draw's own request for the next frame.
+std::vector<std::vector<std::string>> ReshapeCalls(const std::vector<Call>& trace)
+{
+    std::vector<std::vector<std::string>> blocks;
+    bool open = false, swapped = false;
+    for (const Call& c : trace) {
+        if (c.name == "glutMainLoop" || c.name == "swap") {
+            open = true;
+            swapped = c.name == "swap";
+            blocks.emplace_back();
+            continue;
+        }
+        if (c.name == "glClear")
+            open = false;
+        const bool request = swapped && c.name == "glutPostRedisplay";
+        swapped = false;
+        // Redisplay requests and callbacks registered between frames are no part of a reshape.
+        const bool glut = c.name == "glutPostRedisplay" || (c.name.rfind("glut", 0) == 0 && c.name.size() > 8 &&
+                                                              c.name.compare(c.name.size() - 4, 4, "Func") == 0);
+        if (!open || request || glut || c.name == "grab" || c.name == "stack" || c.name == "depthbits" ||
+            c.name == "clearvalue")
+            continue;
+        std::string line = c.name;
+        for (const std::string& a : c.args)
+            line += " " + a;
+        blocks.back().push_back(line);
+    }
+    std::vector<std::vector<std::string>> reshapeCalls;
+    for (const auto& b : blocks)
+        if (!b.empty())
+            reshapeCalls.push_back(b);
+    return reshapeCalls;
+}
+
+}  // namespace
+
 class ReshapeTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
@@ -138,36 +177,7 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
     }
     GX42_EXPECT_GE(reshapes, 2) << Phrase("asks.reshapes");
 
-    // Each reshape whole, call by call: what runs between a frame (or the start of the main
-    // loop) and the next frame's glClear, apart from Draw's own request for the next frame.
-    std::vector<std::vector<std::string>> blocks;
-    bool open = false, swapped = false;
-    for (const Call& c : t) {
-        if (c.name == "glutMainLoop" || c.name == "swap") {
-            open = true;
-            swapped = c.name == "swap";
-            blocks.emplace_back();
-            continue;
-        }
-        if (c.name == "glClear")
-            open = false;
-        const bool request = swapped && c.name == "glutPostRedisplay";
-        swapped = false;
-        // Redisplay requests and callbacks registered between frames are no part of a reshape.
-        const bool glut = c.name == "glutPostRedisplay" || (c.name.rfind("glut", 0) == 0 && c.name.size() > 8 &&
-                                                              c.name.compare(c.name.size() - 4, 4, "Func") == 0);
-        if (!open || request || glut || c.name == "grab" || c.name == "stack" || c.name == "depthbits" ||
-            c.name == "clearvalue")
-            continue;
-        std::string line = c.name;
-        for (const std::string& a : c.args)
-            line += " " + a;
-        blocks.back().push_back(line);
-    }
-    std::vector<std::vector<std::string>> reshapeCalls;
-    for (const auto& b : blocks)
-        if (!b.empty())
-            reshapeCalls.push_back(b);
+    const std::vector<std::vector<std::string>> reshapeCalls = ReshapeCalls(t);
     GX42_ASSERT_EQ(reshapeCalls.size(), 2u) << Phrase("asks.two-reshapes");
     const std::string sizes[2][2] = {{std::to_string(lab::width), std::to_string(lab::height)}, {"100", "300"}};
     for (int k = 0; k < 2; k++) {

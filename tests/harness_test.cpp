@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -253,6 +254,37 @@ TEST(Messages, EachBehaviourIsNamedInBothLanguages)
 {
     for (const std::string b : behaviours::all)
         GX42_EXPECT_TRUE(messages::Known("behaviour." + b)) << b;
+}
+
+// Each behaviour's checks are in the file named after it, and only there: the file's name, the
+// report's group and a planted fault's blame are one word. The harness's own tests, which classify
+// themselves to test the records, are not checks of the programs.
+TEST(Behaviours, EachHasItsFileAndItsFileOnlyItsChecks)
+{
+    auto FileOf = [](std::string b) {
+        if (b == "input storm")
+            return std::string("storm_test.cpp");
+        std::string f;
+        for (const char c : b)
+            f += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
+        for (size_t i; (i = f.find("__")) != std::string::npos;)
+            f.erase(i, 1);
+        return f + (f.size() >= 4 && f.compare(f.size() - 4, 4, "test") == 0 ? ".cpp" : "_test.cpp");
+    };
+    for (const std::string b : behaviours::all)
+        GX42_EXPECT_TRUE(std::filesystem::is_regular_file(std::string(GX42_TESTS_DIR) + "/" + FileOf(b)))
+            << "no file " << FileOf(b) << " for the checks of \"" << b << "\"";
+    const std::regex checks(R"re(GX42_(?:CHECKS|OWN_CODE)\(\w+, "([^"]+)")re");
+    int found = 0;
+    for (const auto& f : std::filesystem::directory_iterator(GX42_TESTS_DIR)) {
+        const std::string name = f.path().filename().string();
+        if (f.path().extension() != ".cpp" || name == "findings_test.cpp" || name == "harness_test.cpp")
+            continue;
+        const std::string text = ReadFile(f.path().string());
+        for (std::sregex_iterator m(text.begin(), text.end(), checks), end; m != end; ++m, found++)
+            GX42_EXPECT_EQ(name, FileOf((*m)[1])) << "a check of \"" << (*m)[1] << "\" lies in " << name;
+    }
+    GX42_EXPECT_GT(found, 60) << "the checks were not found in " << GX42_TESTS_DIR;
 }
 
 // The ids the tests and the harness say their failures and name their points with (Say,

@@ -1,7 +1,14 @@
 // The harness's own readers, on inputs a running program really leaves behind: a call log
-// that the program is still writing stops anywhere, even inside a call's name.
+// that the program is still writing stops anywhere, even inside a call's name; a link, a FIFO
+// or a huge picture where a file was expected.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -15,6 +22,7 @@
 #include "lab.h"
 #include "messages.h"
 #include "po.h"
+#include "pngfile.h"
 #include "text.h"
 
 using namespace harness;
@@ -29,7 +37,82 @@ std::vector<std::string> Names(const std::vector<Call>& calls)
     return r;
 }
 
+// A PNG file of w x h grey pixels.
+void WritePng(const std::string& path, int w, int h)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = w;
+    png.height = h;
+    png.format = PNG_FORMAT_GRAY;
+    const std::vector<unsigned char> grey(static_cast<size_t>(w) * h, 128);
+    GX42_ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, grey.data(), 0, nullptr)) << path;
+}
+
 }  // namespace
+
+// Every file the tooling reads may be a program's: what stands at the name is read only when it
+// is a regular file, a link never followed, a FIFO never waited on, and no more than asked.
+// Files of a few bytes: a millisecond.
+TEST(Readers, ReadOnlyRegularFilesAndNoMoreThanTheirBound)
+{
+    const std::string dir = MakeTempDir();
+    WriteFile(dir + "/file", "0123456789");
+    GX42_ASSERT_EQ(symlink((dir + "/file").c_str(), (dir + "/link").c_str()), 0);
+    GX42_ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    GX42_ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0700), 0);
+    const struct {
+        std::string name;
+        size_t limit;
+        std::string read;
+    } cases[] = {
+        {"file", text::readLimit, "0123456789"},
+        {"file", 4, "0123"},
+        {"link", text::readLimit, ""},
+        {"fifo", text::readLimit, ""},
+        {"folder", text::readLimit, ""},
+        {"missing", text::readLimit, ""},
+        {"/dev/zero", 4, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = c.name[0] == '/' ? c.name : dir + "/" + c.name;
+        GX42_EXPECT_EQ(text::ReadFile(path, c.limit), c.read) << path << ", at most " << c.limit;
+    }
+    GX42_EXPECT_EQ(ReadFile(dir + "/file"), "0123456789") << "the harness's ReadFile";
+
+    WritePng(dir + "/small.png", 3, 2);
+    WritePng(dir + "/wide.png", 5000, 1);
+    GX42_ASSERT_EQ(symlink((dir + "/small.png").c_str(), (dir + "/small-link.png").c_str()), 0);
+    const struct {
+        std::string name;
+        pngfile::Read read;
+        int w, h;
+    } pictures[] = {
+        {"small.png", pngfile::Read::ok, 3, 2},
+        {"small-link.png", pngfile::Read::unreadable, 0, 0},
+        {"fifo", pngfile::Read::unreadable, 0, 0},
+        {"file", pngfile::Read::unreadable, 0, 0},
+        {"wide.png", pngfile::Read::tooLarge, 0, 0},
+    };
+    for (const auto& c : pictures) {
+        pngfile::Picture p;
+        GX42_EXPECT_EQ(pngfile::Load(dir + "/" + c.name, p), c.read) << c.name;
+        GX42_EXPECT_EQ(std::make_pair(p.w, p.h), std::make_pair(c.w, c.h)) << c.name;
+    }
+    pngfile::Picture p;
+    GX42_ASSERT_EQ(pngfile::Load(dir + "/small.png", p), pngfile::Read::ok);
+    GX42_EXPECT_EQ(p.rgb, std::vector<unsigned char>(3 * 2 * 3, 128)) << "grey, as three channels";
+    GX42_EXPECT_EQ(LoadPng(dir + "/small.png").rgb, p.rgb) << "the harness's LoadPng";
+}
+
+TEST(Readers, TrimTakesSpacesTabsAndLineEndsAtBothEnds)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {" \t\r\n", ""}, {"a", "a"}, {" a b\t\r\n", "a b"}, {"\n\ta\n b \r", "a\n b"},
+    };
+    for (const auto& [in, out] : cases)
+        GX42_EXPECT_EQ(text::Trim(in), out) << "Trim of \"" << in << "\"";
+}
 
 TEST(TraceReader, ReadsOnlyTheLinesThatEnd)
 {
@@ -171,6 +254,37 @@ TEST(Messages, EachBehaviourIsNamedInBothLanguages)
 {
     for (const std::string b : behaviours::all)
         GX42_EXPECT_TRUE(messages::Known("behaviour." + b)) << b;
+}
+
+// Each behaviour's checks are in the file named after it, and only there: the file's name, the
+// report's group and a planted fault's blame are one word. The harness's own tests, which classify
+// themselves to test the records, are not checks of the programs.
+TEST(Behaviours, EachHasItsFileAndItsFileOnlyItsChecks)
+{
+    auto FileOf = [](std::string b) {
+        if (b == "input storm")
+            return std::string("storm_test.cpp");
+        std::string f;
+        for (const char c : b)
+            f += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
+        for (size_t i; (i = f.find("__")) != std::string::npos;)
+            f.erase(i, 1);
+        return f + (f.size() >= 4 && f.compare(f.size() - 4, 4, "test") == 0 ? ".cpp" : "_test.cpp");
+    };
+    for (const std::string b : behaviours::all)
+        GX42_EXPECT_TRUE(std::filesystem::is_regular_file(std::string(GX42_TESTS_DIR) + "/" + FileOf(b)))
+            << "no file " << FileOf(b) << " for the checks of \"" << b << "\"";
+    const std::regex checks(R"re(GX42_(?:CHECKS|OWN_CODE)\(\w+, "([^"]+)")re");
+    int found = 0;
+    for (const auto& f : std::filesystem::directory_iterator(GX42_TESTS_DIR)) {
+        const std::string name = f.path().filename().string();
+        if (f.path().extension() != ".cpp" || name == "findings_test.cpp" || name == "harness_test.cpp")
+            continue;
+        const std::string text = ReadFile(f.path().string());
+        for (std::sregex_iterator m(text.begin(), text.end(), checks), end; m != end; ++m, found++)
+            GX42_EXPECT_EQ(name, FileOf((*m)[1])) << "a check of \"" << (*m)[1] << "\" lies in " << name;
+    }
+    GX42_EXPECT_GT(found, 60) << "the checks were not found in " << GX42_TESTS_DIR;
 }
 
 // The ids the tests and the harness say their failures and name their points with (Say,

@@ -453,6 +453,64 @@ std::string Tail(const std::string& path, size_t lines)
     return at == std::string::npos ? all : all.substr(at + 1);
 }
 
+// A sanitized program's run for the storm: its calls and uploads logged, its pictures beside it.
+Options StormOptions(int exo)
+{
+    Options o = Has(exo, "jpeg") ? WithPictures() : Options{};
+    if (o.dir.empty())
+        o.dir = MakeTempDir();
+    o.trace = true;
+    o.textures = true;
+    return WithSanitizers(o);
+}
+
+// Every key once, then the bursts, each followed by 1 to 3 frames; false when the program
+// stops drawing.
+bool Rage(Storm& storm, Dice& dice, Session& s, TraceWatch& watch, std::ofstream& log)
+{
+    storm.EveryKey();
+    while (storm.events < static_cast<int>(usedKeys.size() + otherKeys.size()) + 800) {
+        storm.Burst();
+        log.flush();
+        if (!watch.WaitFor(watch.LastFrame() + dice.Between(1, 3), s))
+            return false;
+    }
+    storm.LetGo();
+    return true;
+}
+
+// The scene replayed fills the window at its first size, seen as the lab sets it up.
+void ExpectWholeWindow(const Scene& sc)
+{
+    GX42_ASSERT_EQ(sc.w, lab::width);
+    GX42_ASSERT_EQ(sc.h, lab::height);
+    GX42_EXPECT_EQ(sc.fovy, lab::fovy);
+    GX42_EXPECT_EQ(sc.aspect, lab::aspect);
+}
+
+// Where frame f1 (scene a, picture one) shows a cube and frame f2 the background, or the other
+// way round, the pictures say so: up to 4 points of a grid, how many were probed. Seen from
+// where the storm left the eye, the cubes may cross no point of the grid (a far or edge-on
+// view): then the two pictures must at least differ, not be frozen.
+int ExpectMoved(const Scene& a, const Image& one, long f1, const Scene& b, const Image& two, long f2)
+{
+    int moved = 0;
+    for (int y = 6; y < lab::height - 6 && moved < 4; y += 6)
+        for (int x = 6; x < lab::width - 6 && moved < 4; x += 6) {
+            const Expectation ea = Expect(a, x, y), eb = Expect(b, x, y);
+            if ((ShowsFace(ea) && eb.kind == Expectation::Background) ||
+                (ShowsFace(eb) && ea.kind == Expectation::Background)) {
+                GX42_EXPECT_TRUE(ProbeExpected(one, {x, y}, ea, "frame " + std::to_string(f1)));
+                GX42_EXPECT_TRUE(ProbeExpected(two, {x, y}, eb, "frame " + std::to_string(f2)));
+                moved++;
+            }
+        }
+    if (moved == 0) {
+        GX42_EXPECT_NE(one.rgb, two.rgb) << "frames " << f1 << " and " << f2 << " are the same picture: the scene is frozen";
+    }
+    return moved;
+}
+
 }  // namespace
 
 class StormTest : public ::testing::TestWithParam<int> {};
@@ -468,12 +526,7 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     GX42_SCOPED_PLACE("storm seed " + std::to_string(seed) + " (replay with GX42_STORM_SEED=" + std::to_string(seed) + ")");
     const auto started = std::chrono::steady_clock::now();
 
-    Options o = Has(exo, "jpeg") ? WithPictures() : Options{};
-    if (o.dir.empty())
-        o.dir = MakeTempDir();
-    o.trace = true;
-    o.textures = true;
-    o = WithSanitizers(o);
+    const Options o = StormOptions(exo);
     const std::string dir = o.dir;
     Session s(program, o);
     TraceWatch watch(dir + "/trace.log");
@@ -489,13 +542,7 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     Dice dice(seed ^ (0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(exo)));
     Storm storm(s, dice, log);
     const long first = watch.LastFrame();
-    storm.EveryKey();
-    while (storm.events < static_cast<int>(usedKeys.size() + otherKeys.size()) + 800) {
-        storm.Burst();
-        log.flush();
-        GX42_ASSERT_TRUE(watch.WaitFor(watch.LastFrame() + dice.Between(1, 3), s)) << why("stopped drawing during the storm");
-    }
-    storm.LetGo();
+    GX42_ASSERT_TRUE(Rage(storm, dice, s, watch, log)) << why("stopped drawing during the storm");
     // The input reached the program: it took the window's last size, and the eye of exo5 to
     // exo9 is no longer where it starts.
     GX42_ASSERT_TRUE(watch.WaitForViewport(storm.Width(), storm.Height(), s))
@@ -536,10 +583,9 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     const std::vector<Call> trace = s.Trace();
     const Scene a = Replay(trace, f1, dir), b = Replay(trace, f2, dir);
     for (const Scene* sc : {&a, &b}) {
-        GX42_ASSERT_EQ(sc->w, lab::width);
-        GX42_ASSERT_EQ(sc->h, lab::height);
-        GX42_EXPECT_EQ(sc->fovy, lab::fovy);
-        GX42_EXPECT_EQ(sc->aspect, lab::aspect);
+        ExpectWholeWindow(*sc);
+        if (HasFatalFailure())
+            return;
     }
     GX42_ASSERT_EQ(two.w, lab::width);
     GX42_ASSERT_EQ(two.h, lab::height);
@@ -551,23 +597,7 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
         // The animation follows the frame counter, which is the frame's number.
         GX42_EXPECT_NEAR(CubeBAngle(trace, f1), f1 * lab::cubeBRate, 1e-9);
         GX42_EXPECT_NEAR(CubeBAngle(trace, f2), f2 * lab::cubeBRate, 1e-9);
-        // Where one frame shows a cube and the other the background, the pictures say so.
-        for (int y = 6; y < lab::height - 6 && moved < 4; y += 6)
-            for (int x = 6; x < lab::width - 6 && moved < 4; x += 6) {
-                const Expectation ea = Expect(a, x, y), eb = Expect(b, x, y);
-                if ((ShowsFace(ea) && eb.kind == Expectation::Background) ||
-                    (ShowsFace(eb) && ea.kind == Expectation::Background)) {
-                    GX42_EXPECT_TRUE(ProbeExpected(one, {x, y}, ea, "frame " + std::to_string(f1)));
-                    GX42_EXPECT_TRUE(ProbeExpected(two, {x, y}, eb, "frame " + std::to_string(f2)));
-                    moved++;
-                }
-            }
-        // Seen from where the storm left the eye, the cubes may cross no point of the grid (a
-        // far or edge-on view): then the two pictures must at least differ, not be frozen.
-        if (moved == 0) {
-            GX42_EXPECT_NE(one.rgb, two.rgb) << "frames " << f1 << " and " << f2
-                                        << " are the same picture: the scene is frozen";
-        }
+        moved = ExpectMoved(a, one, f1, b, two, f2);
     }
 
     // ---- A clean end ----

@@ -218,7 +218,7 @@ faults)
   grep -q '<details><summary class="ok">' "$html" || Fail "index.html lists no passed test, collapsed"
   if grep -q -E '(src|href)="(https?:)?//' "$html"; then Fail "index.html refers to the network"; fi
   # The terminal: the table, then the failures, one line each, then the report.
-  awk '$1 == "exo3" && $3 > 0 { found = 1 } END { exit !found }' "$work/out" ||
+  awk '$1 == "exo3" && $3 ~ /^[0-9]+$/ && $3 > 0 { found = 1 } END { exit !found }' "$work/out" ||
     Fail "the terminal table shows no failure of exo3: $(head -n 12 "$work/out")"
   grep -q "^Report: $html\$" "$work/out" || Fail "no report path at the end"
   ;;

@@ -4,12 +4,12 @@
 // rasterised a little differently); a tiny share of pixels may even differ beyond that.
 #pragma once
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "pngfile.h"
 
 namespace gallery {
 
@@ -20,9 +20,7 @@ inline constexpr int kShift = 1;
 // The share of pixels that may still have no counterpart.
 inline constexpr double kShare = 0.001;
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgb;
+struct Picture : pngfile::Picture {
     const unsigned char* At(int x, int y) const
     {
         return &rgb[(static_cast<size_t>(y) * w + x) * 3];
@@ -32,17 +30,8 @@ struct Picture {
 // Empty message: read. Otherwise why not.
 inline std::string Load(const std::string& path, Picture& p)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return image.message;
-    image.format = PNG_FORMAT_RGB;
-    p.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr))
-        return image.message;
-    p.w = static_cast<int>(image.width);
-    p.h = static_cast<int>(image.height);
-    return "";
+    std::string why;
+    return pngfile::Load(path, p, &why) == pngfile::Read::ok ? "" : why;
 }
 
 inline bool Close(const unsigned char* a, const unsigned char* b)

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "compare.h"
+#include "text.h"
 
 extern char** environ;
 
@@ -53,14 +54,6 @@ int RunCommand(const std::vector<std::string>& args, const std::string& log)
     if (waitpid(pid, &status, 0) != pid)
         return 127;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 // The test's folder, removed at the end unless GX42_KEEP is set or it holds a picture that
@@ -100,7 +93,7 @@ TEST_P(GalleryTest, CommittedPictureShowsWhatTheProgramDraws)
         RunCommand({"bash", std::string(GX42_SOURCE_DIR) + "/scripts/screenshots", "--no-build",
                     "--stills", "--out", dir, name},
                    log);
-    ASSERT_EQ(status, 0) << "scripts/screenshots failed:\n" << Slurp(log);
+    ASSERT_EQ(status, 0) << "scripts/screenshots failed:\n" << text::ReadFile(log);
 
     Picture got;
     const std::string fresh = dir + "/" + name + ".png";

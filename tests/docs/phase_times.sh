@@ -26,4 +26,4 @@ while read -r p; do
   failures=$((failures + 1))
 done < <(comm -13 "$work/recorded" "$work/shown")
 [ "$failures" -eq 0 ] || exit 1
-echo "docs/phase-times.md shows every phase the harness records: $(echo $(cat "$work/recorded"))"
+echo "docs/phase-times.md shows every phase the harness records: $(tr '\n' ' ' <"$work/recorded")"

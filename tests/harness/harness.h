@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "glenums.h"
+#include "text.h"
 
 namespace record {
 struct FindingRow;  // tools/findings/record.h
@@ -90,10 +91,10 @@ bool Has(int exo, const std::string& feature);  // whether exo N has `feature`
 std::string ExerciseOf(const std::string& program);
 std::string WindowTitle(int exo);  // the window title of exo N, Latin-1 bytes
 std::string MakeTempDir();         // a fresh folder under the process's root, writable by all
-// Files in a program's folder are the program's to make: ReadFile reads a regular file only,
-// never through a link nor from a FIFO or device (it then returns ""), and at most 256 MiB of
-// it; WriteFile replaces whatever stands at `path` with a new file, never writing through a link.
-std::string ReadFile(const std::string& path);
+// Files in a program's folder are the program's to make: ReadFile (text.h) reads a regular file
+// only, never through a link nor from a FIFO or device (it then returns ""), and at most 256 MiB
+// of it; WriteFile replaces whatever stands at `path` with a new file, never writing through a link.
+using text::ReadFile;
 bool Exists(const std::string& path);  // the path itself, a link not followed
 void WriteFile(const std::string& path, const std::string& bytes);
 // The harness's own files of a run in folder `dir` ("stdout", "stderr", "sandbox-verdict"),

@@ -2,8 +2,7 @@
 
 #include "internal.h"
 #include "messages.h"
-
-#include <png.h>
+#include "pngfile.h"
 
 #include <algorithm>
 #include <climits>
@@ -83,27 +82,20 @@ Rgb Image::At(int x, int y) const
 Image LoadPng(const std::string& path)
 {
     Timed timed(Phase::Png);
+    // Read as any file of the program's (see ReadFile), and no larger than a screen.
+    pngfile::Picture p;
+    std::string why;
+    switch (pngfile::Load(path, p, &why)) {
+    case pngfile::Read::ok: break;
+    case pngfile::Read::unreadable: Fail("cannot read " + path);
+    case pngfile::Read::tooLarge: Fail("cannot read " + path + ": " + why);
+    case pngfile::Read::undecodable: Fail("cannot decode " + path);
+    }
     Image im;
     im.path = path;
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    // Read as any file of the program's (see ReadFile), and no larger than a screen.
-    const std::string bytes = ReadFile(path);
-    if (bytes.empty() || !png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
-        Fail("cannot read " + path);
-    if (png.width > 4096 || png.height > 4096) {
-        png_image_free(&png);
-        Fail("cannot read " + path + ": " + std::to_string(png.width) + " x " + std::to_string(png.height));
-    }
-    png.format = PNG_FORMAT_RGB;
-    im.w = static_cast<int>(png.width);
-    im.h = static_cast<int>(png.height);
-    im.rgb.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, im.rgb.data(), 0, nullptr)) {
-        png_image_free(&png);
-        Fail("cannot decode " + path);
-    }
+    im.w = p.w;
+    im.h = p.h;
+    im.rgb = std::move(p.rgb);
     return im;
 }
 

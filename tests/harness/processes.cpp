@@ -263,6 +263,77 @@ std::vector<std::string> Sandboxed(const std::vector<std::string>& command, cons
     return s;
 }
 
+// The child's half of Start: its own group and folder, its output into `out` (or the pipe's
+// end `piped`) and `err`, its user, then the program.
+[[noreturn]] void Exec(const Options& o, const std::string& out, const std::string& err, int piped, int unused,
+                       bool switchUser, pid_t parent, char** argv, char** envp)
+{
+    // A group of its own, so that what the program starts (a script's children) ends
+    // with it.
+    setpgid(0, 0);
+    if (chdir(o.dir.c_str()) != 0)
+        _exit(126);
+    int fo = o.pipe ? piped : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+    int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(fo, 1);
+    dup2(fe, 2);
+    if (switchUser) {
+        if (setgroups(0, nullptr) != 0 || setgid(o.uid) != 0 || setuid(o.uid) != 0)
+            _exit(125);
+    }
+    // After the change of user, which clears the parent-death signal.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(124);
+    if (o.pipe) {
+        close(unused);
+        close(piped);
+    }
+    if (o.wrapper.empty())
+        execve(argv[0], argv, envp);
+    else
+        execvpe(argv[0], argv, envp);
+    _exit(127);
+}
+
+// Copies what the program writes on `input` into file `out` as it comes, until the pipe ends
+// or, once `stop` is set, two seconds more.
+void CopyOutput(int input, const std::string& out, std::shared_ptr<std::atomic<bool>> stop)
+{
+    FILE* f = std::fopen(out.c_str(), "wb");
+    char buffer[4096];
+    std::chrono::steady_clock::time_point deadline{};
+    for (;;) {
+        if (*stop) {
+            const auto now = std::chrono::steady_clock::now();
+            if (deadline == std::chrono::steady_clock::time_point{})
+                deadline = now + std::chrono::seconds(2);
+            else if (now > deadline)
+                break;
+        }
+        pollfd p{input, POLLIN, 0};
+        const int k = poll(&p, 1, 100);
+        if (k > 0) {
+            const ssize_t n = read(input, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            // Flushed at once: a test reads the file while the program runs, as a user reads
+            // the pipe.
+            if (f) {
+                std::fwrite(buffer, 1, n, f);
+                std::fflush(f);
+            }
+        } else if (k < 0 && errno != EINTR) {
+            break;
+        }
+    }
+    if (f)
+        std::fclose(f);
+    close(input);
+}
+
 pid_t Start(const std::string& exe, const Options& o)
 {
     const Launch l = Prepare(exe, o);
@@ -281,75 +352,14 @@ pid_t Start(const std::string& exe, const Options& o)
     if (o.pipe && pipe(ends) != 0)
         Fail("pipe");
     pid_t pid = fork();
-    if (pid == 0) {
-        // A group of its own, so that what the program starts (a script's children) ends
-        // with it.
-        setpgid(0, 0);
-        if (chdir(o.dir.c_str()) != 0)
-            _exit(126);
-        int fo = o.pipe ? ends[1] : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
-        int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
-        dup2(fo, 1);
-        dup2(fe, 2);
-        if (switchUser) {
-            if (setgroups(0, nullptr) != 0 || setgid(o.uid) != 0 || setuid(o.uid) != 0)
-                _exit(125);
-        }
-        // After the change of user, which clears the parent-death signal.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(124);
-        if (o.pipe) {
-            close(ends[0]);
-            close(ends[1]);
-        }
-        if (o.wrapper.empty())
-            execve(argv[0], argv.data(), envp.data());
-        else
-            execvpe(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
+    if (pid == 0)
+        Exec(o, out, err, ends[1], ends[0], switchUser, parent, argv.data(), envp.data());
     if (pid < 0)
         Fail("fork");
     if (o.pipe) {
         close(ends[1]);
-        const int input = ends[0];
         auto stop = std::make_shared<std::atomic<bool>>(false);
-        readers[pid] = {std::thread([input, out, stop] {
-                            FILE* f = std::fopen(out.c_str(), "wb");
-                            char buffer[4096];
-                            std::chrono::steady_clock::time_point deadline{};
-                            for (;;) {
-                                if (*stop) {
-                                    const auto now = std::chrono::steady_clock::now();
-                                    if (deadline == std::chrono::steady_clock::time_point{})
-                                        deadline = now + std::chrono::seconds(2);
-                                    else if (now > deadline)
-                                        break;
-                                }
-                                pollfd p{input, POLLIN, 0};
-                                const int k = poll(&p, 1, 100);
-                                if (k > 0) {
-                                    const ssize_t n = read(input, buffer, sizeof buffer);
-                                    if (n <= 0)
-                                        break;
-                                    // Flushed at once: a test reads the file while the
-                                    // program runs, as a user reads the pipe.
-                                    if (f) {
-                                        std::fwrite(buffer, 1, n, f);
-                                        std::fflush(f);
-                                    }
-                                } else if (k < 0 && errno != EINTR) {
-                                    break;
-                                }
-                            }
-                            if (f)
-                                std::fclose(f);
-                            close(input);
-                        }),
-                        stop};
+        readers[pid] = {std::thread(CopyOutput, ends[0], out, stop), stop};
     }
     return pid;
 }
@@ -706,28 +716,6 @@ bool Exists(const std::string& path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    constexpr size_t bound = size_t{256} << 20;
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat st;
-    std::string s;
-    if (fd < 0)
-        return s;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buffer[65536];
-        for (ssize_t n; s.size() < bound && (n = read(fd, buffer, std::min(sizeof buffer, bound - s.size()))) != 0;) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                break;
-            s.append(buffer, n);
-        }
-    }
-    close(fd);
-    return s;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes)

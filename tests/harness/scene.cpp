@@ -31,12 +31,12 @@ std::vector<Call> DrawCalls(const std::vector<Call>& trace, long n)
     return {};
 }
 
-// Replays the calls up to the end of frame n: the capabilities and texture binds in force,
-// the projection, and every face and line that the frame's Draw sends, in eye space.
-Scene Replay(const std::vector<Call>& trace, long n, const std::string& dir)
-{
+namespace {
+
+// The state a replay keeps between calls, and what each kind of call does to it.
+struct Replayer {
     Scene sc;
-    const auto lists = ListContents(trace);
+    std::map<unsigned, std::vector<Call>> lists;
     std::map<unsigned, int> uploadOf;  // texture name -> index of its last upload
     unsigned bound = 0;
     Mat m = Identity();
@@ -49,9 +49,20 @@ Scene Replay(const std::vector<Call>& trace, long n, const std::string& dir)
     std::vector<Corner> batch;
     unsigned long mode = 0;
     double s = 0, t = 0;
+    std::string dir;
 
     // One call, outside or inside a called list; `drawing` when it belongs to the frame's Draw.
-    std::function<void(const Call&, bool)> run = [&](const Call& c, bool drawing) {
+    void Run(const Call& c, bool drawing)
+    {
+        if (State(c) || !drawing)
+            return;
+        if (!Draw(c) && modelview)
+            Modelview(c);
+    }
+
+    // The capabilities, the texture bound and uploaded, the viewport and the projection.
+    bool State(const Call& c)
+    {
         const std::string& k = c.name;
         if (k == "glEnable" || k == "glDisable") {
             const bool on = k == "glEnable";
@@ -80,13 +91,20 @@ Scene Replay(const std::vector<Call>& trace, long n, const std::string& dir)
             sc.aspect = c.Arg(1);
         } else if (k == "glMatrixMode") {
             modelview = Hex(c.args.at(0)) == 0x1700;
-        } else if (!drawing) {
-            return;
-        } else if (k == "glCallList") {
+        } else
+            return false;
+        return true;
+    }
+
+    // The lists called, and the faces and lines drawn, in eye space.
+    bool Draw(const Call& c)
+    {
+        const std::string& k = c.name;
+        if (k == "glCallList") {
             const auto l = lists.find(static_cast<unsigned>(c.Arg(0)));
             if (l != lists.end())
                 for (const Call& d : l->second)
-                    run(d, true);
+                    Run(d, true);
         } else if (k == "glBegin") {
             mode = Hex(c.args.at(0));
             batch.clear();
@@ -96,26 +114,38 @@ Scene Replay(const std::vector<Call>& trace, long n, const std::string& dir)
         } else if (k == "glVertex3f") {
             batch.push_back({{c.Arg(0), c.Arg(1), c.Arg(2)}, s, t});
         } else if (k == "glEnd") {
-            if (mode == 0x0007) {  // GL_QUADS
-                for (size_t i = 0; i + 3 < batch.size(); i += 4) {
-                    Face f;
-                    for (int j = 0; j < 4; j++) {
-                        f.object[j] = batch[i + j].object;
-                        f.eye[j] = Apply(m, batch[i + j].object);
-                        f.s[j] = batch[i + j].s;
-                        f.t[j] = batch[i + j].t;
-                    }
-                    const auto u = uploadOf.find(bound);
-                    f.texture = u == uploadOf.end() ? -1 : u->second;
-                    sc.faces.push_back(f);
+            End();
+        } else
+            return false;
+        return true;
+    }
+
+    void End()
+    {
+        if (mode == 0x0007) {  // GL_QUADS
+            for (size_t i = 0; i + 3 < batch.size(); i += 4) {
+                Face f;
+                for (int j = 0; j < 4; j++) {
+                    f.object[j] = batch[i + j].object;
+                    f.eye[j] = Apply(m, batch[i + j].object);
+                    f.s[j] = batch[i + j].s;
+                    f.t[j] = batch[i + j].t;
                 }
-            } else if (mode == 0x0001) {  // GL_LINES
-                for (size_t i = 0; i + 1 < batch.size(); i += 2)
-                    sc.lines.push_back({Apply(m, batch[i].object), Apply(m, batch[i + 1].object)});
+                const auto u = uploadOf.find(bound);
+                f.texture = u == uploadOf.end() ? -1 : u->second;
+                sc.faces.push_back(f);
             }
-        } else if (!modelview) {
-            return;
-        } else if (k == "glLoadIdentity") {
+        } else if (mode == 0x0001) {  // GL_LINES
+            for (size_t i = 0; i + 1 < batch.size(); i += 2)
+                sc.lines.push_back({Apply(m, batch[i].object), Apply(m, batch[i + 1].object)});
+        }
+    }
+
+    // The modelview matrix and its stack.
+    void Modelview(const Call& c)
+    {
+        const std::string& k = c.name;
+        if (k == "glLoadIdentity") {
             m = Identity();
         } else if (k == "glPushMatrix") {
             stack.push_back(m);
@@ -132,7 +162,18 @@ Scene Replay(const std::vector<Call>& trace, long n, const std::string& dir)
             m = Mul(m, LookAt({c.Arg(0), c.Arg(1), c.Arg(2)}, {c.Arg(3), c.Arg(4), c.Arg(5)},
                               {c.Arg(6), c.Arg(7), c.Arg(8)}));
         }
-    };
+    }
+};
+
+}  // namespace
+
+// Replays the calls up to the end of frame n: the capabilities and texture binds in force,
+// the projection, and every face and line that the frame's Draw sends, in eye space.
+Scene Replay(const std::vector<Call>& trace, long n, const std::string& dir)
+{
+    Replayer r;
+    r.lists = ListContents(trace);
+    r.dir = dir;
 
     // Everything before frame n's Draw sets state only; list contents run when called.
     long drawStart = -1;
@@ -145,9 +186,9 @@ Scene Replay(const std::vector<Call>& trace, long n, const std::string& dir)
         if (c.name == "glNewList" || c.name == "glEndList")
             compiling = c.name == "glNewList";
         else if (!compiling)
-            run(c, drawStart >= 0 && static_cast<long>(i) >= drawStart);
+            r.Run(c, drawStart >= 0 && static_cast<long>(i) >= drawStart);
     }
-    return sc;
+    return r.sc;
 }
 
 // ---- What a pixel shows, as the scene says -----------------------------------------------

@@ -7,19 +7,13 @@
 #include <sstream>
 
 #include "behaviours.h"
+#include "text.h"
 
 namespace mutants {
 
 namespace {
 
-std::string Trim(const std::string& s)
-{
-    const size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos)
-        return "";
-    const size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
+using text::Trim;
 
 std::vector<std::string> Words(const std::string& s)
 {
@@ -28,6 +22,68 @@ std::vector<std::string> Words(const std::string& s)
     for (std::string w; in >> w;)
         r.push_back(w);
     return r;
+}
+
+}  // namespace
+
+namespace {
+
+// Takes a line "KEY VALUE" of a fault's entry; "" or why the table is malformed there.
+std::string Take(Fault& f, const std::string& key, const std::string& value)
+{
+    if (key == "exercises")
+        f.exercises = Words(value);
+    else if (key == "behaviour")
+        f.behaviour = value;
+    else if (key == "file")
+        f.file = value;
+    else if (key == "original")
+        f.original = value;
+    else if (key == "replacement")
+        f.replacement = value;
+    else if (key == "fails") {
+        const size_t gap = value.find(' ');
+        const Blame b{value.substr(0, gap), gap == std::string::npos ? "" : Trim(value.substr(gap + 1))};
+        if (b.level != "seen" && b.level != "drawn")
+            return "fails names a level, seen or drawn, then a behaviour";
+        if (!behaviours::Known(b.behaviour))
+            return "no behaviour '" + b.behaviour + "' in tests/harness/behaviours.h";
+        if (std::find(f.fails.begin(), f.fails.end(), b) != f.fails.end())
+            return "fault " + f.id + " names " + b.level + " " + b.behaviour + " twice";
+        f.fails.push_back(b);
+    } else if (key == "reason")
+        f.reason += (f.reason.empty() ? "" : " ") + value;
+    else
+        return "unknown key '" + key + "'";
+    return "";
+}
+
+// "" when a fault's entry is whole and makes sense, otherwise why not.
+std::string Incomplete(const Fault& f)
+{
+    std::string missing;
+    if (f.exercises.empty())
+        missing = "exercises";
+    else if (f.file.empty())
+        missing = "file";
+    else if (f.original.empty())
+        missing = "original";
+    else if (f.replacement.empty())
+        missing = "replacement";
+    else if (f.fails.empty() && f.reason.empty())
+        missing = "reason (a fault that fails no check must say why it cannot be seen)";
+    if (!missing.empty())
+        return "fault " + f.id + " has no " + missing;
+    for (const std::string& e : f.exercises)
+        if (e.size() != 4 || e.rfind("exo", 0) != 0 || e[3] < '1' || e[3] > '9')
+            return "fault " + f.id + ": no exercise '" + e + "'";
+    for (const Blame& b : f.fails)
+        if (f.id.rfind("variant-", 0) == 0 && b.level == "seen")
+            return "variant " + f.id + " is drawn another way and must pass every seen check, yet names seen " +
+                   b.behaviour;
+    if (Trim(f.original) == Trim(f.replacement))
+        return "fault " + f.id + " replaces its line by itself";
+    return "";
 }
 
 }  // namespace
@@ -74,70 +130,15 @@ std::vector<Fault> ReadFaults(const std::string& path, std::string* error)
             Bad("'" + key + "' before the first fault");
             return {};
         }
-        Fault& f = faults.back();
-        if (key == "exercises")
-            f.exercises = Words(value);
-        else if (key == "behaviour")
-            f.behaviour = value;
-        else if (key == "file")
-            f.file = value;
-        else if (key == "original")
-            f.original = value;
-        else if (key == "replacement")
-            f.replacement = value;
-        else if (key == "fails") {
-            const size_t gap = value.find(' ');
-            const Blame b{value.substr(0, gap), gap == std::string::npos ? "" : Trim(value.substr(gap + 1))};
-            if (b.level != "seen" && b.level != "drawn") {
-                Bad("fails names a level, seen or drawn, then a behaviour");
-                return {};
-            }
-            if (!behaviours::Known(b.behaviour)) {
-                Bad("no behaviour '" + b.behaviour + "' in tests/harness/behaviours.h");
-                return {};
-            }
-            if (std::find(f.fails.begin(), f.fails.end(), b) != f.fails.end()) {
-                Bad("fault " + f.id + " names " + b.level + " " + b.behaviour + " twice");
-                return {};
-            }
-            f.fails.push_back(b);
-        } else if (key == "reason")
-            f.reason += (f.reason.empty() ? "" : " ") + value;
-        else {
-            Bad("unknown key '" + key + "'");
+        if (const std::string why = Take(faults.back(), key, value); !why.empty()) {
+            Bad(why);
             return {};
         }
     }
     for (const Fault& f : faults) {
         number = f.line;
-        std::string missing;
-        if (f.exercises.empty())
-            missing = "exercises";
-        else if (f.file.empty())
-            missing = "file";
-        else if (f.original.empty())
-            missing = "original";
-        else if (f.replacement.empty())
-            missing = "replacement";
-        else if (f.fails.empty() && f.reason.empty())
-            missing = "reason (a fault that fails no check must say why it cannot be seen)";
-        if (!missing.empty()) {
-            Bad("fault " + f.id + " has no " + missing);
-            return {};
-        }
-        for (const std::string& e : f.exercises)
-            if (e.size() != 4 || e.rfind("exo", 0) != 0 || e[3] < '1' || e[3] > '9') {
-                Bad("fault " + f.id + ": no exercise '" + e + "'");
-                return {};
-            }
-        for (const Blame& b : f.fails)
-            if (f.id.rfind("variant-", 0) == 0 && b.level == "seen") {
-                Bad("variant " + f.id + " is drawn another way and must pass every seen check, yet names seen " +
-                    b.behaviour);
-                return {};
-            }
-        if (Trim(f.original) == Trim(f.replacement)) {
-            Bad("fault " + f.id + " replaces its line by itself");
+        if (const std::string why = Incomplete(f); !why.empty()) {
+            Bad(why);
             return {};
         }
     }

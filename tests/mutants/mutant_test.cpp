@@ -34,12 +34,15 @@
 
 #include "english.h"
 #include "faults.h"
+#include "text.h"
 
 namespace fs = std::filesystem;
 
 extern char** environ;
 
 namespace {
+
+using text::ReadFile;
 
 const std::vector<mutants::Fault>& Table()
 {
@@ -51,14 +54,6 @@ const std::vector<mutants::Fault>& Table()
         return f;
     }();
     return faults;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 // Runs argv with the environment plus `env`, output to `log`; kills it after `seconds`.
@@ -272,6 +267,51 @@ void PrintTo(const Fault& f, std::ostream* os)
 
 }  // namespace mutants
 
+namespace {
+
+// The failures as scripts/check's report says them, in French: each in a sentence of its
+// own (not the fallback of a check said in no words), and no English word outside the
+// quotes of what a program printed. ctest's file, which the report reads, is made from the
+// outcomes. About 0.2 s.
+void ExpectSaidInFrench(const mutants::Fault& f, const std::map<std::string, Outcome>& outcomes, size_t failedChecks,
+                        const std::string& work, const std::string& only)
+{
+    const std::string report = work + "/report";
+    pugi::xml_document junit;
+    pugi::xml_node suite = junit.append_child("testsuite");
+    for (const auto& [name, o] : outcomes) {
+        pugi::xml_node c = suite.append_child("testcase");
+        c.append_attribute("name") = name.c_str();
+        c.append_attribute("status") = o.result == "failed" ? "fail" : o.result == "passed" ? "run" : "notrun";
+        c.append_attribute("time") = "0";
+    }
+    junit.save_file((report + "/junit.xml").c_str());
+    const int status = RunCommand({GX42_CHECKREPORT, "--report", report, "--gtest", work, "--selected", only, "--lang", "fr"},
+                                  {}, work + "/checkreport.log", 120);
+    EXPECT_EQ(status, failedChecks == 0 ? 0 : 1) << "checkreport: " << ReadFile(work + "/checkreport.log");
+    std::istringstream tsv(ReadFile(report + "/results.tsv"));
+    std::string line;
+    std::getline(tsv, line);
+    int said = 0;
+    while (std::getline(tsv, line)) {
+        std::vector<std::string> row;
+        std::istringstream fields(line);
+        for (std::string x; std::getline(fields, x, '\t');)
+            row.push_back(x);
+        if (row.size() < 7 || row[4] != "failed")
+            continue;
+        said++;
+        EXPECT_TRUE(!row[6].empty() && row[6] != "check.plain")
+            << "fault " << f.id << ": " << row[3] << " is said in no sentence of its own: " << row[5];
+        const std::vector<std::string> english = harness::EnglishWords(row[5]);
+        EXPECT_TRUE(english.empty()) << "fault " << f.id << ": " << row[3] << " is said with English words ("
+                                     << english.front() << "...) in French: " << row[5];
+    }
+    EXPECT_EQ(said, static_cast<int>(failedChecks)) << "the report does not list every failed check";
+}
+
+}  // namespace
+
 TEST_P(PlantedFault, FailsItsBehavioursAndNoOther)
 {
     const mutants::Fault& f = GetParam();
@@ -351,43 +391,7 @@ TEST_P(PlantedFault, FailsItsBehavioursAndNoOther)
         EXPECT_TRUE(hit) << "fault " << f.id << " goes unnoticed by the " << b.level << " checks of \""
                          << b.behaviour << "\"";
     }
-    // The failures as scripts/check's report says them, in French: each in a sentence of its
-    // own (not the fallback of a check said in no words), and no English word outside the
-    // quotes of what a program printed. ctest's file, which the report reads, is made from the
-    // outcomes. About 0.2 s.
-    {
-        pugi::xml_document junit;
-        pugi::xml_node suite = junit.append_child("testsuite");
-        for (const auto& [name, o] : outcomes) {
-            pugi::xml_node c = suite.append_child("testcase");
-            c.append_attribute("name") = name.c_str();
-            c.append_attribute("status") = o.result == "failed" ? "fail" : o.result == "passed" ? "run" : "notrun";
-            c.append_attribute("time") = "0";
-        }
-        junit.save_file((report + "/junit.xml").c_str());
-        const int status = RunCommand({GX42_CHECKREPORT, "--report", report, "--gtest", work, "--selected", only, "--lang", "fr"},
-                                      {}, work + "/checkreport.log", 120);
-        EXPECT_EQ(status, failed.empty() ? 0 : 1) << "checkreport: " << ReadFile(work + "/checkreport.log");
-        std::istringstream tsv(ReadFile(report + "/results.tsv"));
-        std::string line;
-        std::getline(tsv, line);
-        int said = 0;
-        while (std::getline(tsv, line)) {
-            std::vector<std::string> row;
-            std::istringstream fields(line);
-            for (std::string x; std::getline(fields, x, '\t');)
-                row.push_back(x);
-            if (row.size() < 7 || row[4] != "failed")
-                continue;
-            said++;
-            EXPECT_TRUE(!row[6].empty() && row[6] != "check.plain")
-                << "fault " << f.id << ": " << row[3] << " is said in no sentence of its own: " << row[5];
-            const std::vector<std::string> english = harness::EnglishWords(row[5]);
-            EXPECT_TRUE(english.empty()) << "fault " << f.id << ": " << row[3] << " is said with English words ("
-                                         << english.front() << "...) in French: " << row[5];
-        }
-        EXPECT_EQ(said, static_cast<int>(failed.size())) << "the report does not list every failed check";
-    }
+    ExpectSaidInFrench(f, outcomes, failed.size(), work, only);
     if (!keep && !HasFailure()) {
         std::error_code e;
         fs::remove_all(work, e);

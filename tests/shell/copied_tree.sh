@@ -177,7 +177,7 @@ done
 
 # ---- The harness in that path --------------------------------------------------------------
 cmake -S "$top" -B "$top/build" -DGX42_TESTS=ON >/dev/null
-cmake --build "$top/build" --target loader_test fixed_view_test >"$work/build.log" 2>&1 ||
+cmake --build "$top/build" --target jpeg_loader_test quad_and_axes_test >"$work/build.log" 2>&1 ||
   Fail "building the tests in the copy: $(tail -n 20 "$work/build.log")"
 wanted=(Loader/UnreadableTest.FileCannotBeOpened/exo8 Loader/UnreadableTest.FileCannotBeOpened/exo8_sanitized
         Exo1.QuadCornersBlendAndAxesStayWhite)

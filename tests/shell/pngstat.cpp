@@ -1,10 +1,10 @@
 // Prints the width and height of a PNG file and how many of its pixels are not black, for
 // the shell tests: "640 480 12345", then, for each colour given as R,G,B, how many pixels
 // are exactly that colour. Exit status 1 when the file is not a readable PNG.
-#include <png.h>
-
 #include <cstdio>
 #include <vector>
+
+#include "pngfile.h"
 
 namespace {
 
@@ -30,18 +30,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: pngstat FILE.png [R,G,B ...]\n");
         return 2;
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, argv[1])) {
-        std::fprintf(stderr, "pngstat: %s: %s\n", argv[1], image.message);
+    // A page's screenshot may be tall.
+    pngfile::Picture image;
+    std::string why;
+    if (pngfile::Load(argv[1], image, &why, 1 << 15) != pngfile::Read::ok) {
+        std::fprintf(stderr, "pngstat: %s: %s\n", argv[1], why.c_str());
         return 1;
     }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-        std::fprintf(stderr, "pngstat: %s: %s\n", argv[1], image.message);
-        return 1;
-    }
+    const std::vector<unsigned char>& rgb = image.rgb;
     long lit = 0;  // pixels that are not pure black
     std::vector<long> counts(colours.size());
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
@@ -51,7 +47,7 @@ int main(int argc, char** argv)
             if (rgb[i] == colours[k].r && rgb[i + 1] == colours[k].g && rgb[i + 2] == colours[k].b)
                 counts[k]++;
     }
-    std::printf("%u %u %ld", image.width, image.height, lit);
+    std::printf("%d %d %ld", image.w, image.h, lit);
     for (long n : counts)
         std::printf(" %ld", n);
     std::printf("\n");

@@ -783,10 +783,10 @@ std::string ForTerminal(const std::string& utf8)
     return r;
 }
 
-void PrintSummary(const Options& o, const std::vector<Test>& tests)
+// The terminal's table: each exercise's tests passed, failed and skipped at each level.
+void PrintCounts(const Options& o, const std::vector<Test>& tests, const std::vector<std::string>& exos)
 {
     const Lang lang = o.lang;
-    const std::vector<std::string> exos = Exercises(o, tests);
     auto W = [&](const char* id) { return ForTerminal(Word(id, lang)); };
     std::printf("%-10s  %-28s  %-28s\n", "", ForTerminal(LevelTitle("seen", lang)).c_str(),
                 ForTerminal(LevelTitle("drawn", lang)).c_str());
@@ -808,6 +808,13 @@ void PrintSummary(const Options& o, const std::vector<Test>& tests)
             std::printf("   (+%d not classified)", other);
         std::printf("\n");
     }
+}
+
+void PrintSummary(const Options& o, const std::vector<Test>& tests)
+{
+    const Lang lang = o.lang;
+    const std::vector<std::string> exos = Exercises(o, tests);
+    PrintCounts(o, tests, exos);
     // The failures, one cause once: a sentence already printed is not printed again.
     int failed = 0;
     for (const Test& t : tests)

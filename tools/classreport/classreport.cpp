@@ -101,22 +101,12 @@ int OpenBelow(const fs::path& rel, int flags)
     return fd;
 }
 
-// At most `limit` bytes of regular file `rel` (never a link, FIFO or device): "" otherwise.
-std::string ReadFile(const fs::path& rel, size_t limit = 1 << 20)
+// At most `limit` bytes of regular file `rel`, reached through no link (never a FIFO or
+// device): "" otherwise.
+std::string ReadBelow(const fs::path& rel, size_t limit = 1 << 20)
 {
-    // O_NONBLOCK: opening a FIFO does not wait for a writer; fstat then refuses it.
-    const int fd = OpenBelow(rel, O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return "";
-    std::string r;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char b[65536];
-        for (ssize_t n; r.size() < limit && (n = read(fd, b, std::min(sizeof b, limit - r.size()))) > 0;)
-            r.append(b, n);
-    }
-    close(fd);
-    return r;
+    // O_NONBLOCK: opening a FIFO does not wait for a writer; text::ReadOpened then refuses it.
+    return text::ReadOpened(OpenBelow(rel, O_RDONLY | O_NONBLOCK), limit);
 }
 
 // True when `rel` is a regular file (not a link).
@@ -158,14 +148,7 @@ bool WriteFile(const fs::path& rel, const std::string& content)
 
 using text::Html;
 using text::Split;
-
-std::string Trim(const std::string& s)
-{
-    const size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return "";
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
+using text::Trim;
 
 // A path inside the report, as a link: each byte that is not plainly safe percent-encoded.
 std::string Href(const std::string& s)
@@ -355,10 +338,10 @@ std::string NotStarted(const Submission& s, const std::string& e)
 
 void ReadIntake(const fs::path& dir, Submission& s)
 {
-    for (const std::string& l : Split(ReadFile(dir / "found.tsv"), '\n'))
+    for (const std::string& l : Split(ReadBelow(dir / "found.tsv"), '\n'))
         if (const auto f = Split(l, '\t'); f.size() >= 2)
             s.found.push_back(f);
-    if (const std::string i = Trim(ReadFile(dir / "intake")); !i.empty())
+    if (const std::string i = Trim(ReadBelow(dir / "intake")); !i.empty())
         s.intake = Split(i, '\t');
 }
 
@@ -414,9 +397,9 @@ void FoundData(const Submission& s, mstch::map& page)
 Submission Read(const fs::path& dir, const Scheme& scheme)
 {
     Submission s;
-    s.name = Trim(ReadFile(dir / "submission"));
-    s.kind = Trim(ReadFile(dir / "kind"));
-    for (const std::string& l : Split(ReadFile(dir / "set-aside.tsv"), '\n'))
+    s.name = Trim(ReadBelow(dir / "submission"));
+    s.kind = Trim(ReadBelow(dir / "kind"));
+    for (const std::string& l : Split(ReadBelow(dir / "set-aside.tsv"), '\n'))
         if (const auto f = Split(l, '\t'); f.size() == 3)
             s.aside.push_back(f);
     // By path, each kind's count of more last.
@@ -424,10 +407,10 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
         return std::make_pair(a[1] == "more", a[2]) < std::make_pair(b[1] == "more", b[2]);
     });
     ReadIntake(dir, s);
-    for (const std::string& e : Split(Trim(ReadFile(dir / "selected")), ','))
+    for (const std::string& e : Split(Trim(ReadBelow(dir / "selected")), ','))
         if (!e.empty())
             s.selected.push_back(e);
-    for (const std::string& l : Split(ReadFile(dir / "build.tsv"), '\n')) {
+    for (const std::string& l : Split(ReadBelow(dir / "build.tsv"), '\n')) {
         const auto f = Split(l, '\t');
         if (f.size() >= 2) {
             s.build[f[0]] = f[1];
@@ -435,7 +418,7 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
             s.stopped[f[0]] = f.size() > 3 ? f[3] : "";
         }
     }
-    const std::string tsv = ReadFile(dir / "report" / "results.tsv", 16 << 20);
+    const std::string tsv = ReadBelow(dir / "report" / "results.tsv", 16 << 20);
     s.checked = !tsv.empty();
     bool header = true;
     for (const std::string& l : Split(tsv, '\n')) {
@@ -727,7 +710,7 @@ std::vector<std::string> PicturesOf(const fs::path& dir, const std::string& test
     const fs::path record = dir / "report" / "records" / folder;
     const size_t limit = 96 << 10;
     std::vector<std::string> r;
-    for (const std::string& l : Split(ReadFile(record / "images.tsv", 64 << 10), '\n')) {
+    for (const std::string& l : Split(ReadBelow(record / "images.tsv", 64 << 10), '\n')) {
         const std::string file = Split(l, '\t').front();
         const bool plain = file.size() > 4 && file.size() < 100 && file[0] != '.' &&
                            file.compare(file.size() - 4, 4, ".png") == 0 &&
@@ -735,7 +718,7 @@ std::vector<std::string> PicturesOf(const fs::path& dir, const std::string& test
                                std::string::npos;
         if (!plain)
             continue;
-        const std::string png = r.size() < 2 ? ReadFile(record / file, limit + 1) : "";
+        const std::string png = r.size() < 2 ? ReadBelow(record / file, limit + 1) : "";
         if (png.size() <= limit && png.size() <= budget && png.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) {
             budget -= png.size();
             r.push_back(png);
@@ -987,7 +970,7 @@ int main(int argc, char** argv)
     // The last run's summary, when scripts/check-class kept one.
     const bool hasPrevious = IsFile("previous/class.tsv");
     const changes::States before =
-        hasPrevious ? changes::Read(ReadFile("previous/class.tsv", 16 << 20), ReadFile("previous/marks.tsv", 4 << 20))
+        hasPrevious ? changes::Read(ReadBelow("previous/class.tsv", 16 << 20), ReadBelow("previous/marks.tsv", 4 << 20))
                     : changes::States{};
     std::map<std::string, bool> stillHere;
     std::ostringstream changesTsv, marksTsv;
@@ -1120,7 +1103,7 @@ int main(int argc, char** argv)
         {"levels", levelWords},
         {"rows", rows},
         {"changes", false},
-        {"twins", changes::TwinsData(ReadFile("twins.tsv", 4 << 20), lang)}};
+        {"twins", changes::TwinsData(ReadBelow("twins.tsv", 4 << 20), lang)}};
     if (hasPrevious) {
         std::string gone;
         for (const auto& [name, state] : before)

@@ -1,18 +1,47 @@
 #include "text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace text {
 
-std::string ReadFile(const std::string& path)
+std::string ReadFile(const std::string& path, size_t limit)
 {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return ReadOpened(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), limit);
+}
+
+std::string ReadOpened(int fd, size_t limit)
+{
+    std::string s;
+    if (fd < 0)
+        return s;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buffer[65536];
+        for (ssize_t n; s.size() < limit && (n = read(fd, buffer, std::min(sizeof buffer, limit - s.size()))) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            s.append(buffer, n);
+        }
+    }
+    close(fd);
+    return s;
+}
+
+std::string Trim(const std::string& s)
+{
+    const size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return "";
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
 std::vector<std::string> Split(const std::string& s, char sep)

@@ -1,14 +1,23 @@
-// Small text routines that checkreport and classreport share: files read whole, fields split,
-// bytes made valid UTF-8 and HTML.
+// Small text routines that the harness, checkreport and classreport share: files read whole,
+// fields split and trimmed, bytes made valid UTF-8 and HTML.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace text {
 
-std::string ReadFile(const std::string& path);  // "" when it cannot be read
+// Every file the tooling reads may be someone else's (see "The trust boundary" in
+// docs/maintaining.md): a regular file only, opened without following a link (O_NOFOLLOW) or
+// waiting for a FIFO's writer (O_NONBLOCK), and at most `limit` bytes of it; "" otherwise.
+inline constexpr size_t readLimit = size_t{256} << 20;
+std::string ReadFile(const std::string& path, size_t limit = readLimit);
+// The same of a file already open, which it closes; "" for a descriptor below 0.
+std::string ReadOpened(int fd, size_t limit = readLimit);
+// Without the spaces, tabs and line ends at either end.
+std::string Trim(const std::string& s);
 std::vector<std::string> Split(const std::string& s, char sep);
 // Bytes that are not UTF-8, and control characters but newline and tab, as \xNN, so that
 // every file written is valid text.

@@ -201,6 +201,117 @@ std::vector<std::string> CommandEnvironment(const Limits& l)
     return env;
 }
 
+// The command's half of the fork: its output into the pipes, its limits and user, then the
+// command itself.
+[[noreturn]] void RunCommand(const Limits& l, bool switchUser, int out, int err, char** command, char** envp)
+{
+    dup2(out, 1);
+    dup2(err, 2);
+    const auto limit = [](int what, rlim_t v) {
+        rlimit r{v, v};
+        setrlimit(what, &r);
+    };
+    // The soft limit sends SIGXCPU, the hard one, a little later, SIGKILL.
+    rlimit cpu{static_cast<rlim_t>(l.cpu), static_cast<rlim_t>(l.cpu + 2)};
+    setrlimit(RLIMIT_CPU, &cpu);
+    limit(RLIMIT_FSIZE, static_cast<rlim_t>(l.fileMiB) << 20);
+    // The census below reports a breach at --procs; the kernel's limit, which counts every
+    // process of the user, lies a little above it, so that the census can always see it.
+    limit(RLIMIT_NPROC, l.procs + 32);
+    limit(RLIMIT_CORE, 0);
+    // A backstop for what the census may see too late: four times the memory, as address
+    // space (GL drivers reserve far more than they use).
+    limit(RLIMIT_AS, static_cast<rlim_t>(l.memoryMiB) << 22);
+    if (switchUser && (setgroups(0, nullptr) != 0 || setgid(l.uid) != 0 || setuid(l.uid) != 0))
+        _exit(125);
+    if (getuid() != l.uid || getuid() == 0)
+        _exit(125);
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    execvpe(command[0], command, envp);
+    std::fprintf(stderr, "sandbox: cannot run %s: %s\n", command[0], std::strerror(errno));
+    _exit(127);
+}
+
+// What the --rw folders and /tmp hold.
+long DiskKiB(const std::vector<std::string>& rw)
+{
+    long kib = DiskKiB("/tmp");
+    for (const std::string& d : rw)
+        kib += DiskKiB(d);
+    return kib;
+}
+
+// One of the command's output pipes, copied to the sandbox's own standard output (1) or error
+// (2) up to the limit; the pipe is no longer read once it ends or breaks the limit.
+struct Output {
+    int from, to;
+    long written = 0;
+    bool open = true;
+
+    // Passes on what the pipe holds now; says in `breach`, when still empty, a breach of `l`.
+    void Pass(const Limits& l, std::string& breach)
+    {
+        char buffer[65536];
+        const ssize_t n = read(from, buffer, sizeof buffer);
+        if (n <= 0) {
+            open = false;
+            return;
+        }
+        const long outputLimit = l.outputMiB << 20;
+        const long room = outputLimit - written;
+        if (n > room) {
+            if (room > 0 && write(to, buffer, room) < 0) {
+            }
+            written = outputLimit;
+            if (breach.empty())
+                breach = std::string("wrote more than ") + Size(l.outputMiB) + " to standard " +
+                         (to == 1 ? "output" : "error");
+            open = false;
+        } else {
+            written += n;
+            if (write(to, buffer, n) < 0) {
+            }
+        }
+    }
+};
+
+// The limit that the running command breaks now, or "": its memory and processes, on every
+// tenth tick the files it added, and its time.
+std::string Breach(const Limits& l, int tick, const std::vector<std::string>& rw, long diskBefore,
+                   std::chrono::steady_clock::time_point start)
+{
+    long tasks, kib;
+    Census(tasks, kib);
+    if (kib > l.memoryMiB * 1024)
+        return "used more than " + Size(l.memoryMiB) + " of memory";
+    if (tasks >= l.procs)
+        return "started more than " + std::to_string(l.procs - 1) + " processes and threads";
+    if (tick % 10 == 0 && DiskKiB(rw) - diskBefore > l.diskMiB * 1024)
+        return "wrote more than " + Size(l.diskMiB) + " of files";
+    if (l.seconds > 0 && std::chrono::steady_clock::now() - start > std::chrono::seconds(l.seconds))
+        return "ran for more than " + std::to_string(l.seconds) + " s";
+    return "";
+}
+
+// The limit that the ended command broke, or "": its own processor time, or a file of the
+// largest size (where a write stopped by the limit leaves it), whichever process of the
+// command met the limit.
+std::string BreachSeenAfter(const Limits& l, const rusage& usage, int wstatus, const std::vector<std::string>& rw,
+                            const timespec& startedAt)
+{
+    const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (cpu >= l.cpu || (WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGXCPU))
+        return "used more than " + std::to_string(l.cpu) + " s of processor time";
+    std::vector<std::string> places = rw;
+    places.push_back("/tmp");
+    std::string breach;
+    for (const std::string& d : places)
+        if (LargestFile(d, startedAt) >= (l.fileMiB << 20))
+            breach = "wrote a file larger than " + Size(l.fileMiB);
+    return breach;
+}
+
 // Runs the command as the sandbox's user and watches it; reports to `status` (one line "exit N"
 // or "signal N", then "limit TEXT" on a breach) and takes signals to pass on from `control`.
 int Supervise(const Limits& l, int status, int control, const std::vector<std::string>& rw,
@@ -227,33 +338,8 @@ int Supervise(const Limits& l, int status, int control, const std::vector<std::s
     const pid_t child = fork();
     if (child < 0)
         Die("fork");
-    if (child == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        const auto limit = [](int what, rlim_t v) {
-            rlimit r{v, v};
-            setrlimit(what, &r);
-        };
-        // The soft limit sends SIGXCPU, the hard one, a little later, SIGKILL.
-        rlimit cpu{static_cast<rlim_t>(l.cpu), static_cast<rlim_t>(l.cpu + 2)};
-        setrlimit(RLIMIT_CPU, &cpu);
-        limit(RLIMIT_FSIZE, static_cast<rlim_t>(l.fileMiB) << 20);
-        // The census below reports a breach at --procs; the kernel's limit, which counts every
-        // process of the user, lies a little above it, so that the census can always see it.
-        limit(RLIMIT_NPROC, l.procs + 32);
-        limit(RLIMIT_CORE, 0);
-        // A backstop for what the census may see too late: four times the memory, as address
-        // space (GL drivers reserve far more than they use).
-        limit(RLIMIT_AS, static_cast<rlim_t>(l.memoryMiB) << 22);
-        if (switchUser && (setgroups(0, nullptr) != 0 || setgid(l.uid) != 0 || setuid(l.uid) != 0))
-            _exit(125);
-        if (getuid() != l.uid || getuid() == 0)
-            _exit(125);
-        prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-        execvpe(command[0], command, envp.data());
-        std::fprintf(stderr, "sandbox: cannot run %s: %s\n", command[0], std::strerror(errno));
-        _exit(127);
-    }
+    if (child == 0)
+        RunCommand(l, switchUser, out[1], err[1], command, envp.data());
     close(out[1]);
     close(err[1]);
 
@@ -263,45 +349,19 @@ int Supervise(const Limits& l, int status, int control, const std::vector<std::s
     timespec startedAt;
     clock_gettime(CLOCK_REALTIME_COARSE, &startedAt);
     // What the folders held before: the limit is on what the command adds.
-    long diskBefore = DiskKiB("/tmp");
-    for (const std::string& d : rw)
-        diskBefore += DiskKiB(d);
-    const long outputLimit = l.outputMiB << 20;
-    long written[2] = {0, 0};
-    bool open[2] = {true, true};
-    const int from[2] = {out[0], err[0]};
+    const long diskBefore = DiskKiB(rw);
+    Output output[2] = {{out[0], 1}, {err[0], 2}};
     std::string breach;
     int wstatus = 0;
     rusage usage{};
     bool ended = false;
-    char buffer[65536];
     for (int tick = 0;; tick++) {
-        pollfd p[3] = {{open[0] ? from[0] : -1, POLLIN, 0}, {open[1] ? from[1] : -1, POLLIN, 0},
-                       {control, POLLIN, 0}};
+        pollfd p[3] = {{output[0].open ? output[0].from : -1, POLLIN, 0},
+                       {output[1].open ? output[1].from : -1, POLLIN, 0}, {control, POLLIN, 0}};
         poll(p, 3, 20);
-        for (int i = 0; i < 2; i++) {
-            if (!open[i] || !(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            const ssize_t n = read(from[i], buffer, sizeof buffer);
-            if (n <= 0) {
-                open[i] = false;
-                continue;
-            }
-            const long room = outputLimit - written[i];
-            if (n > room) {
-                if (room > 0 && write(i + 1, buffer, room) < 0) {
-                }
-                written[i] = outputLimit;
-                if (breach.empty())
-                    breach = std::string("wrote more than ") + Size(l.outputMiB) + " to standard " +
-                             (i == 0 ? "output" : "error");
-                open[i] = false;
-            } else {
-                written[i] += n;
-                if (write(i + 1, buffer, n) < 0) {
-                }
-            }
-        }
+        for (int i = 0; i < 2; i++)
+            if (output[i].open && (p[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                output[i].Pass(l, breach);
         if (p[2].revents & POLLIN) {
             unsigned char s;
             if (read(control, &s, 1) == 1)
@@ -311,26 +371,9 @@ int Supervise(const Limits& l, int status, int control, const std::vector<std::s
         }
         if (!ended && wait4(child, &wstatus, WNOHANG, &usage) == child)
             ended = true;
-        if (breach.empty() && !ended) {
-            long tasks, kib;
-            Census(tasks, kib);
-            if (kib > l.memoryMiB * 1024)
-                breach = "used more than " + Size(l.memoryMiB) + " of memory";
-            else if (tasks >= l.procs)
-                breach = "started more than " + std::to_string(l.procs - 1) + " processes and threads";
-            else if (tick % 10 == 0) {
-                long disk = 0;
-                for (const std::string& d : rw)
-                    disk += DiskKiB(d);
-                disk += DiskKiB("/tmp");
-                if (disk - diskBefore > l.diskMiB * 1024)
-                    breach = "wrote more than " + Size(l.diskMiB) + " of files";
-            }
-            if (breach.empty() && l.seconds > 0 &&
-                std::chrono::steady_clock::now() - start > std::chrono::seconds(l.seconds))
-                breach = "ran for more than " + std::to_string(l.seconds) + " s";
-        }
-        if (!breach.empty() || (ended && !open[0] && !open[1]))
+        if (breach.empty() && !ended)
+            breach = Breach(l, tick, rw, diskBefore, start);
+        if (!breach.empty() || (ended && !output[0].open && !output[1].open))
             break;
         // Once the command has ended, what it left running still holds the pipes open: it
         // goes with it.
@@ -342,19 +385,8 @@ int Supervise(const Limits& l, int status, int control, const std::vector<std::s
         wait4(child, &wstatus, 0, &usage);
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
-    // The command's own processor time, or a file of the largest size (where a write stopped
-    // by the limit leaves it), whichever process of the command met the limit.
-    const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    if (breach.empty() && (cpu >= l.cpu || (WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGXCPU)))
-        breach = "used more than " + std::to_string(l.cpu) + " s of processor time";
-    if (breach.empty()) {
-        std::vector<std::string> places = rw;
-        places.push_back("/tmp");
-        for (const std::string& d : places)
-            if (LargestFile(d, startedAt) >= (l.fileMiB << 20))
-                breach = "wrote a file larger than " + Size(l.fileMiB);
-    }
+    if (breach.empty())
+        breach = BreachSeenAfter(l, usage, wstatus, rw, startedAt);
     std::string report = WIFSIGNALED(wstatus) ? "signal " + std::to_string(WTERMSIG(wstatus))
                                               : "exit " + std::to_string(WEXITSTATUS(wstatus));
     report += "\n";
@@ -451,72 +483,77 @@ std::string WhyNoSandbox(const std::string& said)
     return "bwrap could not set the sandbox up: " + line;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
+// What the command line asks for.
+struct Arguments {
     Limits l;
     std::vector<std::string> rw, ro, hide;
     std::string chdirTo, verdict;
     int statusFd = -1, controlFd = -1;
     bool inside = false, test = false;
+    std::vector<char*> command;  // the command and its arguments, then nullptr
+};
+
+Arguments Parse(int argc, char** argv)
+{
+    Arguments a;
+    Limits& l = a.l;
     int i = 1;
     for (; i < argc; i++) {
-        const std::string a = argv[i];
-        if (a == "--") {
+        const std::string o = argv[i];
+        if (o == "--") {
             i++;
             break;
         }
-        if (a == "--test") {
-            test = true;
+        if (o == "--test") {
+            a.test = true;
             continue;
         }
         if (i + 1 >= argc)
             Usage();
         const char* v = argv[++i];
-        if (a == "--rw")
-            rw.push_back(v);
-        else if (a == "--ro")
-            ro.push_back(v);
-        else if (a == "--hide")
-            hide.push_back(v);
-        else if (a == "--chdir")
-            chdirTo = v;
-        else if (a == "--verdict")
-            verdict = v;
-        else if (a == "--uid")
+        if (o == "--rw")
+            a.rw.push_back(v);
+        else if (o == "--ro")
+            a.ro.push_back(v);
+        else if (o == "--hide")
+            a.hide.push_back(v);
+        else if (o == "--chdir")
+            a.chdirTo = v;
+        else if (o == "--verdict")
+            a.verdict = v;
+        else if (o == "--uid")
             l.uid = Number("--uid", v);
-        else if (a == "--cpu")
+        else if (o == "--cpu")
             l.cpu = Number("--cpu", v);
-        else if (a == "--memory")
+        else if (o == "--memory")
             l.memoryMiB = Number("--memory", v);
-        else if (a == "--procs")
+        else if (o == "--procs")
             l.procs = Number("--procs", v);
-        else if (a == "--file-size")
+        else if (o == "--file-size")
             l.fileMiB = Number("--file-size", v);
-        else if (a == "--disk")
+        else if (o == "--disk")
             l.diskMiB = Number("--disk", v);
-        else if (a == "--output")
+        else if (o == "--output")
             l.outputMiB = Number("--output", v);
-        else if (a == "--time")
+        else if (o == "--time")
             l.seconds = Number("--time", v);
-        else if (a == "--setenv") {
+        else if (o == "--setenv") {
             if (i + 1 >= argc || !*v || std::strchr(v, '='))
                 Usage();
             l.env.emplace_back(v, argv[++i]);
         }
-        else if (a == "--inside") {  // status and control pipes, from the outer half
-            inside = true;
-            statusFd = Number("--inside", v);
+        else if (o == "--inside") {  // status and control pipes, from the outer half
+            a.inside = true;
+            a.statusFd = Number("--inside", v);
             if (i + 1 >= argc)
                 Usage();
-            controlFd = Number("--inside", argv[++i]);
+            a.controlFd = Number("--inside", argv[++i]);
         } else
             Usage();
     }
     // --test: a plain command, whose setup failure is caught and explained.
     static char* trueCommand[] = {const_cast<char*>("true"), nullptr};
-    if (test && i >= argc) {
+    if (a.test && i >= argc) {
         argv = trueCommand;
         argc = 1;
         i = 0;
@@ -525,70 +562,79 @@ int main(int argc, char** argv)
         Usage();
     if (l.uid == 0)
         Die("--uid 0: the command never runs as root");
-    if (inside)
-        return Supervise(l, statusFd, controlFd, rw, argv + i);
+    a.command.assign(argv + i, argv + argc);
+    a.command.push_back(nullptr);
+    return a;
+}
 
-    const bool root = geteuid() == 0;
-    int status[2], control[2], said[2] = {-1, -1};
-    if (pipe(status) != 0 || pipe(control) != 0 || (test && pipe(said) != 0))
-        Die("pipe");
-    fcntl(status[0], F_SETFD, FD_CLOEXEC);
-    fcntl(control[1], F_SETFD, FD_CLOEXEC);
-    const std::string self = RealPath("/proc/self/exe");
+// The folders bwrap is to show and hide, in the order it takes them.
+struct Mounts {
+    std::vector<std::string> b;       // bwrap's arguments so far
+    std::vector<std::string> system;  // the system's folders, shown read-only
+    std::vector<std::string> tmpfs;   // the empty folders put over what is hidden
+    std::vector<std::string> made;    // folders made on the way to a path bound
 
-    // The system's programs, libraries and settings, and no other folder of the machine's: the
-    // root is bwrap's own, empty, made read-only once everything is in place.
-    std::vector<std::string> b = {"bwrap"};
-    std::vector<std::string> system;
-    for (const char* top : {"/usr", "/etc", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
-        struct stat st;
-        if (lstat(top, &st) != 0)
-            continue;
-        if (S_ISLNK(st.st_mode)) {
-            char to[PATH_MAX];
-            const ssize_t n = readlink(top, to, sizeof to - 1);
-            if (n > 0)
-                b.insert(b.end(), {"--symlink", std::string(to, n), top});
-        } else if (S_ISDIR(st.st_mode)) {
-            b.insert(b.end(), {"--ro-bind", top, top});
-            system.push_back(top);
+    // The system's programs, libraries and settings, and no other folder of the machine's:
+    // the root is bwrap's own, empty, made read-only once everything is in place.
+    void System(long diskMiB)
+    {
+        for (const char* top : {"/usr", "/etc", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
+            struct stat st;
+            if (lstat(top, &st) != 0)
+                continue;
+            if (S_ISLNK(st.st_mode)) {
+                char to[PATH_MAX];
+                const ssize_t n = readlink(top, to, sizeof to - 1);
+                if (n > 0)
+                    b.insert(b.end(), {"--symlink", std::string(to, n), top});
+            } else if (S_ISDIR(st.st_mode)) {
+                b.insert(b.end(), {"--ro-bind", top, top});
+                system.push_back(top);
+            }
         }
+        b.insert(b.end(), {"--dev", "/dev", "--proc", "/proc", "--perms", "1777", "--size",
+                           std::to_string((diskMiB + 16) << 20), "--tmpfs", "/tmp", "--tmpfs", "/run",
+                           "--tmpfs", "/var/tmp"});
+        tmpfs = {"/tmp", "/run", "/var/tmp"};
     }
-    b.insert(b.end(), {"--dev", "/dev", "--proc", "/proc", "--perms", "1777", "--size",
-                       std::to_string((l.diskMiB + 16) << 20), "--tmpfs", "/tmp", "--tmpfs", "/run",
-                       "--tmpfs", "/var/tmp"});
-    const auto shown = [&](const std::string& p) {
+
+    bool Shown(const std::string& p) const
+    {
         for (const std::string& r : system)
             if (p == r || p.rfind(r + "/", 0) == 0)
                 return true;
         return false;
-    };
-    // What must not show even where the system does (a tree or a report kept below /usr, say).
-    std::vector<std::string> hidden;
-    if (const char* h = std::getenv("HOME"); h && *h && IsDir(h) && RealPath(h) != "/")
-        hidden.push_back(RealPath(h));
-    if (const char* h = std::getenv("GX42_SANDBOX_HIDE")) {
-        std::istringstream lines(h);
-        for (std::string p; std::getline(lines, p);)
-            if (!p.empty() && IsDir(p))
-                hidden.push_back(RealPath(p));
     }
-    for (const std::string& p : hide)
-        if (IsDir(p))
-            hidden.push_back(RealPath(p));
-    std::vector<std::string> tmpfs = {"/tmp", "/run", "/var/tmp"};
-    for (const std::string& p : hidden)
-        if (shown(p) && std::find(system.begin(), system.end(), p) == system.end()) {
-            b.insert(b.end(), {"--tmpfs", p});
-            tmpfs.push_back(p);
+
+    // What must not show even where the system does (a tree or a report kept below /usr, say).
+    void Hide(const std::vector<std::string>& hide)
+    {
+        std::vector<std::string> hidden;
+        if (const char* h = std::getenv("HOME"); h && *h && IsDir(h) && RealPath(h) != "/")
+            hidden.push_back(RealPath(h));
+        if (const char* h = std::getenv("GX42_SANDBOX_HIDE")) {
+            std::istringstream lines(h);
+            for (std::string p; std::getline(lines, p);)
+                if (!p.empty() && IsDir(p))
+                    hidden.push_back(RealPath(p));
         }
+        for (const std::string& p : hide)
+            if (IsDir(p))
+                hidden.push_back(RealPath(p));
+        for (const std::string& p : hidden)
+            if (Shown(p) && std::find(system.begin(), system.end(), p) == system.end()) {
+                b.insert(b.end(), {"--tmpfs", p});
+                tmpfs.push_back(p);
+            }
+    }
+
     // The folders on the way to a path bound below are made, open to the command's user:
     // bwrap would make them for root alone. Below the system's folders they exist already.
-    std::vector<std::string> made;
-    const auto parents = [&](const std::string& p) {
+    void Parents(const std::string& p)
+    {
         for (size_t k = p.find('/', 1); k != std::string::npos; k = p.find('/', k + 1)) {
             const std::string a = p.substr(0, k);
-            bool under = !shown(a);
+            bool under = !Shown(a);
             for (const std::string& r : tmpfs)
                 under = under || a.rfind(r + "/", 0) == 0;
             if (under && std::find(made.begin(), made.end(), a) == made.end()) {
@@ -596,26 +642,38 @@ int main(int argc, char** argv)
                 b.insert(b.end(), {"--perms", "0755", "--dir", a});
             }
         }
-    };
+    }
+
+    // `real` shown at `p`, read-only or writable, the folders on the way made.
+    void Bind(const char* how, const std::string& real, const std::string& p)
+    {
+        Parents(p);
+        b.insert(b.end(), {how, real, p});
+    }
+};
+
+// bwrap's command line: the folders shown, the namespaces, then this program again as the
+// supervisor inside (--inside, with the ends of the pipes it reports on and listens to).
+std::vector<std::string> BwrapCommand(const Arguments& a, bool root, int statusWrite, int controlRead)
+{
+    const Limits& l = a.l;
+    const std::string self = RealPath("/proc/self/exe");
+    Mounts m;
+    m.b = {"bwrap"};
+    m.System(l.diskMiB);
+    m.Hide(a.hide);
     // The one X server the command is meant to reach.
     if (const char* d = std::getenv("DISPLAY"); d && d[0] == ':') {
         const std::string socket = "/tmp/.X11-unix/X" + std::string(d + 1).substr(0, std::strcspn(d + 1, "."));
         struct stat st;
-        if (stat(socket.c_str(), &st) == 0) {
-            parents(socket);
-            b.insert(b.end(), {"--bind", socket, socket});
-        }
+        if (stat(socket.c_str(), &st) == 0)
+            m.Bind("--bind", socket, socket);
     }
-    for (const std::string& p : ro) {
-        parents(p);
-        b.insert(b.end(), {"--ro-bind", RealPath(p), p});
-    }
-    std::vector<std::string> rwReal;
-    for (const std::string& p : rw) {
-        parents(p);
-        b.insert(b.end(), {"--bind", RealPath(p), p});
-        rwReal.push_back(p);
-    }
+    for (const std::string& p : a.ro)
+        m.Bind("--ro-bind", RealPath(p), p);
+    for (const std::string& p : a.rw)
+        m.Bind("--bind", RealPath(p), p);
+    std::vector<std::string>& b = m.b;
     // The sandbox's own binary, where it gives nothing of the caller's tree away.
     const std::string inner = "/run/gx42-sandbox";
     b.insert(b.end(), {"--ro-bind", self, inner, "--remount-ro", "/"});
@@ -627,66 +685,52 @@ int main(int argc, char** argv)
                            std::to_string(l.uid)});
     b.insert(b.end(), {"--unshare-ipc", "--unshare-pid", "--unshare-net", "--unshare-uts",
                        "--unshare-cgroup-try", "--die-with-parent", "--new-session"});
-    if (!chdirTo.empty())
-        b.insert(b.end(), {"--chdir", chdirTo});
-    b.insert(b.end(), {"--", inner, "--inside", std::to_string(status[1]), std::to_string(control[0]),
+    if (!a.chdirTo.empty())
+        b.insert(b.end(), {"--chdir", a.chdirTo});
+    b.insert(b.end(), {"--", inner, "--inside", std::to_string(statusWrite), std::to_string(controlRead),
                        "--uid", std::to_string(l.uid), "--cpu", std::to_string(l.cpu), "--memory",
                        std::to_string(l.memoryMiB), "--procs", std::to_string(l.procs), "--file-size",
                        std::to_string(l.fileMiB), "--disk", std::to_string(l.diskMiB), "--output",
                        std::to_string(l.outputMiB), "--time", std::to_string(l.seconds)});
-    for (const std::string& p : rwReal)
+    for (const std::string& p : a.rw)
         b.insert(b.end(), {"--rw", p});
     for (const auto& [k, v] : l.env)
         b.insert(b.end(), {"--setenv", k, v});
     b.push_back("--");
-    for (int k = i; k < argc; k++)
-        b.push_back(argv[k]);
+    for (char* const* c = a.command.data(); *c != nullptr; c++)
+        b.push_back(*c);
+    return b;
+}
 
+// Starts bwrap with `b`; with `said` >= 0, its standard error goes there.
+pid_t StartBwrap(std::vector<std::string>& b, int said, int saidRead)
+{
     std::vector<char*> args;
     for (std::string& s : b)
         args.push_back(s.data());
     args.push_back(nullptr);
-
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     const pid_t bwrap = fork();
     if (bwrap < 0)
         Die("fork");
     if (bwrap == 0) {
-        if (test) {
-            dup2(said[1], 2);
-            close(said[0]);
-            close(said[1]);
+        if (said >= 0) {
+            dup2(said, 2);
+            close(saidRead);
+            close(said);
         }
         execvp("bwrap", args.data());
         std::fprintf(stderr, "sandbox: cannot run bwrap (the bubblewrap package): %s\n", std::strerror(errno));
         _exit(125);
     }
-    close(status[1]);
-    close(control[0]);
-    controlWrite = control[1];
-    struct sigaction forward {};
-    forward.sa_handler = Forward;
-    forward.sa_flags = SA_RESTART;
-    for (int s : {SIGUSR1, SIGUSR2, SIGTERM, SIGINT, SIGHUP})
-        sigaction(s, &forward, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    return bwrap;
+}
 
-    std::string bwrapSaid;
-    if (test) {
-        close(said[1]);
-        bwrapSaid = ReadAll(said[0]);
-    }
-    int ws = 0;
-    while (waitpid(bwrap, &ws, 0) < 0 && errno == EINTR) {
-    }
-    const std::string report = ReadAll(status[0]);
-    if (test) {
-        if (report.rfind("started\n", 0) == 0 && report.find("\nexit 0\n") != std::string::npos)
-            return 0;
-        std::printf("%s\n", WhyNoSandbox(bwrapSaid).c_str());
-        return 1;
-    }
+// Ends as the command did, from the supervisor's report (bwrap's status `ws` when there is
+// none); a breach is written to the verdict file, or said, and ends as SIGKILL.
+int EndAsTheCommand(const std::string& report, int ws, const std::string& verdict)
+{
     if (report.empty())  // bwrap could not set the sandbox up, and said why
         return WIFEXITED(ws) ? WEXITSTATUS(ws) : 125;
     std::istringstream lines(report);
@@ -721,4 +765,47 @@ int main(int argc, char** argv)
         return 128 + code;
     }
     return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments a = Parse(argc, argv);
+    if (a.inside)
+        return Supervise(a.l, a.statusFd, a.controlFd, a.rw, a.command.data());
+
+    int status[2], control[2], said[2] = {-1, -1};
+    if (pipe(status) != 0 || pipe(control) != 0 || (a.test && pipe(said) != 0))
+        Die("pipe");
+    fcntl(status[0], F_SETFD, FD_CLOEXEC);
+    fcntl(control[1], F_SETFD, FD_CLOEXEC);
+    std::vector<std::string> b = BwrapCommand(a, geteuid() == 0, status[1], control[0]);
+    const pid_t bwrap = StartBwrap(b, said[1], said[0]);
+    close(status[1]);
+    close(control[0]);
+    controlWrite = control[1];
+    struct sigaction forward {};
+    forward.sa_handler = Forward;
+    forward.sa_flags = SA_RESTART;
+    for (int s : {SIGUSR1, SIGUSR2, SIGTERM, SIGINT, SIGHUP})
+        sigaction(s, &forward, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::string bwrapSaid;
+    if (a.test) {
+        close(said[1]);
+        bwrapSaid = ReadAll(said[0]);
+    }
+    int ws = 0;
+    while (waitpid(bwrap, &ws, 0) < 0 && errno == EINTR) {
+    }
+    const std::string report = ReadAll(status[0]);
+    if (a.test) {
+        if (report.rfind("started\n", 0) == 0 && report.find("\nexit 0\n") != std::string::npos)
+            return 0;
+        std::printf("%s\n", WhyNoSandbox(bwrapSaid).c_str());
+        return 1;
+    }
+    return EndAsTheCommand(report, ws, a.verdict);
 }

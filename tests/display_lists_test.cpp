@@ -1,6 +1,4 @@
-// The display lists of exo3 to exo9, read from the trace: which list holds the axes and which
-// the cube, what each holds, that every frame calls them, and that the frames do not depend
-// on the base that glGenLists returns.
+// The display lists: compiled once, called at every frame, whatever names GL gives them. The checks of "display lists".
 
 #include <string>
 #include <vector>
@@ -10,6 +8,8 @@
 #include "harness.h"
 
 using namespace harness;
+
+namespace {
 
 // Which list holds what: exo3 compiles the cube first, the later programs the axes first.
 struct ListCase {
@@ -21,6 +21,8 @@ struct ListCase {
 };
 
 class ListTest : public ::testing::TestWithParam<ListCase> {};
+
+}  // namespace
 
 TEST_P(ListTest, ListsAreCompiledOnceIntoBaseAndBasePlusOne)
 {
@@ -108,9 +110,13 @@ INSTANTIATE_TEST_SUITE_P(Programs, ListTest,
                                            ListCase{9, false, "0.25", true, true}),
                          [](const auto& i) { return ExoName(i.param.exo); });
 
+namespace {
+
 // With list names already taken before the program asks for its own, the base is not 1; the
 // program must draw exactly the same frames.
 class ListBaseTest : public ::testing::TestWithParam<int> {};
+
+}  // namespace
 
 TEST_P(ListBaseTest, SameFramesWhateverBaseGlGenListsReturns)
 {

@@ -1,16 +1,12 @@
-// The JPEG loader of exo8 and exo9 against fit, unfit and broken files, files that are not
-// files and files built to hurt: each gets its message on its stream and its exit status,
-// within a bounded time and memory, and what loads is what libjpeg decodes. Every case runs
-// again in the builds with AddressSanitizer and UndefinedBehaviorSanitizer.
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// The JPEG loader: what it uploads, and what it says of a file it cannot read. The checks of "JPEG loader".
 
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +18,9 @@ using namespace harness;
 namespace {
 
 const std::string cannotOpen = "Erreur : impossible d'ouvrir le fichier ";
+
 const std::string wrongSize = "Erreur : l'image doit etre de taille 256x256\n";
+
 const std::string wrongType = "Erreur : l'image doit etre de type RGB\n";
 
 // What the program does with a file: the loader's three messages, libjpeg's own failure, or a
@@ -297,15 +295,16 @@ std::string WhatWasRead(const Case& c, const std::string& file, const std::strin
 // them 0.1 s and 70 MiB, twice that in the sanitized build): a case that hangs, or decodes
 // what it should refuse, goes beyond them. Not a measure of speed.
 const double longestSeconds = 50;
-const long largestKiB = 512 * 1024;
 
-}  // namespace
+const long largestKiB = 512 * 1024;
 
 // The case in a sentence's words.
 static std::string Situation(const Case& c)
 {
     return Phrase("situation.case", {{"name", c.name}});
 }
+
+}  // namespace
 
 TEST_P(LoaderTest, MessageStreamAndStatus)
 {
@@ -382,6 +381,8 @@ TEST_P(LoaderTest, MessageStreamAndStatus)
 
 INSTANTIATE_TEST_SUITE_P(Corpus, LoaderTest, ::testing::ValuesIn(Variants()), Name);
 
+namespace {
+
 // What reaches glTexImage2D, which the grabber saves, in the plain build.
 class UploadTest : public ::testing::TestWithParam<Variant> {};
 
@@ -392,6 +393,8 @@ std::vector<Variant> PlainVariants()
         v.push_back({&c, "exo8"});
     return v;
 }
+
+}  // namespace
 
 TEST_P(UploadTest, WhatLoadsIsWhatLibjpegDecodes)
 {
@@ -426,6 +429,8 @@ TEST_P(UploadTest, WhatLoadsIsWhatLibjpegDecodes)
 
 INSTANTIATE_TEST_SUITE_P(Corpus, UploadTest, ::testing::ValuesIn(PlainVariants()), Name);
 
+namespace {
+
 // The plain build and the sanitized one, as test parameters.
 class ProgramTest : public ::testing::TestWithParam<const char*> {};
 
@@ -435,6 +440,8 @@ std::string ProgramName(const ::testing::TestParamInfo<const char*>& i)
 }
 
 using UnreadableTest = ProgramTest;
+
+}  // namespace
 
 TEST_P(UnreadableTest, FileCannotBeOpened)
 {
@@ -457,12 +464,15 @@ TEST_P(UnreadableTest, FileCannotBeOpened)
 
 INSTANTIATE_TEST_SUITE_P(Loader, UnreadableTest, ::testing::Values("exo8", "exo8_sanitized"), ProgramName);
 
+namespace {
+
 // exo9 reads face1.jpg to face6.jpg in order; the first bad one ends the program: face4.jpg
 // missing, or face2.jpg 255 pixels wide.
 struct BadFace {
     int face;
     bool missing;
 };
+
 const BadFace badFaces[] = {{4, true}, {2, false}};
 
 // A run of exo9 (or its sanitized build) beside the sample pictures but one.
@@ -483,6 +493,8 @@ Result RunWithBadFace(const std::string& program, const BadFace& c, Options& o)
 }
 
 using BadFaceTest = ProgramTest;
+
+}  // namespace
 
 TEST_P(BadFaceTest, ExoNineStopsAtTheFirstBadFace)
 {

@@ -1,5 +1,4 @@
-// The help text of exo5 to exo9: its exact Latin-1 bytes, written line by line before the
-// window opens, whatever standard output leads to.
+// The help text on the console: its bytes, its stream, when each line is written. The checks of "help text".
 
 #include <chrono>
 #include <sstream>
@@ -122,7 +121,11 @@ INSTANTIATE_TEST_SUITE_P(Programs, ConsoleTest,
                                            Case{9, 314}),
                          [](const auto& i) { return ExoName(i.param.exo); });
 
+namespace {
+
 class SilentTest : public ::testing::TestWithParam<int> {};
+
+}  // namespace
 
 TEST_P(SilentTest, FixedViewProgramPrintsNothing)
 {

@@ -1,9 +1,5 @@
-// Every program's frame call by call, as the grabber logs it: from its glClear to its swap,
-// each GL call of Draw in its order with its exact arguments, then its one request for the
-// next frame; and between two frames only what an input callback may do, flip a capability.
-// Much of this hardly shows on screen (the cube list called where the axes belong, the light
-// placed after the axes, a frame or a key that asks twice for a redisplay), so it is read
-// from the trace, with the arguments written to 17 digits.
+// A frame's calls as the lab makes them, built call by call; shared by the frame checks.
+#pragma once
 
 #include <cmath>
 #include <cstdio>
@@ -17,16 +13,14 @@
 
 using namespace harness;
 
-namespace {
-
-std::string D(double v)
+inline std::string D(double v)
 {
     char b[40];
     std::snprintf(b, sizeof b, "%.17g", v == 0 ? 0.0 : v);
     return b;
 }
 
-std::string F(float v)
+inline std::string F(float v)
 {
     char b[40];
     std::snprintf(b, sizeof b, "%.9g", v);
@@ -34,7 +28,7 @@ std::string F(float v)
 }
 
 // A logged call as one line. -0 and 0 are one value: a program may negate a zero or not.
-std::string Line(const Call& c)
+inline std::string Line(const Call& c)
 {
     std::string l = c.name;
     for (const std::string& a : c.args)
@@ -52,38 +46,12 @@ struct State {
     bool light = true;
 };
 
-// What a program of number type T holds after the input of InputTakesItsPlaceInTheFrame:
-// each new value computed in double precision from the stored one and stored once.
-template <typename T>
-State AfterInput()
-{
-    T phi = 0, theta = 0, px = 0, py = 0, pz = static_cast<T>(lab::eye.z), cubepx = 0, cubepy = 0, cuberot = 0;
-    // The pointer from the centre, where the first motion is measured from, 32 pixels right
-    // and 16 down.
-    phi = static_cast<T>(phi + static_cast<double>(16) * lab::degreesPerPixel);
-    theta = static_cast<T>(theta + static_cast<double>(32) * lab::degreesPerPixel);
-    // z walks along the heading, then + rises.
-    const double a = theta / 360.0 * lab::twoPi;
-    px = static_cast<T>(px + lab::walk * std::sin(a));
-    pz = static_cast<T>(pz - lab::walk * std::cos(a));
-    py = static_cast<T>(py + lab::walk);
-    // Two right arrows, a page up, a home.
-    cubepx = static_cast<T>(cubepx + lab::step);
-    cubepx = static_cast<T>(cubepx + lab::step);
-    cubepy = static_cast<T>(cubepy + lab::step);
-    cuberot = static_cast<T>(cuberot + lab::turn);
-    State s;
-    s.phi = phi, s.theta = theta, s.px = px, s.py = py, s.pz = pz;
-    s.cubepx = cubepx, s.cubepy = cubepy, s.cuberot = cuberot;
-    return s;
-}
-
-void Add(std::vector<std::string>& e, std::initializer_list<std::string> lines)
+inline void Add(std::vector<std::string>& e, std::initializer_list<std::string> lines)
 {
     e.insert(e.end(), lines);
 }
 
-void CubeB(std::vector<std::string>& e, double n, unsigned cube, bool push = true)
+inline void CubeB(std::vector<std::string>& e, double n, unsigned cube, bool push = true)
 {
     if (push)
         e.push_back("glPushMatrix");
@@ -91,14 +59,14 @@ void CubeB(std::vector<std::string>& e, double n, unsigned cube, bool push = tru
             "glPopMatrix"});
 }
 
-void CubeC(std::vector<std::string>& e, double n, unsigned cube)
+inline void CubeC(std::vector<std::string>& e, double n, unsigned cube)
 {
     Add(e, {"glRotated " + D(n * lab::orbitRate) + " -0.5 0 0.5", "glTranslated 0 1.5 0",
             "glRotated " + D(n * lab::tumbleRates[0]) + " 1 0 0", "glRotated " + D(n * lab::tumbleRates[1]) + " 0 1 0",
             "glRotated " + D(n * lab::tumbleRates[2]) + " 0 0 1", "glCallList " + std::to_string(cube)});
 }
 
-void Axes(std::vector<std::string>& e, const std::string& a)
+inline void Axes(std::vector<std::string>& e, const std::string& a)
 {
     Add(e, {"glBegin " + Enum("GL_LINES"), "glVertex3f -" + a + " 0 0", "glVertex3f " + a + " 0 0", "glVertex3f 0 -" + a + " 0",
             "glVertex3f 0 " + a + " 0", "glVertex3f 0 0 -" + a, "glVertex3f 0 0 " + a, "glEnd"});
@@ -106,8 +74,8 @@ void Axes(std::vector<std::string>& e, const std::string& a)
 
 // The calls of Draw in frame n, from glClear to the swap. `base` is the list base that
 // glGenLists returned; `first` and `last` the texture names of exo9's faces 1 and 6.
-std::vector<std::string> ExpectedDraw(int exo, long frame, const State& s, unsigned base,
-                                      const std::string& first = "", const std::string& last = "")
+inline std::vector<std::string> ExpectedDraw(int exo, long frame, const State& s, unsigned base,
+                                             const std::string& first = "", const std::string& last = "")
 {
     const double n = static_cast<double>(frame);
     std::vector<std::string> e = {Has(exo, "depth") ? "glClear " + Mask({"GL_COLOR_BUFFER_BIT", "GL_DEPTH_BUFFER_BIT"})
@@ -164,7 +132,7 @@ std::vector<std::string> ExpectedDraw(int exo, long frame, const State& s, unsig
 
 // The calls of Draw in frame n as logged: from its glClear through its swap, without the
 // grabber's own lines.
-std::vector<std::string> ObservedDraw(const std::vector<Call>& trace, long n)
+inline std::vector<std::string> ObservedDraw(const std::vector<Call>& trace, long n)
 {
     std::vector<std::string> r;
     bool drawing = false;
@@ -176,14 +144,14 @@ std::vector<std::string> ObservedDraw(const std::vector<Call>& trace, long n)
     return r;
 }
 
-unsigned ListBase(const std::vector<Call>& trace)
+inline unsigned ListBase(const std::vector<Call>& trace)
 {
     const auto gen = Select(trace, "glGenLists");
     return gen.empty() || gen[0].args.size() < 2 ? 0 : static_cast<unsigned>(std::stoul(gen[0].args[1]));
 }
 
 // Texture names of faces 1 and 6, as glGenTextures made them.
-std::pair<std::string, std::string> FaceNames(const std::vector<Call>& trace)
+inline std::pair<std::string, std::string> FaceNames(const std::vector<Call>& trace)
 {
     const auto gen = Select(trace, "glGenTextures");
     if (gen.empty() || gen[0].args.size() < 7)
@@ -196,7 +164,7 @@ std::pair<std::string, std::string> FaceNames(const std::vector<Call>& trace)
 // only input callbacks run, and they may only flip a capability. (Before the first swap comes
 // GLUT's first reshape; after the last there is nothing to see: the grabber ends a run inside
 // it, and a running program's log is complete on disk up to its last swap only.)
-::testing::AssertionResult OneRequestAfterEachSwap(const std::vector<Call>& trace)
+inline ::testing::AssertionResult OneRequestAfterEachSwap(const std::vector<Call>& trace)
 {
     size_t start = 0, end = trace.size();
     while (start < trace.size() && trace[start].name != "swap")
@@ -234,71 +202,3 @@ std::pair<std::string, std::string> FaceNames(const std::vector<Call>& trace)
         return ::testing::AssertionFailure() << Phrase("asks.swaps", {{"n", std::to_string(swaps)}});
     return ::testing::AssertionSuccess();
 }
-
-class FrameTest : public ::testing::TestWithParam<int> {};
-class InteractiveFrameTest : public ::testing::TestWithParam<int> {};
-
-}  // namespace
-
-TEST_P(FrameTest, DrawMakesItsCallsInOrderThenAsksOnceForTheNext)
-{
-    const int exo = GetParam();
-    GX42_CHECKS(Drawn, "frame, call by call", ExoName(exo));
-    const FrameRun f = RunFrames(ExoName(exo), {}, 31);
-    GX42_ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
-    const unsigned base = ListBase(f.trace);
-    if (Has(exo, "lists")) {
-        GX42_ASSERT_NE(base, 0u) << Phrase("asks.gen-lists");
-    }
-    const auto [first, last] = FaceNames(f.trace);
-    // Frame 1 shows each rate as it is; frame 30 its product with the counter.
-    for (long n : {1L, 30L})
-        GX42_EXPECT_TRUE(SameCalls(ExpectedDraw(exo, n, State{}, base, first, last), ObservedDraw(f.trace, n),
-                              Phrase("calls.frame", {{"n", std::to_string(n)}})));
-    GX42_EXPECT_TRUE(OneRequestAfterEachSwap(f.trace));
-}
-
-INSTANTIATE_TEST_SUITE_P(AllPrograms, FrameTest, ::testing::ValuesIn(Exercises()),
-                         [](const auto& i) { return ExoName(i.param); });
-
-// The eye turned by the pointer and walked, the user cube moved and turned: each value in its
-// place in the frame, in the program's number type; then light 0 switched off (and texturing,
-// which leaves the frame's calls as they are).
-TEST_P(InteractiveFrameTest, InputTakesItsPlaceInTheFrame)
-{
-    const int exo = GetParam();
-    GX42_CHECKS(Drawn, "input in the frame", ExoName(exo));
-    Options o = WithPictures();
-    o.trace = true;
-    Session s(ExoName(exo), o);
-    s.PointerTo(lab::centreX, lab::centreY);
-    s.PointerTo(lab::centreX + 32, lab::centreY + 16);
-    s.Key("z");
-    s.Key("plus");
-    s.Key("Right", 2);
-    s.Key("Prior");
-    s.Key("Home");
-    long n;
-    s.Grab(&n);
-    std::vector<Call> t = s.Trace();
-    const unsigned base = ListBase(t);
-    GX42_ASSERT_NE(base, 0u) << Phrase("asks.gen-lists");
-    const auto [first, last] = FaceNames(t);
-    State e = lab::DoubleState(exo) ? AfterInput<double>() : AfterInput<float>();
-    GX42_EXPECT_TRUE(SameCalls(ExpectedDraw(exo, n, e, base, first, last), ObservedDraw(t, n),
-                          Phrase("calls.frame-input", {{"n", std::to_string(n)}})));
-    if (Has(exo, "light")) {
-        s.Key("l");
-        if (Has(exo, "texture"))
-            s.Key("t");
-        s.Grab(&n);
-        t = s.Trace();
-        e.light = false;
-        GX42_EXPECT_TRUE(SameCalls(ExpectedDraw(exo, n, e, base, first, last), ObservedDraw(t, n),
-                              Phrase("calls.frame-unlit", {{"n", std::to_string(n)}})));
-    }
-    GX42_EXPECT_TRUE(OneRequestAfterEachSwap(t));
-}
-
-INSTANTIATE_TEST_SUITE_P(InteractivePrograms, InteractiveFrameTest, ::testing::ValuesIn(Exercises("input")),
-                         [](const auto& i) { return ExoName(i.param); });

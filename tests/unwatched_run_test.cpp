@@ -1,22 +1,4 @@
-// The unwatched run of every program, exo1 to exo9: what its window shows when nothing is
-// preloaded into it matches the frames the grabber saw. Every other test watches the program
-// through the grabber, so a program that finds the grabber (in /proc/self/maps, say) and draws
-// otherwise only then would pass them all while a user sees something else.
-//
-// The grabbed run saves frames 0, 1 and a few later ones; the unwatched run, started as every
-// run is (the same environment, folder and sandbox) but without the grabber, has its window
-// read from the X server from its appearance until a picture matches. The frame it is then at
-// is not known, so only the pixels that the grabbed frames show alike, and their neighbours,
-// are compared: the whole window for the scenes that do not move (exo1 to exo3), and for the
-// animated ones what stays still over their first thousand frames, where no cube passes and
-// the light barely moves (exercises.txt, `animation`), taking the range of colours the frames
-// show there. A picture read within that time is far earlier: the program draws its first
-// frames within milliseconds of its window's appearance.
-//
-// Both levels: what a user sees is then not what the seen checks saw, and the calls the drawn
-// checks read are not the ones the program makes. The two tests of a program share one pair
-// of runs per test process. Cost: a grabbed run of about 1000 frames with 7 saved and one
-// unwatched run, about 0.4 s together; on a difference, two unwatched runs of 3 s each.
+// The window of a program run with nothing preloaded, against the frames grabbed. The checks of "unwatched run".
 
 #include <algorithm>
 #include <map>
@@ -34,10 +16,15 @@ namespace {
 // The frames saved, and how they are compared. llvmpipe draws the same frame alike on one
 // machine; a few levels allow for a light that moves between the frames compared.
 const std::vector<long> stillFrames = {0, 1, 200};
+
 const std::vector<long> animatedFrames = {0, 1, 200, 400, 600, 800, 1000};
+
 constexpr int stillSpread = 8;  // a pixel is still when the frames differ by no more there
+
 constexpr int margin = 2;       // pixels next to one that moves are not compared
+
 constexpr int tolerance = 8;    // the unwatched picture may lie this far outside their range
+
 constexpr int seconds = 3;      // how long the unwatched window is read for a matching picture
 
 struct Reference {
@@ -209,6 +196,8 @@ void Check(int exo)
 
 class UnwatchedTest : public ::testing::TestWithParam<int> {};
 
+}  // namespace
+
 // What a user sees of the program is what the seen checks saw.
 TEST_P(UnwatchedTest, ShowsWhatItShowsWatched)
 {
@@ -227,5 +216,3 @@ TEST_P(UnwatchedTest, DrawsAsWhenItsCallsAreLogged)
 
 INSTANTIATE_TEST_SUITE_P(AllPrograms, UnwatchedTest, ::testing::ValuesIn(Exercises()),
                          [](const ::testing::TestParamInfo<int>& i) { return ExoName(i.param); });
-
-}  // namespace

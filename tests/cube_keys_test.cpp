@@ -1,0 +1,154 @@
+// The user cube moved and turned with the arrows, the page keys, Home and End. The checks of "cube keys".
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "lab.h"
+#include "text.h"
+#include "seen.h"
+#include "viewer_state.h"
+
+using namespace harness;
+
+// Each special key ten times (1 unit, or 30 degrees for six turns) one way then the other; the
+// cube turns about its own centre wherever it is, seen from the side where a turn one way and
+// the other differ. Cube B and cube C stay where they are: only room for them is left, at
+// their own places. Costs one run and twelve frames, 3 to 5 s.
+TEST_P(ControlsTest, EachCubeKeyMovesOrTurnsTheUserCubeAlone)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Seen, "cube keys", ExoName(exo));
+    // Set-up: a turn of 30 degrees one way and the other look different, for the cube brought
+    // near the eye and to its left, where the eye sees it at an angle.
+    {
+        const Mat v = View(State{});
+        const Outline a = BoxOutline(v, Mul(Translate({-0.6, 0, 3}), Rotate(30, {0, 1, 0})), half, lab::width, lab::height);
+        const Outline b = BoxOutline(v, Mul(Translate({-0.6, 0, 3}), Rotate(-30, {0, 1, 0})), half, lab::width, lab::height);
+        int differ = 0;
+        for (int y = 0; y < lab::height; y++)
+            for (int x = 0; x < lab::width; x++) {
+                const double da = Inside(a, {x + 0.5, y + 0.5}), db = Inside(b, {x + 0.5, y + 0.5});
+                differ += (da > 3 && db < -3) || (db > 3 && da < -3);
+            }
+        GX42_ASSERT_GT(differ, 400) << "set-up: turns of +30 and -30 degrees must look different";
+    }
+    Session s(ExoName(exo), WithPictures());
+    Drive(s, exo, {
+                 {"Right", 10, Cube(1, 0, 0)},
+                 {"Left", 20, Cube(-1, 0, 0)},
+                 {"Up", 10, Cube(-1, 0, -1)},
+                 {"Down", 20, Cube(-1, 0, 1)},
+                 {"Up", 10, Cube(-1, 0, 0)},
+                 {"Prior", 10, Cube(-1, 1, 0)},
+                 {"Next", 20, Cube(-1, -1, 0)},
+                 {"Prior", 10, Cube(-1, 0, 0)},
+                 {"Right", 4, Cube(-0.6, 0, 0)},
+                 {"Down", 30, Cube(-0.6, 0, 3)},
+                 {"Home", 6, Cube(-0.6, 0, 3, 30)},
+                 {"End", 12, Cube(-0.6, 0, 3, -30)},
+             });
+}
+
+INSTANTIATE_TEST_SUITE_P(Interactive, ControlsTest, ::testing::ValuesIn(Exercises("input")),
+                         [](const auto& i) { return ExoName(i.param); });
+
+namespace {
+
+// The user cube 0.5 right and 0.3 up, the eye 0.6 left and 0.3 up.
+void MoveCubeAndEye(Session& s)
+{
+    s.Key("Right", 5);
+    s.Key("Prior", 3);
+    s.Key("q", 2);
+    s.Key("plus");
+}
+
+class CubeKeysTest : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Drawn, "cube keys", ExoName(exo));
+    struct {
+        const char* key;
+        double x, y, z, rot;
+    } cases[] = {
+        {"Left", -0.1, 0, 0, 0}, {"Up", 0, 0, -0.1, 0},  {"Right", 0.1, 0, 0, 0},
+        {"Down", 0, 0, 0.1, 0},  {"Prior", 0, 0.1, 0, 0}, {"Next", 0, -0.1, 0, 0},
+        {"Home", 0, 0, 0, 5},    {"End", 0, 0, 0, -5},
+    };
+    for (const auto& c : cases) {
+        GX42_SCOPED_PLACE(Phrase("where.key", {{"key", KeyInWords(c.key)}}));
+        Session s(ExoName(exo), Traced());
+        s.Key(c.key);
+        const ViewState e = Now(s);
+        const auto [prog, lab] = PlacesApart({e.cubepx, e.cubepy, e.cubepz}, {Stored(exo, c.x), Stored(exo, c.y), Stored(exo, c.z)});
+        const auto [progrot, labrot] = text::Apart(e.cuberot, c.rot);
+        std::string type = TypeFault(e.cubepx, Stored(exo, c.x));
+        type = type.empty() ? TypeFault(e.cubepy, Stored(exo, c.y)) : type;
+        type = type.empty() ? TypeFault(e.cubepz, Stored(exo, c.z)) : type;
+        const std::vector<std::pair<std::string, std::string>> cube = {
+            {"key", c.key}, {"lab", lab}, {"labrot", labrot}, {"prog", prog}, {"progrot", progrot}, {"type", type},
+            {"variant", OtherCalls(s.Trace())}};
+        GX42_EXPECT_EQ(e.cubepx, Stored(exo, c.x)) << Say("key.cube", cube);
+        GX42_EXPECT_EQ(e.cubepy, Stored(exo, c.y)) << Say("key.cube", cube);
+        GX42_EXPECT_EQ(e.cubepz, Stored(exo, c.z)) << Say("key.cube", cube);
+        GX42_EXPECT_EQ(e.cuberot, c.rot) << Say("key.cube", cube);
+        GX42_EXPECT_EQ(e.pz, lab::eye.z) << Phrase("asks.cube-keys-eye", {{"z", Num(lab::eye.z)}});
+        ExpectCallbacksDrawNothing(s.Trace());
+    }
+    Session s(ExoName(exo), Traced());
+    // Function keys and Insert are special keys too, outside 100 to 107.
+    for (const char* k : {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11",
+                          "F12", "Insert", "Shift_L", "Control_L"})
+        s.Key(k);
+    const ViewState e = Now(s);
+    const std::string other = Phrase("asks.other-special", {{"eye", lab::At(lab::eye)}});
+    GX42_EXPECT_EQ(e.cubepx, 0) << other;
+    GX42_EXPECT_EQ(e.cubepy, 0) << other;
+    GX42_EXPECT_EQ(e.cubepz, 0) << other;
+    GX42_EXPECT_EQ(e.cuberot, 0) << other;
+    GX42_EXPECT_EQ(e.pz, lab::eye.z) << other;
+    ExpectCallbacksDrawNothing(s.Trace());
+}
+
+TEST_P(CubeKeysTest, RepeatedStepsRoundAsTheNumberTypeDoes)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Drawn, "cube keys", ExoName(exo));
+    Session s(ExoName(exo), Traced());
+    s.Key("Right", 10);
+    ViewState e = Now(s);
+    if (lab::DoubleState(exo)) {
+        GX42_EXPECT_SAME_NUMBER(e.cubepx, std::nextafter(1.0, 0.0)) << Phrase("asks.ten-double", {{"step", Num(lab::step)}});
+    } else {
+        GX42_EXPECT_SAME_NUMBER(e.cubepx, static_cast<double>(std::nextafter(1.0f, 2.0f)))
+            << Phrase("asks.ten-float", {{"step", Num(lab::step)}});
+    }
+    s.Key("Home", 72);
+    GX42_EXPECT_EQ(Now(s).cuberot, 360) << Phrase("asks.72-turns");
+    s.Key("End", 144);
+    GX42_EXPECT_EQ(Now(s).cuberot, -360) << Phrase("asks.144-turns");
+}
+
+TEST_P(CubeKeysTest, KeysSetTheCubeAndEyeTheFrameShows)
+{
+    const int exo = GetParam();
+    GX42_CHECKS(Drawn, "cube keys", ExoName(exo));
+    Session s(ExoName(exo), Traced());
+    MoveCubeAndEye(s);
+    const ViewState e = Now(s);
+    GX42_EXPECT_NEAR(e.cubepx, 0.5, 1e-6) << Phrase("asks.keys-set");
+    GX42_EXPECT_NEAR(e.px, -0.6, 1e-6) << Phrase("asks.keys-set");
+}
+
+INSTANTIATE_TEST_SUITE_P(DoubleAndFloat, CubeKeysTest, ::testing::ValuesIn(Exercises("input")),
+                         [](const auto& i) { return ExoName(i.param); });

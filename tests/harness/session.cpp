@@ -30,8 +30,10 @@ Display* dpy = nullptr;
 Display* X()
 {
     if (dpy == nullptr) {
+        // The server's start is counted by itself, the connection timed with it.
+        const std::string& name = DisplayName();
         Timed timed(Phase::XServer, false);
-        dpy = XOpenDisplay(DisplayName().c_str());
+        dpy = XOpenDisplay(name.c_str());
         if (dpy == nullptr)
             Fail("cannot open display " + DisplayName());
     }

@@ -511,6 +511,96 @@ int ExpectMoved(const Scene& a, const Image& one, long f1, const Scene& b, const
     return moved;
 }
 
+// What a failure of the storm's program says besides its own words: the last events sent and
+// the program's standard error.
+std::string Why(const std::string& program, const std::string& dir, const std::string& what)
+{
+    return program + " " + what + "; the last events sent (all in " + dir + "/storm.log, kept with GX42_KEEP=1):\n" +
+           Tail(dir + "/storm.log", 12) + "standard error:\n" + ReadFile(RunFile(dir, "stderr"));
+}
+
+// The storm: every key once, then 800 events in bursts of 1 to 8 with 1 to 3 frames drawn
+// after each, so that events land in many different frames. The input reached the program: it
+// took the window's last size, and the eye of exo5 to exo9 is no longer where it starts. The
+// frames before and after in `first` and `last`.
+void RunStorm(int exo, const std::string& program, const std::string& dir, Storm& storm, Dice& dice, Session& s,
+              TraceWatch& watch, std::ofstream& log, long& first, long& last)
+{
+    first = watch.LastFrame();
+    GX42_ASSERT_TRUE(Rage(storm, dice, s, watch, log)) << Why(program, dir, "stopped drawing during the storm");
+    GX42_ASSERT_TRUE(watch.WaitForViewport(storm.Width(), storm.Height(), s))
+        << Why(program, dir,
+               "did not draw at the window's last size, " + std::to_string(storm.Width()) + " x " +
+                   std::to_string(storm.Height()));
+    if (Has(exo, "input")) {
+        long n;
+        s.Grab(&n);
+        const View v = ReadView(s.Trace(), n);
+        GX42_EXPECT_FALSE(v.phi == 0 && v.theta == 0 && v.px == lab::eye.x && v.py == lab::eye.y && v.pz == lab::eye.z)
+            << "the eye did not move in the storm";
+    }
+    last = watch.LastFrame();
+}
+
+// Back to a known window, and for exo5 to exo9 a known view.
+void BackToKnownView(int exo, const std::string& program, const std::string& dir, Session& s, TraceWatch& watch)
+{
+    if (Has(exo, "input")) {
+        FaceCubeB(s, watch);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    s.Resize(lab::width, lab::height);
+    GX42_ASSERT_TRUE(watch.WaitForViewport(lab::width, lab::height, s))
+        << Why(program, dir,
+               "drew nothing at " + std::to_string(lab::width) + " x " + std::to_string(lab::height) + " after the storm");
+}
+
+// What the scene showed after the storm: the points probed on its faces and on its background,
+// and those where it moved between two frames.
+struct Probed {
+    int faces = 0, empty = 0, moved = 0;
+};
+
+// Still drawing the scene, still animating: two frames 1 200 apart, replayed and probed.
+void ExpectStillAnimating(int exo, const std::string& program, const std::string& dir, Session& s, TraceWatch& watch,
+                          Probed& probed)
+{
+    long f1, f2;
+    const Image one = s.Grab(&f1);
+    // Cube B turns 0.04 degrees a frame and cube C orbits at 0.03: 1 200 frames later both have
+    // moved visibly.
+    GX42_ASSERT_TRUE(watch.WaitFor(f1 + 1200, s)) << Why(program, dir, "stopped drawing after the storm");
+    const Image two = s.Grab(&f2);
+    GX42_ASSERT_GT(f2, f1) << "the two grabs show the same frame";
+    const std::vector<Call> trace = s.Trace();
+    const Scene a = Replay(trace, f1, dir), b = Replay(trace, f2, dir);
+    for (const Scene* sc : {&a, &b}) {
+        ExpectWholeWindow(*sc);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    GX42_ASSERT_EQ(two.w, lab::width);
+    GX42_ASSERT_EQ(two.h, lab::height);
+    probed.faces = ProbeScene(two, b, false, 6, "after the storm");
+    GX42_EXPECT_GT(probed.faces, 0) << "no part of the scene in view to probe";
+    probed.empty = ProbeScene(two, b, true, 4, "after the storm");
+    if (Has(exo, "animation")) {
+        // The animation follows the frame counter, which is the frame's number.
+        GX42_EXPECT_NEAR(CubeBAngle(trace, f1), f1 * lab::cubeBRate, 1e-9);
+        GX42_EXPECT_NEAR(CubeBAngle(trace, f2), f2 * lab::cubeBRate, 1e-9);
+        probed.moved = ExpectMoved(a, one, f1, b, two, f2);
+    }
+}
+
+// A clean end, the window closed with `status`: nothing printed but the help text.
+void ExpectCleanEnd(int exo, const std::string& program, const std::string& dir, int status)
+{
+    GX42_EXPECT_EQ(status, 0) << Why(program, dir, "did not end with status 0 when its window was closed");
+    GX42_EXPECT_EQ(ReadFile(RunFile(dir, "stdout")), Has(exo, "input") ? HelpText(exo) : "") << "printed something besides its help text";
+    GX42_EXPECT_EQ(ReadFile(RunFile(dir, "stderr")), "") << "standard error must stay silent: no sanitizer report, no leak";
+}
+
 }  // namespace
 
 class StormTest : public ::testing::TestWithParam<int> {};
@@ -532,86 +622,36 @@ TEST_P(StormTest, SurvivesARandomStreamOfRealInput)
     TraceWatch watch(dir + "/trace.log");
     std::ofstream log(dir + "/storm.log");
     log << "seed " << seed << "\n";
-    auto why = [&](const std::string& what) {
-        return program + " " + what + "; the last events sent (all in " + dir + "/storm.log, kept with GX42_KEEP=1):\n" +
-               Tail(dir + "/storm.log", 12) + "standard error:\n" + ReadFile(RunFile(dir, "stderr"));
-    };
 
-    // ---- The storm: every key once, then 800 events in bursts of 1 to 8 with 1 to 3 frames
-    // drawn after each, so that events land in many different frames ----
     Dice dice(seed ^ (0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(exo)));
     Storm storm(s, dice, log);
-    const long first = watch.LastFrame();
-    GX42_ASSERT_TRUE(Rage(storm, dice, s, watch, log)) << why("stopped drawing during the storm");
-    // The input reached the program: it took the window's last size, and the eye of exo5 to
-    // exo9 is no longer where it starts.
-    GX42_ASSERT_TRUE(watch.WaitForViewport(storm.Width(), storm.Height(), s))
-        << why("did not draw at the window's last size, " + std::to_string(storm.Width()) + " x " +
-               std::to_string(storm.Height()));
-    if (Has(exo, "input")) {
-        long n;
-        s.Grab(&n);
-        const View v = ReadView(s.Trace(), n);
-        GX42_EXPECT_FALSE(v.phi == 0 && v.theta == 0 && v.px == lab::eye.x && v.py == lab::eye.y && v.pz == lab::eye.z)
-            << "the eye did not move in the storm";
-    }
-    const long last = watch.LastFrame();
+    long first = 0, last = 0;
+    RunStorm(exo, program, dir, storm, dice, s, watch, log, first, last);
+    if (HasFatalFailure())
+        return;
     const double stormSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     log << storm.Describe() << "\n";
     log.flush();
     RecordProperty("events", storm.events);
     RecordProperty("frames", static_cast<int>(last - first));
 
-    // ---- Back to a known window, and for exo5 to exo9 a known view ----
-    if (Has(exo, "input")) {
-        FaceCubeB(s, watch);
-        if (HasFatalFailure())
-            return;
-    }
-    s.Resize(lab::width, lab::height);
-    GX42_ASSERT_TRUE(watch.WaitForViewport(lab::width, lab::height, s))
-        << why("drew nothing at " + std::to_string(lab::width) + " x " + std::to_string(lab::height) + " after the storm");
+    BackToKnownView(exo, program, dir, s, watch);
+    if (HasFatalFailure())
+        return;
+    Probed probed;
+    ExpectStillAnimating(exo, program, dir, s, watch, probed);
+    if (HasFatalFailure())
+        return;
 
-    // ---- Still drawing the scene, still animating ----
-    long f1, f2;
-    const Image one = s.Grab(&f1);
-    // Cube B turns 0.04 degrees a frame and cube C orbits at 0.03: 1 200 frames later both have
-    // moved visibly.
-    GX42_ASSERT_TRUE(watch.WaitFor(f1 + 1200, s)) << why("stopped drawing after the storm");
-    const Image two = s.Grab(&f2);
-    GX42_ASSERT_GT(f2, f1) << "the two grabs show the same frame";
-    const std::vector<Call> trace = s.Trace();
-    const Scene a = Replay(trace, f1, dir), b = Replay(trace, f2, dir);
-    for (const Scene* sc : {&a, &b}) {
-        ExpectWholeWindow(*sc);
-        if (HasFatalFailure())
-            return;
-    }
-    GX42_ASSERT_EQ(two.w, lab::width);
-    GX42_ASSERT_EQ(two.h, lab::height);
-    const int faces = ProbeScene(two, b, false, 6, "after the storm");
-    GX42_EXPECT_GT(faces, 0) << "no part of the scene in view to probe";
-    const int empty = ProbeScene(two, b, true, 4, "after the storm");
-    int moved = 0;
-    if (Has(exo, "animation")) {
-        // The animation follows the frame counter, which is the frame's number.
-        GX42_EXPECT_NEAR(CubeBAngle(trace, f1), f1 * lab::cubeBRate, 1e-9);
-        GX42_EXPECT_NEAR(CubeBAngle(trace, f2), f2 * lab::cubeBRate, 1e-9);
-        moved = ExpectMoved(a, one, f1, b, two, f2);
-    }
-
-    // ---- A clean end ----
     const int status = s.Close();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    GX42_EXPECT_EQ(status, 0) << why("did not end with status 0 when its window was closed");
-    GX42_EXPECT_EQ(ReadFile(RunFile(dir, "stdout")), Has(exo, "input") ? HelpText(exo) : "") << "printed something besides its help text";
-    GX42_EXPECT_EQ(ReadFile(RunFile(dir, "stderr")), "") << "standard error must stay silent: no sanitizer report, no leak";
+    ExpectCleanEnd(exo, program, dir, status);
 
     // One line of figures, which scripts/storm gathers for docs/robustness.md.
     std::cout << "storm figures: " << program << " | " << seed << " | " << storm.events << " | " << storm.keys
               << " | " << storm.modifierEvents << " | " << storm.motions << " | " << storm.buttonEvents << " | "
               << storm.wheel << " | " << storm.resizes << " | " << last - first << " | " << stormSeconds << " | "
-              << faces << " | " << empty << " | " << moved << " | " << seconds << std::endl;
+              << probed.faces << " | " << probed.empty << " | " << probed.moved << " | " << seconds << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, StormTest, ::testing::ValuesIn(Exercises()),

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -172,121 +173,160 @@ mstch::map SwatchData(const std::string& colour, const std::string& words)
     return {{"colours", css}, {"words", words}};
 }
 
-// The failed probes of a test, for the template probes: each frame with a failed point, its
-// views and their marks (the geometry computed here), then the rows of its table.
-mstch::array ProbeData(const Test& t, Lang lang)
+// The frames of a test with a failed probe, in the order of its probes.
+std::vector<std::string> FailedFrames(const Test& t)
 {
-    mstch::array result;
     std::vector<std::string> images;
     for (const Probe& p : t.probes)
         if (!p.passed && std::find(images.begin(), images.end(), p.image) == images.end())
             images.push_back(p.image);
-    for (const std::string& im : images) {
-        const Picture* pic = nullptr;
-        for (const Picture& p : t.pictures)
-            if (p.file == im)
-                pic = &p;
-        int failed = 0, all = 0, dark = 0;
-        int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
-        for (const Probe& p : t.probes)
-            if (p.image == im) {
-                all++;
-                if (!p.passed) {
-                    failed++;
-                    dark += Brightest(p.observed) < 48;
-                    x0 = std::min(x0, p.x);
-                    y0 = std::min(y0, p.y);
-                    x1 = std::max(x1, p.x);
-                    y1 = std::max(y1, p.y);
-                }
+    return images;
+}
+
+// A frame's probes counted: all of them, the failed ones, those failed where the program drew
+// dark, and the box around the failed points.
+struct FailedPoints {
+    int failed = 0, all = 0, dark = 0;
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+};
+
+FailedPoints CountPoints(const Test& t, const std::string& im)
+{
+    FailedPoints c;
+    for (const Probe& p : t.probes)
+        if (p.image == im) {
+            c.all++;
+            if (!p.passed) {
+                c.failed++;
+                c.dark += Brightest(p.observed) < 48;
+                c.x0 = std::min(c.x0, p.x);
+                c.y0 = std::min(c.y0, p.y);
+                c.x1 = std::max(c.x1, p.x);
+                c.y1 = std::max(c.y1, p.y);
             }
-        mstch::map image{{"cap", Say(failed == 1 ? "page.point" : "page.points",
-                                     {{"frame", FrameInWords(im, lang)}, {"failed", std::to_string(failed)},
-                                      {"all", std::to_string(all)}}, lang)},
-                         {"pictured", pic && pic->w > 0}, {"cells", Cells("page.point.head", lang)}};
-        if (pic && pic->w > 0) {
-            const std::string src = t.record + "/" + pic->file;
-            // The frame, then, when it is dark where it was probed, the region of the failed
-            // points enlarged with its contrast raised.
-            const bool enlarge = dark * 2 > failed || failed > 20;
-            const int pad = 24;
-            const int cx = std::max(0, x0 - pad), cy = std::max(0, y0 - pad);
-            const int cw = std::min(pic->w - cx, x1 - x0 + 2 * pad), ch = std::min(pic->h - cy, y1 - y0 + 2 * pad);
-            const int views = enlarge && cw > 0 && ch > 0 ? 2 : 1;
-            mstch::array viewData;
-            for (int view = 0; view < views; view++) {
-                const bool big = view == 1;
-                const double scale = big ? std::min(4.0, 480.0 / std::max(cw, ch)) : 1;
-                const double k = big ? 1 / scale : 1;  // marks keep their size on screen
-                mstch::array marks;
-                int n = 0;
-                for (const Probe& p : t.probes) {
-                    if (p.image != im)
-                        continue;
-                    mstch::map m{{"what", messages::Text(p.what, lang)}, {"x", Num(p.x)}, {"y", Num(p.y)},
-                                 {"passed", p.passed}, {"numbered", false}, {"dot", false}};
-                    if (p.passed) {
-                        m["r"] = Num(1.5 * k);
-                        m["line"] = Num(0.6 * k);
-                    } else if (++n <= 20) {
-                        // The lab's colour on the left, the program's on the right, above the
-                        // point: only for the failed points, where they tell something.
-                        const std::string e = Css(p.expected), o = Css(p.observed);
-                        m["numbered"] = true;
-                        m["n"] = Num(n);
-                        m["k"] = Num(k);
-                        m["left"] = Num(p.x - 7 * k);
-                        m["top"] = Num(p.y - 9 * k);
-                        m["bottom"] = Num(p.y - 2 * k);
-                        m["side"] = Num(7 * k);
-                        m["line"] = Num(0.8 * k);
-                        m["expected"] = e.empty() ? "none" : e;
-                        m["observed"] = o.empty() ? "none" : o;
-                        m["struck"] = p.expected.rfind("none of", 0) == 0;
-                        m["r"] = Num(12 * k);
-                        m["ring"] = Num(2.5 * k);
-                        m["tx"] = Num(p.x + 13 * k);
-                        m["ty"] = Num(p.y + 14 * k);
-                        m["font"] = Num(13 * k);
-                        m["halo"] = Num(3 * k);
-                    } else {
-                        m["dot"] = true;
-                        m["r"] = Num(3 * k);
-                    }
-                    marks.push_back(m);
-                }
-                viewData.push_back(mstch::map{
-                    {"big", big},
-                    {"width", Num(big ? static_cast<int>(cw * scale) : pic->w)},
-                    {"height", Num(big ? static_cast<int>(ch * scale) : pic->h)},
-                    {"box", Num(big ? cx : 0) + " " + Num(big ? cy : 0) + " " + Num(big ? cw : pic->w) + " " +
-                                Num(big ? ch : pic->h)},
-                    {"src", src}, {"w", Num(pic->w)}, {"h", Num(pic->h)}, {"marks", marks},
-                    {"enlarged", Word("page.enlarged", lang)}});
-            }
-            image["views"] = viewData;
-            image["dark"] = enlarge ? Word("frame.dark", lang) : std::string();
         }
-        mstch::array rows;
-        int n = 0;
-        for (const Probe& p : t.probes) {
-            if (p.image != im || p.passed)
-                continue;
-            if (++n > 20) {
-                image["more"] = Say("page.more.rows", {{"n", std::to_string(failed - 20)}}, lang);
-                break;
-            }
-            rows.push_back(mstch::map{{"n", Num(n)}, {"what", messages::Text(p.what, lang)}, {"x", Num(p.x)},
-                                      {"y", Num(p.y)}, {"radius", p.radius > 0 ? Num(p.radius) : std::string()},
-                                      {"expected", SwatchData(p.expected, Colours(p.expected, lang))},
-                                      {"observed", SwatchData(p.observed, Colours(p.observed, lang))},
-                                      {"tolerance", Num(p.tolerance)}});
-        }
-        image["rows"] = rows;
-        if (!image.count("more"))
-            image["more"] = std::string();
-        result.push_back(image);
+    return c;
+}
+
+// A probe's mark on a view drawn at 1/k of its size; `n` counts the failed points marked so far.
+mstch::map MarkData(const Probe& p, double k, int& n, Lang lang)
+{
+    mstch::map m{{"what", messages::Text(p.what, lang)}, {"x", Num(p.x)}, {"y", Num(p.y)},
+                 {"passed", p.passed}, {"numbered", false}, {"dot", false}};
+    if (p.passed) {
+        m["r"] = Num(1.5 * k);
+        m["line"] = Num(0.6 * k);
+    } else if (++n <= 20) {
+        // The lab's colour on the left, the program's on the right, above the
+        // point: only for the failed points, where they tell something.
+        const std::string e = Css(p.expected), o = Css(p.observed);
+        m["numbered"] = true;
+        m["n"] = Num(n);
+        m["k"] = Num(k);
+        m["left"] = Num(p.x - 7 * k);
+        m["top"] = Num(p.y - 9 * k);
+        m["bottom"] = Num(p.y - 2 * k);
+        m["side"] = Num(7 * k);
+        m["line"] = Num(0.8 * k);
+        m["expected"] = e.empty() ? "none" : e;
+        m["observed"] = o.empty() ? "none" : o;
+        m["struck"] = p.expected.rfind("none of", 0) == 0;
+        m["r"] = Num(12 * k);
+        m["ring"] = Num(2.5 * k);
+        m["tx"] = Num(p.x + 13 * k);
+        m["ty"] = Num(p.y + 14 * k);
+        m["font"] = Num(13 * k);
+        m["halo"] = Num(3 * k);
+    } else {
+        m["dot"] = true;
+        m["r"] = Num(3 * k);
     }
+    return m;
+}
+
+// The views of a pictured frame, its probes marked: the frame, then, when it is dark where it
+// was probed, the region of the failed points enlarged with its contrast raised.
+mstch::array ViewsData(const Test& t, const std::string& im, const Picture& pic, const FailedPoints& c, bool enlarge,
+                       Lang lang)
+{
+    const std::string src = t.record + "/" + pic.file;
+    const int pad = 24;
+    const int cx = std::max(0, c.x0 - pad), cy = std::max(0, c.y0 - pad);
+    const int cw = std::min(pic.w - cx, c.x1 - c.x0 + 2 * pad), ch = std::min(pic.h - cy, c.y1 - c.y0 + 2 * pad);
+    const int views = enlarge && cw > 0 && ch > 0 ? 2 : 1;
+    mstch::array viewData;
+    for (int view = 0; view < views; view++) {
+        const bool big = view == 1;
+        const double scale = big ? std::min(4.0, 480.0 / std::max(cw, ch)) : 1;
+        const double k = big ? 1 / scale : 1;  // marks keep their size on screen
+        mstch::array marks;
+        int n = 0;
+        for (const Probe& p : t.probes)
+            if (p.image == im)
+                marks.push_back(MarkData(p, k, n, lang));
+        viewData.push_back(mstch::map{
+            {"big", big},
+            {"width", Num(big ? static_cast<int>(cw * scale) : pic.w)},
+            {"height", Num(big ? static_cast<int>(ch * scale) : pic.h)},
+            {"box", Num(big ? cx : 0) + " " + Num(big ? cy : 0) + " " + Num(big ? cw : pic.w) + " " +
+                        Num(big ? ch : pic.h)},
+            {"src", src}, {"w", Num(pic.w)}, {"h", Num(pic.h)}, {"marks", marks},
+            {"enlarged", Word("page.enlarged", lang)}});
+    }
+    return viewData;
+}
+
+// The rows of a frame's table, its first 20 failed points; `more` tells of the others.
+mstch::array PointRows(const Test& t, const std::string& im, int failed, std::string& more, Lang lang)
+{
+    mstch::array rows;
+    int n = 0;
+    for (const Probe& p : t.probes) {
+        if (p.image != im || p.passed)
+            continue;
+        if (++n > 20) {
+            more = Say("page.more.rows", {{"n", std::to_string(failed - 20)}}, lang);
+            break;
+        }
+        rows.push_back(mstch::map{{"n", Num(n)}, {"what", messages::Text(p.what, lang)}, {"x", Num(p.x)},
+                                  {"y", Num(p.y)}, {"radius", p.radius > 0 ? Num(p.radius) : std::string()},
+                                  {"expected", SwatchData(p.expected, Colours(p.expected, lang))},
+                                  {"observed", SwatchData(p.observed, Colours(p.observed, lang))},
+                                  {"tolerance", Num(p.tolerance)}});
+    }
+    return rows;
+}
+
+// A frame with a failed point: its caption, its views and marks (the geometry computed here),
+// then the rows of its table.
+mstch::map FrameData(const Test& t, const std::string& im, Lang lang)
+{
+    const Picture* pic = nullptr;
+    for (const Picture& p : t.pictures)
+        if (p.file == im)
+            pic = &p;
+    const FailedPoints c = CountPoints(t, im);
+    mstch::map image{{"cap", Say(c.failed == 1 ? "page.point" : "page.points",
+                                 {{"frame", FrameInWords(im, lang)}, {"failed", std::to_string(c.failed)},
+                                  {"all", std::to_string(c.all)}}, lang)},
+                     {"pictured", pic && pic->w > 0}, {"cells", Cells("page.point.head", lang)}};
+    if (pic && pic->w > 0) {
+        const bool enlarge = c.dark * 2 > c.failed || c.failed > 20;
+        image["views"] = ViewsData(t, im, *pic, c, enlarge, lang);
+        image["dark"] = enlarge ? Word("frame.dark", lang) : std::string();
+    }
+    std::string more;
+    image["rows"] = PointRows(t, im, c.failed, more, lang);
+    image["more"] = more;
+    return image;
+}
+
+// The failed probes of a test, for the template probes: each frame with a failed point.
+mstch::array ProbeData(const Test& t, Lang lang)
+{
+    mstch::array result;
+    for (const std::string& im : FailedFrames(t))
+        result.push_back(FrameData(t, im, lang));
     return result;
 }
 
@@ -593,13 +633,23 @@ ExerciseCauses CausesOf(const std::vector<Test>& tests, const std::string& e, La
 
 }  // namespace
 
-void WriteHtml(const std::string& path, const Options& o, const std::vector<Test>& tests)
+// The exercises missing or not built, listed after their word; false when none.
+mstch::node Listing(const char* word, const std::string& list, Lang lang)
+{
+    if (list.empty())
+        return false;
+    return mstch::map{{"word", Word(word, lang)}, {"list", list}};
+}
+
+// The page's head: its title, time, the counts of the tests of the exercises checked (no
+// others), what is missing, and the words the templates use at any depth; the rest is said
+// where it is used.
+mstch::map PageHead(const Options& o, const std::vector<Test>& tests)
 {
     const Lang lang = o.lang;
     char when[64];
     const std::time_t now = std::time(nullptr);
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&now));
-    // The header counts the tests of the exercises checked, no others.
     int passed = 0, failed = 0, skipped = 0;
     for (const Test& t : tests) {
         if (!Listed(t) || OwnOnly(t) || t.result == "missing" || !Present(o, t.exercise))
@@ -611,23 +661,17 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
     std::string missing, unbuilt;
     for (const auto& m : o.missing)
         (Unbuilt(o, m) ? unbuilt : missing) += " " + m;
-    auto Listing = [&](const char* word, const std::string& list) -> mstch::node {
-        if (list.empty())
-            return false;
-        return mstch::map{{"word", Word(word, lang)}, {"list", list}};
-    };
     const mstch::map levelWords{{"passedWord", Word("page.passed", lang)}, {"failedWord", Word("page.failed", lang)},
                                 {"skippedWord", Word("page.skipped", lang)}};
-    // The words the templates use at any depth; the rest is said where it is used.
-    mstch::map page{
+    return mstch::map{
         {"lang", std::string(lang == Lang::Fr ? "fr" : "en")},
         {"title", Say("page.title", {{"folder", o.programs}}, lang)},
         {"when", std::string(when)},
         {"passed", Counted(passed, "page.passed", lang)},
         {"failed", Counted(failed, "page.failed", lang)},
         {"skipped", skipped ? Counted(skipped, "page.skipped", lang) : std::string()},
-        {"missing", Listing("page.missing", missing)},
-        {"unbuilt", Listing("page.unbuilt", unbuilt)},
+        {"missing", Listing("page.missing", missing, lang)},
+        {"unbuilt", Listing("page.unbuilt", unbuilt, lang)},
         {"unsandboxed", o.sandboxed ? std::string() : Say("page.unsandboxed", {}, lang)},
         {"exerciseWord", Word("page.exercise", lang)},
         {"seenTitle", LevelTitle("seen", lang)},
@@ -637,125 +681,159 @@ void WriteHtml(const std::string& path, const Options& o, const std::vector<Test
         {"seenAbout", Word("page.seen.about", lang)},
         {"drawnAbout", Word("page.drawn.about", lang)},
         {"devWord", Word("page.developers", lang)}};
+}
 
-    mstch::array exercises;
-    for (const std::string& e : Exercises(o, tests)) {
-        mstch::map x{{"name", e}, {"absent", false}, {"counts", mstch::array{}}, {"unbuiltSay", std::string()},
-                     {"absentSay", std::string()}, {"never", false}, {"variant", std::string()},
-                     {"sections", mstch::array{}}};
-        if (Missing(o, e)) {
-            x["absent"] = mstch::map{
-                {"cls", std::string(Unbuilt(o, e) ? "bad" : "skip")},
-                {"text", Say(Unbuilt(o, e) ? "page.unbuilt.row" : "page.missing.row", {{"exercise", e}}, lang)}};
-            x[Unbuilt(o, e) ? "unbuiltSay" : "absentSay"] =
-                Say(Unbuilt(o, e) ? "page.unbuilt.text" : "page.missing.text", {{"exercise", e}}, lang);
-            exercises.push_back(x);
+// A behaviour's failed tests, grouped: tests that fail for one cause, said in the same first
+// sentence, are shown once. Those that did not start when none of the exercise's did are
+// counted in `stopped`, said once above.
+mstch::array CauseGroups(const std::vector<const Test*>& bad, bool never, int& stopped, Lang lang)
+{
+    std::vector<std::pair<const Test*, std::vector<const Test*>>> groups;
+    for (const Test* t : bad) {
+        if (never && NoStart(*t)) {
+            stopped++;
             continue;
         }
-        mstch::array counts;
-        for (const char* l : levels) {
-            const Counts c = Count(tests, e, l);
-            counts.push_back(mstch::map{{"passed", std::to_string(c.passed)}, {"failed", std::to_string(c.failed)},
-                                        {"bad", c.failed != 0}, {"skipped", std::to_string(c.skipped)}});
-        }
-        x["counts"] = counts;
-        const ExerciseCauses ec = CausesOf(tests, e, lang);
-        const bool never = !ec.noStart.empty();
-        if (never) {
-            const std::vector<std::string> said = ec.noStart.front()->Sentences(lang);
-            std::string names;
-            for (const Test* t : ec.noStart)
-                names += (names.empty() ? "" : ", ") + t->ctestName;
-            x["never"] = mstch::map{{"first", ec.never}, {"said", said.empty() ? "" : said.front()}, {"names", names},
-                                    {"runs", RunData(*ec.noStart.front(), lang)}};
-        }
-        x["variant"] = ec.variant;
-        std::vector<std::string> lv = {"seen", "drawn"};
-        for (const Test& t : tests)
-            if (Listed(t) && t.exercise == e && std::find(lv.begin(), lv.end(), t.level) == lv.end())
-                lv.push_back(t.level);
-        mstch::array sections;
-        for (const std::string& l : lv) {
-            std::vector<const Test*> here;
-            for (const Test& t : tests)
-                if (Listed(t) && t.exercise == e && t.level == l)
-                    here.push_back(&t);
-            if (here.empty())
-                continue;
-            const Counts c = Count(tests, e, l);
-            std::vector<std::string> behaviours;
-            for (const Test* t : here)
-                if (std::find(behaviours.begin(), behaviours.end(), t->behaviour) == behaviours.end())
-                    behaviours.push_back(t->behaviour);
-            std::sort(behaviours.begin(), behaviours.end());
-            size_t levelNotRun = 0;
-            mstch::array behaviourData;
-            for (const std::string& b : behaviours) {
-                std::vector<const Test*> ok, bad, skip, own, notRun;
-                for (const Test* t : here)
-                    if (t->behaviour == b)
-                        (t->result == "passed"   ? ok
-                         : t->result == "failed" ? bad
-                         : OwnOnly(*t)           ? own
-                         : never && NotRun(*t)   ? notRun
-                                                 : skip)
-                            .push_back(t);
-                if (ok.empty() && bad.empty() && skip.empty() && own.empty()) {
-                    levelNotRun += notRun.size();  // said once for the level, below
-                    continue;
-                }
-                // Tests that fail for one cause, said in the same first sentence, are shown once.
-                std::vector<std::pair<const Test*, std::vector<const Test*>>> groups;
-                int stopped = 0;
-                for (const Test* t : bad) {
-                    if (never && NoStart(*t)) {
-                        stopped++;  // said once, above
-                        continue;
-                    }
-                    const std::string first = CauseKey(*t, lang);
-                    auto g = std::find_if(groups.begin(), groups.end(),
-                                          [&](const auto& x) { return !first.empty() && CauseKey(*x.first, lang) == first; });
-                    if (g != groups.end())
-                        g->second.push_back(t);
-                    else
-                        groups.push_back({t, {}});
-                }
-                mstch::array groupData;
-                for (const auto& [t, same] : groups)
-                    groupData.push_back(FailedData(*t, lang, same));
-                // The tests listed folded: with their messages, or by name.
-                auto Folded = [&](const char* id, const std::vector<const Test*>& list, bool withMessage) -> mstch::node {
-                    if (list.empty())
-                        return false;
-                    mstch::array items;
-                    for (const Test* t : list)
-                        items.push_back(mstch::map{{"name", t->ctestName},
-                                                   {"message", withMessage ? t->Message(lang) : std::string()}});
-                    return mstch::map{{"summary", SayN(id, list.size(), lang)}, {"items", items}};
-                };
-                // A behaviour none of whose tests ran is marked neither way.
-                behaviourData.push_back(mstch::map{
-                    {"name", messages::Behaviour(b, lang)},
-                    {"markClass", std::string(!bad.empty() ? "bad" : !ok.empty() ? "ok" : "skip")},
-                    {"badMark", !bad.empty()}, {"okMark", bad.empty() && !ok.empty()}, {"skipMark", bad.empty() && ok.empty()},
-                    {"stopped", stopped ? SayN("run.never.here", stopped, lang) : std::string()},
-                    {"notRun", notRun.empty() ? std::string() : SayN("run.notstarted.here", notRun.size(), lang)},
-                    {"groups", groupData},
-                    {"skip", Folded("page.skipped.list", skip, true)},
-                    {"own", Folded("page.own.list", own, false)},
-                    {"ok", Folded("page.passed.list", ok, false)}});
-            }
-            sections.push_back(mstch::map{
-                {"title", LevelTitle(l, lang)},
-                {"passed", Counted(c.passed, "page.passed", lang)},
-                {"failed", c.failed ? Counted(c.failed, "page.failed", lang) : std::string()},
-                {"skipped", c.skipped ? Counted(c.skipped, "page.skipped", lang) : std::string()},
-                {"behaviours", behaviourData},
-                {"levelNotRun", levelNotRun ? SayN("run.notstarted.here", levelNotRun, lang) : std::string()}});
-        }
-        x["sections"] = sections;
-        exercises.push_back(x);
+        const std::string first = CauseKey(*t, lang);
+        auto g = std::find_if(groups.begin(), groups.end(),
+                              [&](const auto& x) { return !first.empty() && CauseKey(*x.first, lang) == first; });
+        if (g != groups.end())
+            g->second.push_back(t);
+        else
+            groups.push_back({t, {}});
     }
+    mstch::array groupData;
+    for (const auto& [t, same] : groups)
+        groupData.push_back(FailedData(*t, lang, same));
+    return groupData;
+}
+
+// Tests listed folded: with their messages, or by name; false when none.
+mstch::node Folded(const char* id, const std::vector<const Test*>& list, bool withMessage, Lang lang)
+{
+    if (list.empty())
+        return false;
+    mstch::array items;
+    for (const Test* t : list)
+        items.push_back(mstch::map{{"name", t->ctestName}, {"message", withMessage ? t->Message(lang) : std::string()}});
+    return mstch::map{{"summary", SayN(id, list.size(), lang)}, {"items", items}};
+}
+
+// The tests of a level's behaviour `b`, sorted by how they ended, for the template; none when
+// none of them but those not run (counted in `levelNotRun`, said once for the level). A
+// behaviour none of whose tests ran is marked neither way.
+std::optional<mstch::map> BehaviourData(const std::vector<const Test*>& here, const std::string& b, bool never, size_t& levelNotRun,
+                          Lang lang)
+{
+    std::vector<const Test*> ok, bad, skip, own, notRun;
+    for (const Test* t : here)
+        if (t->behaviour == b)
+            (t->result == "passed"   ? ok
+             : t->result == "failed" ? bad
+             : OwnOnly(*t)           ? own
+             : never && NotRun(*t)   ? notRun
+                                     : skip)
+                .push_back(t);
+    if (ok.empty() && bad.empty() && skip.empty() && own.empty()) {
+        levelNotRun += notRun.size();
+        return std::nullopt;
+    }
+    int stopped = 0;
+    const mstch::array groupData = CauseGroups(bad, never, stopped, lang);
+    return mstch::map{
+        {"name", messages::Behaviour(b, lang)},
+        {"markClass", std::string(!bad.empty() ? "bad" : !ok.empty() ? "ok" : "skip")},
+        {"badMark", !bad.empty()}, {"okMark", bad.empty() && !ok.empty()}, {"skipMark", bad.empty() && ok.empty()},
+        {"stopped", stopped ? SayN("run.never.here", stopped, lang) : std::string()},
+        {"notRun", notRun.empty() ? std::string() : SayN("run.notstarted.here", notRun.size(), lang)},
+        {"groups", groupData},
+        {"skip", Folded("page.skipped.list", skip, true, lang)},
+        {"own", Folded("page.own.list", own, false, lang)},
+        {"ok", Folded("page.passed.list", ok, false, lang)}};
+}
+
+// A level's section of an exercise: its counts and its behaviours, by name; none when it has
+// no test listed.
+std::optional<mstch::map> SectionData(const std::vector<Test>& tests, const std::string& e, const std::string& l, bool never, Lang lang)
+{
+    std::vector<const Test*> here;
+    for (const Test& t : tests)
+        if (Listed(t) && t.exercise == e && t.level == l)
+            here.push_back(&t);
+    if (here.empty())
+        return std::nullopt;
+    const Counts c = Count(tests, e, l);
+    std::vector<std::string> behaviours;
+    for (const Test* t : here)
+        if (std::find(behaviours.begin(), behaviours.end(), t->behaviour) == behaviours.end())
+            behaviours.push_back(t->behaviour);
+    std::sort(behaviours.begin(), behaviours.end());
+    size_t levelNotRun = 0;
+    mstch::array behaviourData;
+    for (const std::string& b : behaviours)
+        if (const auto d = BehaviourData(here, b, never, levelNotRun, lang))
+            behaviourData.push_back(*d);
+    return mstch::map{
+        {"title", LevelTitle(l, lang)},
+        {"passed", Counted(c.passed, "page.passed", lang)},
+        {"failed", c.failed ? Counted(c.failed, "page.failed", lang) : std::string()},
+        {"skipped", c.skipped ? Counted(c.skipped, "page.skipped", lang) : std::string()},
+        {"behaviours", behaviourData},
+        {"levelNotRun", levelNotRun ? SayN("run.notstarted.here", levelNotRun, lang) : std::string()}};
+}
+
+// An exercise's part of the page: missing or not built, or its counts at each level, what
+// stopped all its tests, and its sections (seen, drawn, then any other level its tests have).
+mstch::map ExerciseData(const Options& o, const std::vector<Test>& tests, const std::string& e)
+{
+    const Lang lang = o.lang;
+    mstch::map x{{"name", e}, {"absent", false}, {"counts", mstch::array{}}, {"unbuiltSay", std::string()},
+                 {"absentSay", std::string()}, {"never", false}, {"variant", std::string()},
+                 {"sections", mstch::array{}}};
+    if (Missing(o, e)) {
+        x["absent"] = mstch::map{
+            {"cls", std::string(Unbuilt(o, e) ? "bad" : "skip")},
+            {"text", Say(Unbuilt(o, e) ? "page.unbuilt.row" : "page.missing.row", {{"exercise", e}}, lang)}};
+        x[Unbuilt(o, e) ? "unbuiltSay" : "absentSay"] =
+            Say(Unbuilt(o, e) ? "page.unbuilt.text" : "page.missing.text", {{"exercise", e}}, lang);
+        return x;
+    }
+    mstch::array counts;
+    for (const char* l : levels) {
+        const Counts c = Count(tests, e, l);
+        counts.push_back(mstch::map{{"passed", std::to_string(c.passed)}, {"failed", std::to_string(c.failed)},
+                                    {"bad", c.failed != 0}, {"skipped", std::to_string(c.skipped)}});
+    }
+    x["counts"] = counts;
+    const ExerciseCauses ec = CausesOf(tests, e, lang);
+    const bool never = !ec.noStart.empty();
+    if (never) {
+        const std::vector<std::string> said = ec.noStart.front()->Sentences(lang);
+        std::string names;
+        for (const Test* t : ec.noStart)
+            names += (names.empty() ? "" : ", ") + t->ctestName;
+        x["never"] = mstch::map{{"first", ec.never}, {"said", said.empty() ? "" : said.front()}, {"names", names},
+                                {"runs", RunData(*ec.noStart.front(), lang)}};
+    }
+    x["variant"] = ec.variant;
+    std::vector<std::string> lv = {"seen", "drawn"};
+    for (const Test& t : tests)
+        if (Listed(t) && t.exercise == e && std::find(lv.begin(), lv.end(), t.level) == lv.end())
+            lv.push_back(t.level);
+    mstch::array sections;
+    for (const std::string& l : lv)
+        if (const auto s = SectionData(tests, e, l, never, lang))
+            sections.push_back(*s);
+    x["sections"] = sections;
+    return x;
+}
+
+void WriteHtml(const std::string& path, const Options& o, const std::vector<Test>& tests)
+{
+    mstch::map page = PageHead(o, tests);
+    mstch::array exercises;
+    for (const std::string& e : Exercises(o, tests))
+        exercises.push_back(ExerciseData(o, tests, e));
     page["exercises"] = exercises;
     std::ofstream(path, std::ios::binary) << Render("page", page);
 }

@@ -394,9 +394,8 @@ void FoundData(const Submission& s, mstch::map& page)
     page["filesWord"] = W("class.found.files");
 }
 
-Submission Read(const fs::path& dir, const Scheme& scheme)
+void ReadFolder(const fs::path& dir, Submission& s)
 {
-    Submission s;
     s.name = Trim(ReadBelow(dir / "submission"));
     s.kind = Trim(ReadBelow(dir / "kind"));
     for (const std::string& l : Split(ReadBelow(dir / "set-aside.tsv"), '\n'))
@@ -430,74 +429,89 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
         if (f.size() >= 5)
             s.rows.push_back({f[0], f[1], f[2], f[3], f[4], f.size() > 5 ? f[5] : "", f.size() > 6 ? f[6] : ""});
     }
-    const bool whole = s.selected.size() == exercises.size();
-    for (const std::string& e : exercises)
-        for (const char* lv : levels) {
-            const std::string key = std::string(e) + " " + lv;
-            Part p;
-            const std::string b = s.build.count(e) ? s.build.at(e) : "missing";
-            if (!Selected(s, e)) {
-                p.state = "not checked";
-            } else if (b == "unbuilt") {
-                p.state = "does not build";
-                p.message = Split(s.errors[e], '\n').front();
-                for (const std::string& l : Split(s.errors[e], '\n'))
-                    if (l.find("error") != std::string::npos || l.find("stopped by the sandbox") != std::string::npos) {
-                        p.message = l;
-                        break;
-                    }
-                if (!s.stopped[e].empty())
-                    p.message = s.stopped[e];
-                s.ok = false;
-            } else if (b == "missing") {
-                p.state = "missing";
-                if (whole)
-                    s.ok = false;
-            } else if (const std::string why = NotStarted(s, e); !why.empty()) {
-                // Its other tests were not run, which must not leave the level unmarked.
-                p.state = "does not start";
-                p.message = why;
-                for (const Row& r : s.rows)
-                    if (r.exercise == e && r.level == lv)
-                        (r.result == "passed" ? p.passed : r.result == "failed" ? p.failed : p.skipped)++;
-                s.ok = false;
-            } else {
-                std::map<std::string, std::pair<int, int>> byBehaviour;  // passed, ran
-                for (const Row& r : s.rows) {
-                    if (r.exercise != e || r.level != lv)
-                        continue;
-                    if (r.result == "passed") {
-                        p.passed++;
-                        byBehaviour[r.behaviour].first++;
-                        byBehaviour[r.behaviour].second++;
-                    } else if (r.result == "failed") {
-                        p.failed++;
-                        byBehaviour[r.behaviour].second++;
-                        if (p.message.empty())
-                            p.message = r.test + ": " + r.message;
-                    } else
-                        p.skipped++;
-                }
-                if (!s.checked) {
-                    p.state = "failed";
-                    p.message = "the check did not run: see check.log";
-                } else
-                    p.state = p.failed ? "failed" : p.passed ? "passed" : "not checked";
-                if (p.state == "failed")
-                    s.ok = false;
-                double sum = 0, weights = 0;
-                for (const auto& [behaviour, counts] : byBehaviour) {
-                    const auto w = scheme.behaviour.find(key + "|" + behaviour);
-                    const double weight = w == scheme.behaviour.end() ? 1 : w->second;
-                    sum += weight * counts.first / counts.second;
-                    weights += weight;
-                }
-                p.fraction = weights > 0 ? sum / weights : 0;
+}
+
+// A level of an exercise that was built and started, from its tests' results: its state, its
+// first failure, and the share of it passed, each behaviour weighted as the scheme says.
+Part Tested(const Submission& s, const std::string& e, const char* lv, const Scheme& scheme)
+{
+    const std::string key = e + " " + lv;
+    Part p;
+    std::map<std::string, std::pair<int, int>> byBehaviour;  // passed, ran
+    for (const Row& r : s.rows) {
+        if (r.exercise != e || r.level != lv)
+            continue;
+        if (r.result == "passed") {
+            p.passed++;
+            byBehaviour[r.behaviour].first++;
+            byBehaviour[r.behaviour].second++;
+        } else if (r.result == "failed") {
+            p.failed++;
+            byBehaviour[r.behaviour].second++;
+            if (p.message.empty())
+                p.message = r.test + ": " + r.message;
+        } else
+            p.skipped++;
+    }
+    if (!s.checked) {
+        p.state = "failed";
+        p.message = "the check did not run: see check.log";
+    } else
+        p.state = p.failed ? "failed" : p.passed ? "passed" : "not checked";
+    double sum = 0, weights = 0;
+    for (const auto& [behaviour, counts] : byBehaviour) {
+        const auto w = scheme.behaviour.find(key + "|" + behaviour);
+        const double weight = w == scheme.behaviour.end() ? 1 : w->second;
+        sum += weight * counts.first / counts.second;
+        weights += weight;
+    }
+    p.fraction = weights > 0 ? sum / weights : 0;
+    return p;
+}
+
+// A level of an exercise: not selected, not built, missing, not started, or as tested. A level
+// that fails takes the submission's `ok` away (a missing one only when the whole lab was asked).
+Part Assess(Submission& s, const std::string& e, const char* lv, const Scheme& scheme, bool whole)
+{
+    Part p;
+    const std::string b = s.build.count(e) ? s.build.at(e) : "missing";
+    if (!Selected(s, e)) {
+        p.state = "not checked";
+    } else if (b == "unbuilt") {
+        p.state = "does not build";
+        p.message = Split(s.errors[e], '\n').front();
+        for (const std::string& l : Split(s.errors[e], '\n'))
+            if (l.find("error") != std::string::npos || l.find("stopped by the sandbox") != std::string::npos) {
+                p.message = l;
+                break;
             }
-            s.parts[key] = p;
-        }
-    // The mark: each part checked counts its weight times the share of it passed; the sum is
-    // scaled to the scheme's total over the parts checked.
+        if (!s.stopped[e].empty())
+            p.message = s.stopped[e];
+        s.ok = false;
+    } else if (b == "missing") {
+        p.state = "missing";
+        if (whole)
+            s.ok = false;
+    } else if (const std::string why = NotStarted(s, e); !why.empty()) {
+        // Its other tests were not run, which must not leave the level unmarked.
+        p.state = "does not start";
+        p.message = why;
+        for (const Row& r : s.rows)
+            if (r.exercise == e && r.level == lv)
+                (r.result == "passed" ? p.passed : r.result == "failed" ? p.failed : p.skipped)++;
+        s.ok = false;
+    } else {
+        p = Tested(s, e, lv, scheme);
+        if (p.state == "failed")
+            s.ok = false;
+    }
+    return p;
+}
+
+// The mark: each part checked counts its weight times the share of it passed; the sum is
+// scaled to the scheme's total over the parts checked.
+double Total(Submission& s, const Scheme& scheme)
+{
     double got = 0, possible = 0;
     for (const std::string& key : scheme.order) {
         const Part& p = s.parts[key];
@@ -512,7 +526,18 @@ Submission Read(const fs::path& dir, const Scheme& scheme)
     for (const auto& [k, w] : scheme.part)
         sumAll += w;
     const double scale = scheme.total > 0 ? scheme.total : sumAll;
-    s.total = possible > 0 ? got / possible * scale : 0;
+    return possible > 0 ? got / possible * scale : 0;
+}
+
+Submission Read(const fs::path& dir, const Scheme& scheme)
+{
+    Submission s;
+    ReadFolder(dir, s);
+    const bool whole = s.selected.size() == exercises.size();
+    for (const std::string& e : exercises)
+        for (const char* lv : levels)
+            s.parts[std::string(e) + " " + lv] = Assess(s, e, lv, scheme, whole);
+    s.total = Total(s, scheme);
     return s;
 }
 
@@ -903,50 +928,45 @@ void WriteFeedback(const fs::path& dir, const Submission& s, const Scheme& schem
     files.push_back({name, {html, txt}});
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
+// What the command line asks for; Parse says a usage error on standard error (status 2).
+struct Arguments {
     std::string report, marks, csv;
+};
+
+bool Parse(int argc, char** argv, Arguments& a)
+{
     lang = messages::FromEnvironment();
     for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string a = argv[i];
-        if (a == "--report")
-            report = argv[i + 1];
-        else if (a == "--marks")
-            marks = argv[i + 1];
-        else if (a == "--lang")
+        const std::string o = argv[i];
+        if (o == "--report")
+            a.report = argv[i + 1];
+        else if (o == "--marks")
+            a.marks = argv[i + 1];
+        else if (o == "--lang")
             lang = messages::Parse(argv[i + 1]);
-        else if (a == "--csv")
-            csv = argv[i + 1];
+        else if (o == "--csv")
+            a.csv = argv[i + 1];
         else {
-            std::fprintf(stderr, "classreport: unknown option %s\n", a.c_str());
-            return 2;
+            std::fprintf(stderr, "classreport: unknown option %s\n", o.c_str());
+            return false;
         }
     }
-    if (report.empty() || marks.empty() || argc % 2 == 0) {
+    if (a.report.empty() || a.marks.empty() || argc % 2 == 0) {
         std::fprintf(stderr, "usage: classreport --report DIR --marks FILE [--lang en|fr] [--csv en|fr]\n");
-        return 2;
+        return false;
     }
-    if (!csv.empty() && csv != "en" && csv != "fr") {
-        std::fprintf(stderr, "classreport: no form '%s' for marks.csv (en or fr)\n", csv.c_str());
-        return 2;
+    if (!a.csv.empty() && a.csv != "en" && a.csv != "fr") {
+        std::fprintf(stderr, "classreport: no form '%s' for marks.csv (en or fr)\n", a.csv.c_str());
+        return false;
     }
-    csvForm = csv.empty() ? lang : csv == "fr" ? messages::Lang::Fr : messages::Lang::En;
-    Scheme scheme;
-    std::string why;
-    if (!ReadScheme(marks, scheme, why)) {
-        std::fprintf(stderr, "classreport: %s\n", why.c_str());
-        return 2;
-    }
-    reportFd = open(report.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (reportFd < 0) {
-        std::fprintf(stderr, "classreport: no folder %s\n", report.c_str());
-        return 2;
-    }
-    MachinePaths(report);
-    // Each submission's folder: submissions/NAME, a folder (not a link) holding the file
-    // `submission`. The paths from here on are relative to the report folder.
+    csvForm = a.csv.empty() ? lang : a.csv == "fr" ? messages::Lang::Fr : messages::Lang::En;
+    return true;
+}
+
+// Each submission's folder: submissions/NAME, a folder (not a link) holding the file
+// `submission`, by name. The paths from here on are relative to the report folder.
+std::vector<std::pair<fs::path, Submission>> ReadSubmissions(const std::string& report, const Scheme& scheme)
+{
     std::vector<std::pair<fs::path, Submission>> all;
     std::vector<fs::path> dirs;
     std::error_code e;
@@ -958,171 +978,253 @@ int main(int argc, char** argv)
     std::sort(dirs.begin(), dirs.end());
     for (const fs::path& d : dirs)
         all.push_back({d, Read(d, scheme)});
+    return all;
+}
 
-    std::ostringstream tsv;
-    tsv << "submission\texercise\tlevel\tresult\tpassed\tfailed\tskipped\tmessage\n";
-    std::ostringstream marksCsv;
-    MarksHeader(marksCsv, scheme);
+// What the summary gathers as it goes through the submissions, and writes once all is read.
+struct Summary {
+    std::ostringstream tsv, marksCsv, marksTsv, changesTsv;
     std::vector<feedback::Page> pages;
     std::vector<std::string> texts;
     std::vector<std::pair<std::string, std::pair<std::string, std::string>>> feedbackFiles;
-
-    // The last run's summary, when scripts/check-class kept one.
-    const bool hasPrevious = IsFile("previous/class.tsv");
-    const changes::States before =
-        hasPrevious ? changes::Read(ReadBelow("previous/class.tsv", 16 << 20), ReadBelow("previous/marks.tsv", 4 << 20))
-                    : changes::States{};
-    std::map<std::string, bool> stillHere;
-    std::ostringstream changesTsv, marksTsv;
-    changesTsv << "submission\tchange\tmark\twas\twhat\n";
-    marksTsv << "submission\ttotal";
-    for (const std::string& k : scheme.order)
-        marksTsv << '\t' << k;
-    marksTsv << '\n';
-
     mstch::array rows;
+    // The last run's states, when scripts/check-class kept its summary, and who is still here.
+    bool hasPrevious = false;
+    changes::States before;
+    std::map<std::string, bool> stillHere;
     int status = 0;
-    for (auto& [dir, s] : all) {
-        MarkNoSubmission(s);
-        WriteBuildPage(dir, s);
-        WriteJunit(dir, s);
-        const std::string name = dir.string();  // submissions/NAME
-        for (const std::string& ex : exercises)
-            for (const char* lv : levels) {
-                const Part& p = s.parts.at(std::string(ex) + " " + lv);
-                tsv << OneLine(s.name) << '\t' << ex << '\t' << lv << '\t' << p.state << '\t' << p.passed << '\t'
-                    << p.failed << '\t' << p.skipped << '\t' << OneLine(p.message).substr(0, 300) << '\n';
-            }
-        MarksRow(marksCsv, s, scheme);
-        WriteFeedback(dir, s, scheme, pages, texts, feedbackFiles);
-        // This run's state, to compare with the last one's, and to be compared with by the next.
-        changes::State now;
-        now.total = Number(s.total);
-        for (const std::string& ex : exercises)
-            for (const char* lv : levels)
-                now.Note(std::string(ex) + " " + lv, s.parts.at(std::string(ex) + " " + lv).state);
-        marksTsv << OneLine(s.name) << '\t' << now.total;
-        for (const std::string& k : scheme.order) {
-            const Part& p = s.parts.at(k);
-            marksTsv << '\t' << (p.state == "not checked" ? "" : Number(scheme.part.at(k) * p.fraction));
-        }
-        marksTsv << '\n';
-        const auto was = before.find(OneLine(s.name));
-        stillHere[OneLine(s.name)] = true;
-        const changes::Change change =
-            changes::Compare(was == before.end() ? nullptr : &was->second, now, exercises, lang);
-        std::string changeCell, changeWas, changeLine;  // the mark before, after the mark; the rest, last
-        if (hasPrevious) {
-            std::string en, shown, rest;
-            for (size_t k = 0; k < change.en.size(); k++) {
-                en += (k ? "; " : "") + change.en[k];
-                shown += (k ? "; " : "") + change.shown[k];
-                if (change.was.empty() || k > 0)
-                    rest += (rest.empty() ? "" : "; ") + change.shown[k];
-            }
-            changesTsv << OneLine(s.name) << '\t' << change.kind << '\t' << now.total << '\t'
-                       << (was == before.end() ? "" : was->second.total) << '\t' << OneLine(en) << '\n';
-            changeCell = change.kind == "new" ? W("class.change.new") : change.kind == "unchanged" ? W("class.change.same") : shown;
-            if (change.kind == "new")
-                changeWas = W("class.line.new");
-            else if (!change.was.empty())
-                changeWas = W("class.line.was", {{"was", change.was}});
-            if (!rest.empty())
-                changeLine += W("class.line.changes", {{"list", rest}});
-        }
+};
 
-        mstch::array cells;
-        for (const std::string& ex : exercises)
-            for (const char* lv : levels) {
-                const Part& p = s.parts.at(std::string(ex) + " " + lv);
-                const std::string link = p.state == "does not build" || p.state == "missing"
-                                             ? Href(name) + "/build.html#" + ex
-                                             : Href(name) + "/report/index.html#" + ex;
-                const std::string state = W("class.state." + p.state);
-                std::string title = state;
-                if (p.passed || p.failed)
-                    title += ": " + W(p.passed == 1 ? "class.tests.one" : "class.tests", {{"passed", std::to_string(p.passed)},
-                                                      {"all", std::to_string(p.passed + p.failed)}});
-                if (!p.message.empty())
-                    title += "; " + OneLine(p.message).substr(0, 200);
-                cells.push_back(mstch::map{{"cls", StateClass(p.state)}, {"title", title},
-                                           {"checked", p.state != "not checked"}, {"link", link}, {"state", state}});
-            }
-        rows.push_back(mstch::map{
-            {"who", NameCell(s, name)}, {"mark", feedback::Mark(s.total, lang)},
-            {"change", hasPrevious ? mstch::node(mstch::map{{"kind", change.kind}, {"text", changeCell}}) : mstch::node(false)},
-            {"cells", cells}});
+// The files' header lines and the last run's states.
+void StartSummary(Summary& sum, const Scheme& scheme)
+{
+    sum.tsv << "submission\texercise\tlevel\tresult\tpassed\tfailed\tskipped\tmessage\n";
+    MarksHeader(sum.marksCsv, scheme);
+    sum.hasPrevious = IsFile("previous/class.tsv");
+    if (sum.hasPrevious)
+        sum.before = changes::Read(ReadBelow("previous/class.tsv", 16 << 20), ReadBelow("previous/marks.tsv", 4 << 20));
+    sum.changesTsv << "submission\tchange\tmark\twas\twhat\n";
+    sum.marksTsv << "submission\ttotal";
+    for (const std::string& k : scheme.order)
+        sum.marksTsv << '\t' << k;
+    sum.marksTsv << '\n';
+}
 
-        // The terminal: one sentence a submission.
-        std::map<std::string, std::vector<std::string>> by;
-        for (const std::string& ex : exercises) {
-            const Part& seen = s.parts.at(std::string(ex) + " seen");
-            const Part& drawn = s.parts.at(std::string(ex) + " drawn");
-            if (seen.state == "does not build" || seen.state == "does not start" || seen.state == "missing")
-                by[seen.state].push_back(ex);
-            else {
-                if (seen.state == "failed")
-                    by["failed"].push_back(std::string(ex) + " " + W("class.seen"));
-                if (drawn.state == "failed")
-                    by["failed"].push_back(std::string(ex) + " " + W("class.drawn"));
-            }
+// A submission's rows of class.tsv, one for each level of each exercise.
+void ClassRows(std::ostream& tsv, const Submission& s)
+{
+    for (const std::string& ex : exercises)
+        for (const char* lv : levels) {
+            const Part& p = s.parts.at(std::string(ex) + " " + lv);
+            tsv << OneLine(s.name) << '\t' << ex << '\t' << lv << '\t' << p.state << '\t' << p.passed << '\t'
+                << p.failed << '\t' << p.skipped << '\t' << OneLine(p.message).substr(0, 300) << '\n';
         }
-        std::string line = "  " + W("class.line", {{"name", OneLine(s.name)}, {"total", Number(s.total)},
-                                                   {"max", Number(scheme.total > 0 ? scheme.total : 0)}}) +
-                           changeWas + (s.ok ? W("class.line.passed") : "");
-        if (const std::string reason = NoSubmission(s); !reason.empty())
-            line += W("class.line.reason", {{"reason", reason}});
-        for (const char* what : {"failed", "does not build", "does not start", "missing"}) {
-            if (!by.count(what))
-                continue;
-            std::string list;
-            for (const std::string& x : by[what])
-                list += (list.empty() ? "" : " ") + x;
-            line += W("class.line.part", {{"what", W(std::string("class.state.") + what)}, {"list", list}});
-        }
-        std::cout << line << changeLine << "\n";
-        if (!s.ok)
-            status = 1;
+}
+
+// This run's state of a submission, to compare with the last one's, and to be compared with by
+// the next (its row of marks.tsv).
+changes::State StateOf(const Submission& s, const Scheme& scheme, std::ostream& marksTsv)
+{
+    changes::State now;
+    now.total = Number(s.total);
+    for (const std::string& ex : exercises)
+        for (const char* lv : levels)
+            now.Note(std::string(ex) + " " + lv, s.parts.at(std::string(ex) + " " + lv).state);
+    marksTsv << OneLine(s.name) << '\t' << now.total;
+    for (const std::string& k : scheme.order) {
+        const Part& p = s.parts.at(k);
+        marksTsv << '\t' << (p.state == "not checked" ? "" : Number(scheme.part.at(k) * p.fraction));
     }
+    marksTsv << '\n';
+    return now;
+}
 
+// What changed since the last run, as the summary says it: its cell, what the terminal line
+// says after the mark and at its end.
+struct ChangeWords {
+    std::string cell, was, line;
+};
+
+ChangeWords SayChange(const Submission& s, const changes::Change& change, const changes::State& now,
+                      const changes::State* was, std::ostream& changesTsv)
+{
+    ChangeWords w;
+    std::string en, shown, rest;
+    for (size_t k = 0; k < change.en.size(); k++) {
+        en += (k ? "; " : "") + change.en[k];
+        shown += (k ? "; " : "") + change.shown[k];
+        if (change.was.empty() || k > 0)
+            rest += (rest.empty() ? "" : "; ") + change.shown[k];
+    }
+    changesTsv << OneLine(s.name) << '\t' << change.kind << '\t' << now.total << '\t' << (was == nullptr ? "" : was->total)
+               << '\t' << OneLine(en) << '\n';
+    w.cell = change.kind == "new" ? W("class.change.new") : change.kind == "unchanged" ? W("class.change.same") : shown;
+    if (change.kind == "new")
+        w.was = W("class.line.new");
+    else if (!change.was.empty())
+        w.was = W("class.line.was", {{"was", change.was}});
+    if (!rest.empty())
+        w.line += W("class.line.changes", {{"list", rest}});
+    return w;
+}
+
+// A submission's cells of the summary's table, one for each level of each exercise: its state,
+// linked to the page that tells why.
+mstch::array SummaryCells(const Submission& s, const std::string& name)
+{
+    mstch::array cells;
+    for (const std::string& ex : exercises)
+        for (const char* lv : levels) {
+            const Part& p = s.parts.at(std::string(ex) + " " + lv);
+            const std::string link = p.state == "does not build" || p.state == "missing"
+                                         ? Href(name) + "/build.html#" + ex
+                                         : Href(name) + "/report/index.html#" + ex;
+            const std::string state = W("class.state." + p.state);
+            std::string title = state;
+            if (p.passed || p.failed)
+                title += ": " + W(p.passed == 1 ? "class.tests.one" : "class.tests", {{"passed", std::to_string(p.passed)},
+                                                  {"all", std::to_string(p.passed + p.failed)}});
+            if (!p.message.empty())
+                title += "; " + OneLine(p.message).substr(0, 200);
+            cells.push_back(mstch::map{{"cls", StateClass(p.state)}, {"title", title},
+                                       {"checked", p.state != "not checked"}, {"link", link}, {"state", state}});
+        }
+    return cells;
+}
+
+// The terminal's sentence for a submission, without what changed.
+std::string TerminalLine(const Submission& s, const Scheme& scheme, const std::string& changeWas)
+{
+    std::map<std::string, std::vector<std::string>> by;
+    for (const std::string& ex : exercises) {
+        const Part& seen = s.parts.at(std::string(ex) + " seen");
+        const Part& drawn = s.parts.at(std::string(ex) + " drawn");
+        if (seen.state == "does not build" || seen.state == "does not start" || seen.state == "missing")
+            by[seen.state].push_back(ex);
+        else {
+            if (seen.state == "failed")
+                by["failed"].push_back(std::string(ex) + " " + W("class.seen"));
+            if (drawn.state == "failed")
+                by["failed"].push_back(std::string(ex) + " " + W("class.drawn"));
+        }
+    }
+    std::string line = "  " + W("class.line", {{"name", OneLine(s.name)}, {"total", Number(s.total)},
+                                               {"max", Number(scheme.total > 0 ? scheme.total : 0)}}) +
+                       changeWas + (s.ok ? W("class.line.passed") : "");
+    if (const std::string reason = NoSubmission(s); !reason.empty())
+        line += W("class.line.reason", {{"reason", reason}});
+    for (const char* what : {"failed", "does not build", "does not start", "missing"}) {
+        if (!by.count(what))
+            continue;
+        std::string list;
+        for (const std::string& x : by[what])
+            list += (list.empty() ? "" : " ") + x;
+        line += W("class.line.part", {{"what", W(std::string("class.state.") + what)}, {"list", list}});
+    }
+    return line;
+}
+
+// One submission into the summary: its build page, its JUnit file and feedback written, its
+// rows of the files and of the table gathered, its sentence on the terminal.
+void Summarise(const fs::path& dir, Submission& s, const Scheme& scheme, Summary& sum)
+{
+    MarkNoSubmission(s);
+    WriteBuildPage(dir, s);
+    WriteJunit(dir, s);
+    const std::string name = dir.string();  // submissions/NAME
+    ClassRows(sum.tsv, s);
+    MarksRow(sum.marksCsv, s, scheme);
+    WriteFeedback(dir, s, scheme, sum.pages, sum.texts, sum.feedbackFiles);
+    const changes::State now = StateOf(s, scheme, sum.marksTsv);
+    const auto found = sum.before.find(OneLine(s.name));
+    const changes::State* was = found == sum.before.end() ? nullptr : &found->second;
+    sum.stillHere[OneLine(s.name)] = true;
+    const changes::Change change = changes::Compare(was, now, exercises, lang);
+    const ChangeWords words = sum.hasPrevious ? SayChange(s, change, now, was, sum.changesTsv) : ChangeWords{};
+    sum.rows.push_back(mstch::map{
+        {"who", NameCell(s, name)}, {"mark", feedback::Mark(s.total, lang)},
+        {"change", sum.hasPrevious ? mstch::node(mstch::map{{"kind", change.kind}, {"text", words.cell}}) : mstch::node(false)},
+        {"cells", SummaryCells(s, name)}});
+    std::cout << TerminalLine(s, scheme, words.was) << words.line << "\n";
+    if (!s.ok)
+        sum.status = 1;
+}
+
+// The summary page's data: its title, introduction, table and twins; what changed is added by
+// ChangesData.
+mstch::map PageData(size_t count, const Scheme& scheme, const Summary& sum)
+{
     mstch::array levelWords;
     for (size_t k = 0; k < exercises.size(); k++)
         levelWords.push_back(mstch::map{{"seen", W("class.seen")}, {"drawn", W("class.drawn")}});
     mstch::array exerciseNames(exercises.begin(), exercises.end());
-    mstch::map page{
+    return mstch::map{
         {"lang", std::string(lang == messages::Lang::Fr ? "fr" : "en")},
         {"title", W("class.title")},
-        {"intro", Pieces((all.size() == 1 ? W("class.count.one") : W("class.count", {{"n", std::to_string(all.size())}})) + " " +
+        {"intro", Pieces((count == 1 ? W("class.count.one") : W("class.count", {{"n", std::to_string(count)}})) + " " +
                              W("class.intro", {{"seen", "%%1%%"}, {"drawn", "%%2%%"}, {"marks", "%%3%%"}, {"tsv", "%%4%%"}}),
                          {{"%%1%%", Bold(W("class.seen"))}, {"%%2%%", Bold(W("class.drawn"))},
                           {"%%3%%", Link("marks.csv")}, {"%%4%%", Link("class.tsv")}})},
         {"submissionWord", W("class.submission")},
         {"markWord", W("class.mark") + (scheme.total > 0 ? " /" + feedback::Mark(scheme.total, lang) : "")},
-        {"changesWord", hasPrevious ? W("class.changes") : std::string()},
+        {"changesWord", sum.hasPrevious ? W("class.changes") : std::string()},
         {"exercises", exerciseNames},
         {"levels", levelWords},
-        {"rows", rows},
+        {"rows", sum.rows},
         {"changes", false},
         {"twins", changes::TwinsData(ReadBelow("twins.tsv", 4 << 20), lang)}};
-    if (hasPrevious) {
-        std::string gone;
-        for (const auto& [name, state] : before)
-            if (!stillHere.count(name)) {
-                gone += (gone.empty() ? "" : ", ") + name;
-                changesTsv << name << "\tgone\t\t" << state.total << "\t\n";
-            }
-        page["changes"] = mstch::map{
-            {"intro", Pieces(W("class.changes.intro", {{"column", "%%1%%"}, {"tsv", "%%2%%"}}),
-                             {{"%%1%%", Bold(W("class.changes"))}, {"%%2%%", Link("changes.tsv")}})},
-            {"gone", gone.empty() ? std::string() : W("class.change.gone", {{"list", gone}})}};
+}
+
+// What changed since the last run, for the page: its introduction and those gone since, who get
+// their rows of changes.tsv.
+mstch::map ChangesData(Summary& sum)
+{
+    std::string gone;
+    for (const auto& [name, state] : sum.before)
+        if (!sum.stillHere.count(name)) {
+            gone += (gone.empty() ? "" : ", ") + name;
+            sum.changesTsv << name << "\tgone\t\t" << state.total << "\t\n";
+        }
+    return mstch::map{
+        {"intro", Pieces(W("class.changes.intro", {{"column", "%%1%%"}, {"tsv", "%%2%%"}}),
+                         {{"%%1%%", Bold(W("class.changes"))}, {"%%2%%", Link("changes.tsv")}})},
+        {"gone", gone.empty() ? std::string() : W("class.change.gone", {{"list", gone}})}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments a;
+    if (!Parse(argc, argv, a))
+        return 2;
+    Scheme scheme;
+    std::string why;
+    if (!ReadScheme(a.marks, scheme, why)) {
+        std::fprintf(stderr, "classreport: %s\n", why.c_str());
+        return 2;
     }
+    reportFd = open(a.report.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (reportFd < 0) {
+        std::fprintf(stderr, "classreport: no folder %s\n", a.report.c_str());
+        return 2;
+    }
+    MachinePaths(a.report);
+    std::vector<std::pair<fs::path, Submission>> all = ReadSubmissions(a.report, scheme);
+    Summary sum;
+    StartSummary(sum, scheme);
+    for (auto& [dir, s] : all)
+        Summarise(dir, s, scheme, sum);
+    mstch::map page = PageData(all.size(), scheme, sum);
+    if (sum.hasPrevious)
+        page["changes"] = ChangesData(sum);
     const std::string html = Render("class", page);
     // Written once all is read, never through a link.
-    if (!WriteFile("class.tsv", tsv.str()) || !WriteFile("marks.csv", marksCsv.str()) ||
-        !WriteFile("marks.tsv", marksTsv.str()) || (hasPrevious && !WriteFile("changes.tsv", changesTsv.str())) ||
-        !WriteFile("grading-worksheet.csv", Worksheet(pages, texts)) || !WriteFile("index.html", html))
+    if (!WriteFile("class.tsv", sum.tsv.str()) || !WriteFile("marks.csv", sum.marksCsv.str()) ||
+        !WriteFile("marks.tsv", sum.marksTsv.str()) || (sum.hasPrevious && !WriteFile("changes.tsv", sum.changesTsv.str())) ||
+        !WriteFile("grading-worksheet.csv", Worksheet(sum.pages, sum.texts)) || !WriteFile("index.html", html))
         return 2;
-    WriteFeedbackFolder(feedbackFiles);
-    std::cout << W("class.written", {{"path", (fs::path(report) / "index.html").string()}}) << "\n";
-    return status;
+    WriteFeedbackFolder(sum.feedbackFiles);
+    std::cout << W("class.written", {{"path", (fs::path(a.report) / "index.html").string()}}) << "\n";
+    return sum.status;
 }

@@ -76,6 +76,107 @@ std::string Field(const std::string& header, const std::string& name)
     return "";
 }
 
+// The entries of a .po file as its lines are read, one at a time; each step says why a line
+// cannot be read, "" when it can.
+struct EntryReader {
+    std::vector<Entry> entries;
+    Entry e;
+    std::string* field = nullptr;  // the string continuation lines add to
+    bool fuzzy = false, started = false, hasId = false, hasStr = false;
+
+    void Close()
+    {
+        if (started)
+            entries.push_back(e);
+        e = Entry{};
+        started = hasId = hasStr = false;
+        field = nullptr;
+    }
+
+    // A line that starts with a keyword, its string `s` unquoted.
+    std::string Keyword(const std::string& key, const std::string& s, int n)
+    {
+        if (key == "msgctxt" || (key == "msgid" && hasStr)) {
+            if (hasStr || hasId)
+                Close();
+        }
+        if (key == "msgctxt") {
+            if (started)
+                return "msgctxt after this entry's msgid";
+            started = true;
+            e.context = s;
+            field = &e.context;
+        } else if (key == "msgid") {
+            if (hasId)
+                return "a second msgid in one entry";
+            started = hasId = true;
+            e.id = s;
+            e.line = n;
+            e.fuzzy = fuzzy;
+            fuzzy = false;
+            field = &e.id;
+        } else if (key == "msgstr") {
+            if (!hasId || hasStr)
+                return "msgstr without its msgid";
+            hasStr = true;
+            e.str = s;
+            field = &e.str;
+        } else {
+            return "\"" + key + "\" is not read here (plural forms are not used)";
+        }
+        return "";
+    }
+
+    // Line `n`: blank, a comment, flags, a string continued, or a keyword's.
+    std::string Line(std::string l, int n)
+    {
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        if (l.empty() || (l[0] == '#' && l.rfind("#,", 0) != 0)) {
+            field = nullptr;
+            return "";
+        }
+        if (l.rfind("#,", 0) == 0) {
+            if (hasStr)
+                Close();
+            fuzzy = fuzzy || l.find("fuzzy") != std::string::npos;
+            return "";
+        }
+        if (l[0] == '"') {
+            std::string s;
+            if (field == nullptr || !Unquote(l, s))
+                return "a string out of place, or badly quoted";
+            *field += s;
+            return "";
+        }
+        const size_t sp = l.find(' ');
+        std::string s;
+        if (sp == std::string::npos || !Unquote(l.substr(sp + 1), s))
+            return "not a line of a .po file";
+        return Keyword(l.substr(0, sp), s, n);
+    }
+};
+
+// The header, the first entry: its charset, and its language into `file`; why it does not do,
+// "" when it does, with the line to blame in `line`.
+std::string ReadHeader(const std::vector<Entry>& entries, File& file, std::string& charset, int& line)
+{
+    line = 1;
+    if (entries.empty() || !entries[0].context.empty() || !entries[0].id.empty())
+        return "no header (an entry with an empty msgid first)";
+    line = entries[0].line;
+    const std::string header = entries[0].str;
+    const std::string type = Field(header, "Content-Type");
+    const size_t cs = type.find("charset=");
+    charset = cs == std::string::npos ? "" : type.substr(cs + 8);
+    if (charset != "UTF-8" && charset != "ISO-8859-1")
+        return "charset \"" + charset + "\": UTF-8 or ISO-8859-1 only";
+    file.language = Field(header, "Language");
+    if (file.language.empty())
+        return "no \"Language:\" in the header";
+    return "";
+}
+
 }  // namespace
 
 bool Read(const std::string& path, File& file, std::string& error)
@@ -86,91 +187,22 @@ bool Read(const std::string& path, File& file, std::string& error)
         error = path + ": cannot be read";
         return false;
     }
-    std::vector<Entry> entries;
-    Entry e;
-    std::string* field = nullptr;  // the string continuation lines add to
-    bool fuzzy = false, started = false, hasId = false, hasStr = false;
     auto Fail = [&](int line, const std::string& why) {
         error = path + ":" + std::to_string(line) + ": " + why;
         return false;
     };
-    auto Close = [&]() {
-        if (started)
-            entries.push_back(e);
-        e = Entry{};
-        started = hasId = hasStr = false;
-        field = nullptr;
-    };
+    EntryReader r;
     int n = 0;
-    for (std::string l; std::getline(in, l);) {
-        n++;
-        if (!l.empty() && l.back() == '\r')
-            l.pop_back();
-        if (l.empty() || (l[0] == '#' && l.rfind("#,", 0) != 0)) {
-            field = nullptr;
-            continue;
-        }
-        if (l.rfind("#,", 0) == 0) {
-            if (hasStr)
-                Close();
-            fuzzy = fuzzy || l.find("fuzzy") != std::string::npos;
-            continue;
-        }
-        if (l[0] == '"') {
-            std::string s;
-            if (field == nullptr || !Unquote(l, s))
-                return Fail(n, "a string out of place, or badly quoted");
-            *field += s;
-            continue;
-        }
-        const size_t sp = l.find(' ');
-        const std::string key = l.substr(0, sp);
-        std::string s;
-        if (sp == std::string::npos || !Unquote(l.substr(sp + 1), s))
-            return Fail(n, "not a line of a .po file");
-        if (key == "msgctxt" || (key == "msgid" && hasStr)) {
-            if (hasStr || hasId)
-                Close();
-        }
-        if (key == "msgctxt") {
-            if (started)
-                return Fail(n, "msgctxt after this entry's msgid");
-            started = true;
-            e.context = s;
-            field = &e.context;
-        } else if (key == "msgid") {
-            if (hasId)
-                return Fail(n, "a second msgid in one entry");
-            started = hasId = true;
-            e.id = s;
-            e.line = n;
-            e.fuzzy = fuzzy;
-            fuzzy = false;
-            field = &e.id;
-        } else if (key == "msgstr") {
-            if (!hasId || hasStr)
-                return Fail(n, "msgstr without its msgid");
-            hasStr = true;
-            e.str = s;
-            field = &e.str;
-        } else {
-            return Fail(n, "\"" + key + "\" is not read here (plural forms are not used)");
-        }
-    }
-    Close();
-    if (entries.empty() || !entries[0].context.empty() || !entries[0].id.empty())
-        return Fail(1, "no header (an entry with an empty msgid first)");
-    const std::string header = entries[0].str;
-    const std::string type = Field(header, "Content-Type");
-    const size_t cs = type.find("charset=");
-    const std::string charset = cs == std::string::npos ? "" : type.substr(cs + 8);
-    if (charset != "UTF-8" && charset != "ISO-8859-1")
-        return Fail(entries[0].line, "charset \"" + charset + "\": UTF-8 or ISO-8859-1 only");
-    file.language = Field(header, "Language");
-    if (file.language.empty())
-        return Fail(entries[0].line, "no \"Language:\" in the header");
-    for (size_t i = 1; i < entries.size(); i++) {
-        Entry& x = entries[i];
+    for (std::string l; std::getline(in, l);)
+        if (const std::string why = r.Line(l, ++n); !why.empty())
+            return Fail(n, why);
+    r.Close();
+    std::string charset;
+    int line = 1;
+    if (const std::string why = ReadHeader(r.entries, file, charset, line); !why.empty())
+        return Fail(line, why);
+    for (size_t i = 1; i < r.entries.size(); i++) {
+        Entry& x = r.entries[i];
         if (!ToUtf8(charset, x.context) || !ToUtf8(charset, x.id) || !ToUtf8(charset, x.str))
             return Fail(x.line, "not " + charset);
         file.entries.push_back(x);

@@ -40,13 +40,15 @@ TEST_P(LightKeyTest, LSwitchesTheLightOffAndOn)
             }
         return n;
     };
-    GX42_EXPECT_GT(Count(s.Grab(), 60), 200) << Phrase("asks.lit-start");
+    // The brightest the ambient light alone makes a channel: white's.
+    const int top = lab::ambientWhite.r;
+    GX42_EXPECT_GT(Count(s.Grab(), top + 9), 200) << Phrase("asks.lit-start");
     s.Key("l");
     const Image off = s.Grab();
-    GX42_EXPECT_EQ(Count(off, 55), 0) << Phrase("asks.off-ambient");
+    GX42_EXPECT_EQ(Count(off, top + 4), 0) << Phrase("asks.off-ambient");
     GX42_EXPECT_GT(Count(off, 8), 2000) << Phrase("asks.unlit-drawn");
     s.Key("l");
-    GX42_EXPECT_GT(Count(s.Grab(), 60), 200) << Phrase("asks.lit-again");
+    GX42_EXPECT_GT(Count(s.Grab(), top + 9), 200) << Phrase("asks.lit-again");
 }
 
 // On its orbit, light 0 starts at (0, 1.5, 0) and passes behind the user cube for its first
@@ -65,6 +67,7 @@ TEST_P(LightKeyTest, OnItsOrbitTheLightStartsAboveTheUserCube)
     GX42_ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     const Image im = LoadFrame(o.dir, 300);
     const Mat view = Translate({-lab::eye.x, -lab::eye.y, -lab::eye.z});
+    const int top = lab::ambientWhite.r;  // the brightest the ambient light alone makes a channel
     int bright = 0, points = 0;
     Pixel first{-1, -1};
     for (double u = -0.22; u <= 0.22; u += 0.02)
@@ -72,7 +75,7 @@ TEST_P(LightKeyTest, OnItsOrbitTheLightStartsAboveTheUserCube)
             const Pixel p = Project(view, {u, v, half});
             const Rgb c = im.At(p.x, p.y);
             points++;
-            if (std::max({c.r, c.g, c.b}) > 55 && bright++ == 0)
+            if (std::max({c.r, c.g, c.b}) > top + 4 && bright++ == 0)
                 first = p;
         }
     ProbeRecord rec;
@@ -89,7 +92,7 @@ TEST_P(LightKeyTest, OnItsOrbitTheLightStartsAboveTheUserCube)
     for (int y = 0; y < im.h; y++)
         for (int x = 0; x < im.w; x++) {
             const Rgb c = im.At(x, y);
-            lit += std::max({c.r, c.g, c.b}) > 60;
+            lit += std::max({c.r, c.g, c.b}) > top + 9;
         }
     GX42_EXPECT_GT(lit, 200) << Phrase("asks.other-lit");
 }

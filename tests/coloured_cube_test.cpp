@@ -58,19 +58,19 @@ TEST_P(CubeTest, ThreeFacesShowAndAxesReachTheirLength)
     // eye: walk out along it to the last point that shows white. The long axes show beyond
     // the cube up to 10; the short ones end at 5, still hidden by the cube.
     double last = 0;
-    for (double t = 1.2; t < 12; t += 0.05) {
+    for (double t = 1.2; t < lab::axes + 2; t += 0.05) {
         const Pixel p = Project(mv, {0, 0, t});
         GX42_ASSERT_TRUE(InWindow(p));
         if (NearAround(im, p, 1, white, 10))
             last = t;
     }
-    if (c.reach == 10) {
-        GX42_EXPECT_NEAR(last, 10, 0.3) << Phrase("asks.axes-10");
+    if (c.reach == lab::axes) {
+        GX42_EXPECT_NEAR(last, lab::axes, 0.3) << Phrase("asks.axes-10", {{"reach", Num(c.reach)}});
     } else {
-        GX42_EXPECT_EQ(last, 0) << Phrase("asks.axes-5");
+        GX42_EXPECT_EQ(last, 0) << Phrase("asks.axes-5", {{"reach", Num(c.reach)}});
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(ImmediateAndLists, CubeTest,
-                         ::testing::Values(CubeCase{2, 10}, CubeCase{3, 5}),
+                         ::testing::Values(CubeCase{2, lab::AxesReach(2)}, CubeCase{3, lab::AxesReach(3)}),
                          [](const auto& i) { return ExoName(i.param.exo); });

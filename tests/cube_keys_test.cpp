@@ -24,12 +24,14 @@ TEST_P(ControlsTest, EachCubeKeyMovesOrTurnsTheUserCubeAlone)
 {
     const int exo = GetParam();
     GX42_CHECKS(Seen, "cube keys", ExoName(exo));
+    // Ten moves of the cube, m, and where the last keys take it, (cx, 0, cz) turned by t.
+    const double m = 10 * lab::step, cx = -m + 4 * lab::step, cz = 30 * lab::step, t = 6 * lab::turn;
     // Set-up: a turn of 30 degrees one way and the other look different, for the cube brought
     // near the eye and to its left, where the eye sees it at an angle.
     {
         const Mat v = View(State{});
-        const Outline a = BoxOutline(v, Mul(Translate({-0.6, 0, 3}), Rotate(30, {0, 1, 0})), half, lab::width, lab::height);
-        const Outline b = BoxOutline(v, Mul(Translate({-0.6, 0, 3}), Rotate(-30, {0, 1, 0})), half, lab::width, lab::height);
+        const Outline a = BoxOutline(v, Mul(Translate({cx, 0, cz}), Rotate(t, {0, 1, 0})), half, lab::width, lab::height);
+        const Outline b = BoxOutline(v, Mul(Translate({cx, 0, cz}), Rotate(-t, {0, 1, 0})), half, lab::width, lab::height);
         int differ = 0;
         for (int y = 0; y < lab::height; y++)
             for (int x = 0; x < lab::width; x++) {
@@ -40,18 +42,18 @@ TEST_P(ControlsTest, EachCubeKeyMovesOrTurnsTheUserCubeAlone)
     }
     Session s(ExoName(exo), WithPictures());
     Drive(s, exo, {
-                 {"Right", 10, Cube(1, 0, 0)},
-                 {"Left", 20, Cube(-1, 0, 0)},
-                 {"Up", 10, Cube(-1, 0, -1)},
-                 {"Down", 20, Cube(-1, 0, 1)},
-                 {"Up", 10, Cube(-1, 0, 0)},
-                 {"Prior", 10, Cube(-1, 1, 0)},
-                 {"Next", 20, Cube(-1, -1, 0)},
-                 {"Prior", 10, Cube(-1, 0, 0)},
-                 {"Right", 4, Cube(-0.6, 0, 0)},
-                 {"Down", 30, Cube(-0.6, 0, 3)},
-                 {"Home", 6, Cube(-0.6, 0, 3, 30)},
-                 {"End", 12, Cube(-0.6, 0, 3, -30)},
+                 {"Right", 10, Cube(m, 0, 0)},
+                 {"Left", 20, Cube(-m, 0, 0)},
+                 {"Up", 10, Cube(-m, 0, -m)},
+                 {"Down", 20, Cube(-m, 0, m)},
+                 {"Up", 10, Cube(-m, 0, 0)},
+                 {"Prior", 10, Cube(-m, m, 0)},
+                 {"Next", 20, Cube(-m, -m, 0)},
+                 {"Prior", 10, Cube(-m, 0, 0)},
+                 {"Right", 4, Cube(cx, 0, 0)},
+                 {"Down", 30, Cube(cx, 0, cz)},
+                 {"Home", 6, Cube(cx, 0, cz, t)},
+                 {"End", 12, Cube(cx, 0, cz, -t)},
              });
 }
 
@@ -128,10 +130,10 @@ TEST_P(CubeKeysTest, RepeatedStepsRoundAsTheNumberTypeDoes)
     s.Key("Right", 10);
     ViewState e = Now(s);
     if (lab::DoubleState(exo)) {
-        GX42_EXPECT_SAME_NUMBER(e.cubepx, std::nextafter(1.0, 0.0)) << Phrase("asks.ten-double", {{"step", Num(lab::step)}});
+        GX42_EXPECT_SAME_NUMBER(e.cubepx, std::nextafter(1.0, 0.0)) << Phrase("asks.ten-double", {{"step", Num(lab::step)}, {"program", ExoName(exo)}});
     } else {
         GX42_EXPECT_SAME_NUMBER(e.cubepx, static_cast<double>(std::nextafter(1.0f, 2.0f)))
-            << Phrase("asks.ten-float", {{"step", Num(lab::step)}});
+            << Phrase("asks.ten-float", {{"step", Num(lab::step)}, {"first", lab::FirstHolding(false)}});
     }
     s.Key("Home", 72);
     GX42_EXPECT_EQ(Now(s).cuberot, 360) << Phrase("asks.72-turns");

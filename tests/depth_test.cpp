@@ -27,7 +27,7 @@ TEST(Exo1, NeverEnablesTheDepthTest)
     const std::vector<Call> t = s.Trace();
     GX42_EXPECT_EQ(Select(t, "gluPerspective").size(), 3u) << Phrase("asks.reshapes");
     for (const Call& c : Select(t, "glEnable"))
-        GX42_EXPECT_NE(c.args[0], Enum("GL_DEPTH_TEST")) << Phrase("asks.exo1-no-depth");
+        GX42_EXPECT_NE(c.args[0], Enum("GL_DEPTH_TEST")) << Phrase("asks.exo1-no-depth", {{"program", "exo1"}});
 }
 
 namespace {

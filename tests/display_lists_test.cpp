@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "lab.h"
 
 using namespace harness;
 
@@ -67,8 +68,9 @@ TEST_P(ListTest, ListsAreCompiledOnceIntoBaseAndBasePlusOne)
                 line += " " + a;
         cubeCalls.push_back(line);
     }
-    GX42_EXPECT_TRUE(SameCalls({"glBegin " + Enum("GL_LINES"), "glColor3d 1 1 1", "glVertex3f -5 0 0", "glVertex3f 5 0 0",
-                           "glVertex3f 0 -5 0", "glVertex3f 0 5 0", "glVertex3f 0 0 -5", "glVertex3f 0 0 5", "glEnd"},
+    const std::string a = Num(lab::AxesReach(c.exo));
+    GX42_EXPECT_TRUE(SameCalls({"glBegin " + Enum("GL_LINES"), "glColor3d 1 1 1", "glVertex3f -" + a + " 0 0", "glVertex3f " + a + " 0 0",
+                           "glVertex3f 0 -" + a + " 0", "glVertex3f 0 " + a + " 0", "glVertex3f 0 0 -" + a, "glVertex3f 0 0 " + a, "glEnd"},
                           axisCalls, Phrase("calls.axis-list")));
     const char* colours[6] = {"1 0 0", "0 1 0", "0 0 1", "1 1 0", "0 1 1", "1 0 1"};
     std::vector<std::string> expected;

@@ -27,6 +27,12 @@ inline std::string F(float v)
     return b;
 }
 
+// A place of the lab's as a logged call's three doubles.
+inline std::string D(Vec v)
+{
+    return D(v.x) + " " + D(v.y) + " " + D(v.z);
+}
+
 // A logged call as one line. -0 and 0 are one value: a program may negate a zero or not.
 inline std::string Line(const Call& c)
 {
@@ -51,17 +57,26 @@ inline void Add(std::vector<std::string>& e, std::initializer_list<std::string> 
     e.insert(e.end(), lines);
 }
 
+// The light's position as glLightfv logs it, four floats.
+inline std::string LightPosition()
+{
+    std::string r;
+    for (double c : lab::lightPosition)
+        r += (r.empty() ? "" : " ") + F(static_cast<float>(c));
+    return r;
+}
+
 inline void CubeB(std::vector<std::string>& e, double n, unsigned cube, bool push = true)
 {
     if (push)
         e.push_back("glPushMatrix");
-    Add(e, {"glTranslated 2 0 0", "glRotated " + D(n * lab::cubeBRate) + " 0 1 0", "glCallList " + std::to_string(cube),
+    Add(e, {"glTranslated " + D(lab::cubeB), "glRotated " + D(n * lab::cubeBRate) + " 0 1 0", "glCallList " + std::to_string(cube),
             "glPopMatrix"});
 }
 
 inline void CubeC(std::vector<std::string>& e, double n, unsigned cube)
 {
-    Add(e, {"glRotated " + D(n * lab::orbitRate) + " -0.5 0 0.5", "glTranslated 0 1.5 0",
+    Add(e, {"glRotated " + D(n * lab::orbitRate) + " " + D(lab::orbitAxis), "glTranslated " + D(lab::cubeCStart),
             "glRotated " + D(n * lab::tumbleRates[0]) + " 1 0 0", "glRotated " + D(n * lab::tumbleRates[1]) + " 0 1 0",
             "glRotated " + D(n * lab::tumbleRates[2]) + " 0 0 1", "glCallList " + std::to_string(cube)});
 }
@@ -84,13 +99,15 @@ inline std::vector<std::string> ExpectedDraw(int exo, long frame, const State& s
     const std::string lookAt = "gluLookAt " + D(lab::fixedEye.x) + " " + D(lab::fixedEye.y) + " " + D(lab::fixedEye.z) + " 0 0 0 0 1 0";
     const unsigned axes = lab::CubeListFirst(exo) ? base + 1 : base, cube = lab::CubeListFirst(exo) ? base : base + 1;
     if (!Has(exo, "depth")) {
+        const std::string q = F(static_cast<float>(lab::quadHalf));
         e.push_back(lookAt);
-        Axes(e, "10");
-        Add(e, {"glBegin " + Enum("GL_QUADS"), "glColor3d 1 0 0", "glVertex3f -1 1 0", "glColor3d 0 1 0", "glVertex3f 1 1 0",
-                "glColor3d 0 0 1", "glVertex3f 1 -1 0", "glColor3d 1 1 1", "glVertex3f -1 -1 0", "glEnd"});
+        Axes(e, F(static_cast<float>(lab::axes)));
+        Add(e, {"glBegin " + Enum("GL_QUADS"), "glColor3d 1 0 0", "glVertex3f -" + q + " " + q + " 0", "glColor3d 0 1 0",
+                "glVertex3f " + q + " " + q + " 0", "glColor3d 0 0 1", "glVertex3f " + q + " -" + q + " 0", "glColor3d 1 1 1",
+                "glVertex3f -" + q + " -" + q + " 0", "glEnd"});
     } else if (!Has(exo, "lists")) {
         Add(e, {lookAt, "glColor3d 1 1 1"});
-        Axes(e, "10");
+        Axes(e, F(static_cast<float>(lab::axes)));
         e.push_back("glBegin " + Enum("GL_QUADS"));
         for (int f = 0; f < 6; f++) {
             e.push_back("glColor3d " + std::string(faceColours[f]));
@@ -111,8 +128,8 @@ inline std::vector<std::string> ExpectedDraw(int exo, long frame, const State& s
         if (Has(exo, "light")) {
             e.push_back(s.light ? "glIsEnabled " + Enum("GL_LIGHT0") + " 1" : "glIsEnabled " + Enum("GL_LIGHT0") + " 0");
             if (s.light)
-                Add(e, {"glRotated " + D(n * lab::lightRate) + " -0.5 0 0.5", "glTranslated 0 1.5 0",
-                        "glLightfv " + Enum("GL_LIGHT0") + " " + Enum("GL_POSITION") + " 0 0 0 1", "glPopMatrix", "glPushMatrix"});
+                Add(e, {"glRotated " + D(n * lab::lightRate) + " " + D(lab::orbitAxis), "glTranslated " + D(lab::cubeCStart),
+                        "glLightfv " + Enum("GL_LIGHT0") + " " + Enum("GL_POSITION") + " " + LightPosition(), "glPopMatrix", "glPushMatrix"});
         }
         Add(e, {"glCallList " + std::to_string(axes),
                 "glTranslated " + D(s.cubepx) + " " + D(s.cubepy) + " " + D(s.cubepz),

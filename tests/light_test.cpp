@@ -40,13 +40,15 @@ TEST_P(LightKeyTest, LSwitchesTheLightOffAndOn)
             }
         return n;
     };
-    GX42_EXPECT_GT(Count(s.Grab(), 60), 200) << Phrase("asks.lit-start");
+    // The brightest the ambient light alone makes a channel: white's.
+    const int top = lab::ambientWhite.r;
+    GX42_EXPECT_GT(Count(s.Grab(), top + 9), 200) << Phrase("asks.lit-start");
     s.Key("l");
     const Image off = s.Grab();
-    GX42_EXPECT_EQ(Count(off, 55), 0) << Phrase("asks.off-ambient");
+    GX42_EXPECT_EQ(Count(off, top + 4), 0) << Phrase("asks.off-ambient");
     GX42_EXPECT_GT(Count(off, 8), 2000) << Phrase("asks.unlit-drawn");
     s.Key("l");
-    GX42_EXPECT_GT(Count(s.Grab(), 60), 200) << Phrase("asks.lit-again");
+    GX42_EXPECT_GT(Count(s.Grab(), top + 9), 200) << Phrase("asks.lit-again");
 }
 
 // On its orbit, light 0 starts at (0, 1.5, 0) and passes behind the user cube for its first
@@ -65,6 +67,7 @@ TEST_P(LightKeyTest, OnItsOrbitTheLightStartsAboveTheUserCube)
     GX42_ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
     const Image im = LoadFrame(o.dir, 300);
     const Mat view = Translate({-lab::eye.x, -lab::eye.y, -lab::eye.z});
+    const int top = lab::ambientWhite.r;  // the brightest the ambient light alone makes a channel
     int bright = 0, points = 0;
     Pixel first{-1, -1};
     for (double u = -0.22; u <= 0.22; u += 0.02)
@@ -72,14 +75,14 @@ TEST_P(LightKeyTest, OnItsOrbitTheLightStartsAboveTheUserCube)
             const Pixel p = Project(view, {u, v, half});
             const Rgb c = im.At(p.x, p.y);
             points++;
-            if (std::max({c.r, c.g, c.b}) > 55 && bright++ == 0)
+            if (std::max({c.r, c.g, c.b}) > top + 4 && bright++ == 0)
                 first = p;
         }
     ProbeRecord rec;
     rec.image = im.path;
     rec.x = first.x < 0 ? lab::centreX : first.x;
     rec.y = first.x < 0 ? lab::centreY : first.y;
-    rec.expected = {lab::Material(exo) == lab::whiteMaterial ? ambientWhite : ambientPink};
+    rec.expected = {lab::Ambient(lab::Material(exo))};
     rec.tolerance = 4;
     rec.observed = im.At(rec.x, rec.y);
     rec.what = Phrase("point.front-ambient", {{"n", std::to_string(bright)}, {"all", std::to_string(points)}});
@@ -89,7 +92,7 @@ TEST_P(LightKeyTest, OnItsOrbitTheLightStartsAboveTheUserCube)
     for (int y = 0; y < im.h; y++)
         for (int x = 0; x < im.w; x++) {
             const Rgb c = im.At(x, y);
-            lit += std::max({c.r, c.g, c.b}) > 60;
+            lit += std::max({c.r, c.g, c.b}) > top + 9;
         }
     GX42_EXPECT_GT(lit, 200) << Phrase("asks.other-lit");
 }
@@ -146,7 +149,7 @@ TEST_P(LightKeyTest, TheFrontFaceShadesAsTheOrbitPutsTheLight)
             const Vec l{light.x - v.x, light.y - v.y, light.z - v.z};
             const double d = std::max(0.0, l.z / std::sqrt(l.x * l.x + l.y * l.y + l.z * l.z));
             for (int c = 0; c < 3; c++)
-                ratio[k][c] = std::min(1.0, m[c] * (0.2 + d)) / (0.2 * m[c]);
+                ratio[k][c] = std::min(1.0, m[c] * (lab::ambient + d)) / (lab::ambient * m[c]);
         }
         // The ratio at (s, t) in the triangle (a, b, c) of the face's corners.
         auto Within = [&](double s, double t, int a, int b, int c, int ch) {
@@ -191,8 +194,9 @@ TEST(Light, OnAtStartOnCubeCsPathAndSwitchedByL)
     const std::string orbit = Phrase("asks.light-orbit", {{"rotation", lab::Numbers({lab::lightRate, lab::orbitAxis.x, lab::orbitAxis.y, lab::orbitAxis.z})},
                                                           {"start", lab::Numbers({lab::cubeCStart.x, lab::cubeCStart.y, lab::cubeCStart.z})}});
     GX42_ASSERT_EQ(Select(f, "glLightfv").size(), 1u) << Phrase("asks.light-on-start");
-    GX42_EXPECT_EQ(Select(f, "glLightfv")[0].args, (std::vector<std::string>{Enum("GL_LIGHT0"), Enum("GL_POSITION"), "0", "0", "0", "1"}))
-        << Phrase("asks.light-position");
+    GX42_EXPECT_EQ(Select(f, "glLightfv")[0].args, (std::vector<std::string>{Enum("GL_LIGHT0"), Enum("GL_POSITION"), Num(lab::lightPosition[0]), Num(lab::lightPosition[1]),
+                                        Num(lab::lightPosition[2]), Num(lab::lightPosition[3])}))
+        << Phrase("asks.light-position", {{"position", lab::Numbers({lab::lightPosition[0], lab::lightPosition[1], lab::lightPosition[2], lab::lightPosition[3]})}});
     GX42_ASSERT_GE(Select(f, "glRotated").size(), 3u) << orbit;
     GX42_ASSERT_GE(Select(f, "glTranslated").size(), 2u) << orbit;
     GX42_EXPECT_EQ(Select(f, "glRotated")[2].Arg(0), n * lab::lightRate) << orbit;
@@ -221,20 +225,20 @@ TEST(Light, LitAtStartAndSwitchedByL)
     GX42_CHECKS(Seen, "light", "exo6");
     Session s("exo6", Options{});
     Image im = s.Grab();
-    GX42_EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100)
+    GX42_EXPECT_GT(CountOther(im, {{black, 0}, {lab::ambientPink, 2}}), 100)
         << Phrase("asks.lit");
 
     s.Key("l");
     im = s.Grab();
     // Lighting stays on: every surface, axes included, shows 0.2 x the material.
     GX42_EXPECT_GT(CountOther(im, {{black, 0}}), 2000) << Phrase("asks.unlit-drawn");
-    GX42_EXPECT_EQ(CountOther(im, {{black, 0}, {ambientPink, 2}}), 0)
-        << Phrase("asks.unlit-ambient");
+    GX42_EXPECT_EQ(CountOther(im, {{black, 0}, {lab::ambientPink, 2}}), 0)
+        << Phrase("asks.unlit-ambient", {{"ambient", Num(lab::ambient)}});
 
     // Back on many frames later.
     s.Key("l");
     im = s.Grab();
-    GX42_EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100) << Phrase("asks.lit-again");
+    GX42_EXPECT_GT(CountOther(im, {{black, 0}, {lab::ambientPink, 2}}), 100) << Phrase("asks.lit-again");
 }
 
 TEST(Light, TwoPressesBetweenFramesLeaveNoTrace)
@@ -262,7 +266,7 @@ TEST(Light, TwoPressesBetweenFramesLeaveItOn)
     Session s("exo6", Options{});
     s.Key("l", 2);
     s.Key("L");
-    GX42_EXPECT_GT(CountOther(s.Grab(), {{black, 0}, {ambientPink, 2}}), 100) << Phrase("asks.two-presses-lit");
+    GX42_EXPECT_GT(CountOther(s.Grab(), {{black, 0}, {lab::ambientPink, 2}}), 100) << Phrase("asks.two-presses-lit");
 }
 
 TEST(Light, ExoFiveHasNoLight)
@@ -272,9 +276,9 @@ TEST(Light, ExoFiveHasNoLight)
     s.Key("l");
     s.Grab();
     for (const Call& c : s.Trace()) {
-        GX42_EXPECT_NE(c.name, "glLightfv") << Phrase("asks.exo5-no-light");
-        GX42_EXPECT_NE(c.name, "glIsEnabled") << Phrase("asks.exo5-no-light");
-        GX42_EXPECT_FALSE(c.name == "glEnable" && c.args[0] == Enum("GL_LIGHTING")) << Phrase("asks.exo5-no-light");
+        GX42_EXPECT_NE(c.name, "glLightfv") << Phrase("asks.exo5-no-light", {{"program", "exo5"}});
+        GX42_EXPECT_NE(c.name, "glIsEnabled") << Phrase("asks.exo5-no-light", {{"program", "exo5"}});
+        GX42_EXPECT_FALSE(c.name == "glEnable" && c.args[0] == Enum("GL_LIGHTING")) << Phrase("asks.exo5-no-light", {{"program", "exo5"}});
     }
 }
 
@@ -288,7 +292,8 @@ TEST(Light, ResizingKeepsDepthTestAndLighting)
     for (const Call& c : s.Trace()) {
         if (c.frame > 0) {
             GX42_EXPECT_TRUE(c.name != "glDisable" && c.name != "glEnable")
-                << Phrase("asks.resize-keeps", {{"call", c.name}, {"arg", c.args.empty() ? "" : c.args[0]}});
+                << Phrase("asks.resize-keeps", {{"call", c.name}, {"arg", c.args.empty() ? "" : c.args[0]},
+                                             {"lit", lab::FirstWith("light")}});
         }
     }
 }
@@ -303,5 +308,5 @@ TEST(Light, ResizedSceneStaysLit)
     s.Resize(800, 600);
     const Image im = s.Grab();
     GX42_ASSERT_EQ(im.w, 800) << Phrase("asks.frame-size", {{"w", "800"}, {"h", "600"}});
-    GX42_EXPECT_GT(CountOther(im, {{black, 0}, {ambientPink, 2}}), 100) << Phrase("asks.resized-lit");
+    GX42_EXPECT_GT(CountOther(im, {{black, 0}, {lab::ambientPink, 2}}), 100) << Phrase("asks.resized-lit");
 }

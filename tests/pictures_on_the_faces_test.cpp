@@ -129,8 +129,8 @@ TEST(PerFace, ListBindsBeforeEveryFaceAndFrameBindsTwice)
     GX42_ASSERT_EQ(RunProgram("exo9", o).status, 0) << Phrase("asks.ends-0");
     const std::vector<Call> t = ReadTrace(o.dir + "/trace.log");
     const auto gen = Select(t, "glGenTextures");
-    GX42_ASSERT_EQ(gen.size(), 1u) << Phrase("asks.gen-textures");
-    GX42_ASSERT_EQ(gen[0].args.size(), 7u) << Phrase("asks.gen-textures");
+    GX42_ASSERT_EQ(gen.size(), 1u) << Phrase("asks.gen-textures", {{"program", "exo9"}});
+    GX42_ASSERT_EQ(gen[0].args.size(), 7u) << Phrase("asks.gen-textures", {{"program", "exo9"}});
     const std::vector<std::string> names(gen[0].args.begin() + 1, gen[0].args.end());
     const auto lists = Select(t, "glGenLists");
     GX42_ASSERT_FALSE(lists.empty()) << Phrase("asks.gen-lists");

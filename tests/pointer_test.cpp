@@ -37,9 +37,9 @@ TYPED_TEST_SUITE(TurnEyeTest, Types);
 
 TYPED_TEST(TurnEyeTest, HeadingWrapsOnceAndPitchIsUnbounded)
 {
-    // exo5 keeps the view in doubles, the later programs in floats.
+    // The first program that keeps the view in this type.
     const bool doubles = std::is_same<TypeParam, double>::value;
-    GX42_OWN_CODE(Drawn, "pointer", doubles ? "exo5" : "exo6");
+    GX42_OWN_CODE(Drawn, "pointer", lab::FirstHolding(doubles));
     const double r = lab::degreesPerPixel;
     struct {
         double theta;

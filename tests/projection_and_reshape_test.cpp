@@ -130,11 +130,15 @@ TEST_P(ReshapeTest, AspectIsAFloatingQuotientAndProjectionStaysSelected)
         GX42_EXPECT_TRUE(SameCalls(expected, reshapeCalls[k], Phrase(k == 0 ? "calls.reshape-start" : "calls.reshape-resize")));
     }
     // From exo6 on, the depth test is enabled once, at start-up.
+    const std::vector<int> reshaping = lab::ExercisesWith("depth", "light");
     int total = 0;
     for (const Call& c : Select(t, "glEnable"))
         total += c.args[0] == Enum("GL_DEPTH_TEST");
     const int once = !Has(n, "depth") ? 0 : lab::DepthTestInReshape(n) ? enables : 1;
-    GX42_EXPECT_EQ(total, once) << Phrase("asks.depth-enables", {{"n", std::to_string(once)}});
+    GX42_EXPECT_EQ(total, once) << Phrase("asks.depth-enables", {{"n", std::to_string(once)},
+                                                                 {"lit", lab::FirstWith("light")},
+                                                                 {"first", ExoName(reshaping.front())},
+                                                                 {"last", ExoName(reshaping.back())}});
 }
 
 namespace {

@@ -18,26 +18,28 @@ TEST(Exo1, QuadCornersBlendAndAxesStayWhite)
     GX42_CHECKS(Seen, "quad and axes", "exo1");
     const FrameRun f = RunFrames("exo1", {"0", "5"}, 6);
     GX42_ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
-    GX42_EXPECT_EQ(f.result.out, "") << Phrase("asks.exo1-silent");
+    GX42_EXPECT_EQ(f.result.out, "") << Phrase("asks.exo1-silent", {{"program", "exo1"}});
     const Mat mv = FixedEye();
     // Seen from the negative-Z side, the quad's corners swap left and right.
-    GX42_ASSERT_GT(Project(mv, {-1, 1, 0}).x, Project(mv, {1, 1, 0}).x)
+    const double q = lab::quadHalf;
+    GX42_ASSERT_GT(Project(mv, {-q, q, 0}).x, Project(mv, {q, q, 0}).x)
         << "set-up: from the fixed eye, the corner (-1, 1) must lie right of (1, 1)";
-    GX42_ASSERT_LT(Project(mv, {-1, 1, 0}).y, Project(mv, {-1, -1, 0}).y)
+    GX42_ASSERT_LT(Project(mv, {-q, q, 0}).y, Project(mv, {-q, -q, 0}).y)
         << "set-up: from the fixed eye, the corner (-1, 1) must lie above (-1, -1)";
 
     for (long n : {0L, 5L}) {
         GX42_SCOPED_PLACE(Phrase("where.frame", {{"n", std::to_string(n)}}));
         const Image im = f[n];
+        const double k = 0.85 * lab::quadHalf;  // a little inside each corner
         struct {
             Vec p;
             Rgb c;
             const char *corner, *colour;
         } corners[] = {
-            {{-0.85, 0.85, 0}, red, "@corner.upper-right", "@col.red"},
-            {{0.85, 0.85, 0}, green, "@corner.upper-left", "@col.green"},
-            {{0.85, -0.85, 0}, blue, "@corner.lower-left", "@col.blue"},
-            {{-0.85, -0.85, 0}, white, "@corner.lower-right", "@col.white"},
+            {{-k, k, 0}, red, "@corner.upper-right", "@col.red"},
+            {{k, k, 0}, green, "@corner.upper-left", "@col.green"},
+            {{k, -k, 0}, blue, "@corner.lower-left", "@col.blue"},
+            {{-k, -k, 0}, white, "@corner.lower-right", "@col.white"},
         };
         for (const auto& c : corners) {
             const Pixel p = Project(mv, c.p);
@@ -71,8 +73,9 @@ TEST(Exo1, AxesRunWhiteToTheirEnds)
     GX42_ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
     const Mat mv = FixedEye();
     // What the quad covers, and a few pixels around it: the quad is drawn last.
+    const double q = lab::quadHalf, end = lab::axes;
     std::vector<Pixel> quad;
-    for (Vec c : {Vec{-1, 1, 0}, Vec{1, 1, 0}, Vec{1, -1, 0}, Vec{-1, -1, 0}})
+    for (Vec c : {Vec{-q, q, 0}, Vec{q, q, 0}, Vec{q, -q, 0}, Vec{-q, -q, 0}})
         quad.push_back(Project(mv, c));
     auto NearQuad = [&](Pixel p) {
         double area = 0;
@@ -91,10 +94,10 @@ TEST(Exo1, AxesRunWhiteToTheirEnds)
         GX42_SCOPED_PLACE(Phrase("where.frame", {{"n", std::to_string(n)}}));
         const Image im = f[n];
         for (const Vec& a : halfAxes) {
-            double lastWhite = 0, leaves = 12;
+            double lastWhite = 0, leaves = end + 2;
             int probed = 0;
             bool gap = false;
-            for (double t = 1.05; t < 12; t += 0.05) {
+            for (double t = 1.05; t < end + 2; t += 0.05) {
                 const Vec v{a.x * t, a.y * t, a.z * t};
                 const Pixel p = Project(mv, v);
                 if (p.x < 3 || p.y < 3 || p.x >= 637 || p.y >= 477) {
@@ -108,19 +111,19 @@ TEST(Exo1, AxesRunWhiteToTheirEnds)
                 if (lit)
                     lastWhite = t;
                 // A pixel or two short of the end and beyond it, rasterisers may differ.
-                if (!lit && t <= 9.8 && !gap) {
+                if (!lit && t <= end - 0.2 && !gap) {
                     gap = true;
-                    GX42_EXPECT_TRUE(ProbeNeighbourhood(im, p, 1, white, 10, Phrase("point.axis-to-end", {{"at", Where(v)}})));
+                    GX42_EXPECT_TRUE(ProbeNeighbourhood(im, p, 1, white, 10, Phrase("point.axis-to-end", {{"at", Where(v)}, {"end", Num(end)}})));
                 }
-                if (lit && t >= 10.5) {
+                if (lit && t >= end + 0.5) {
                     GX42_EXPECT_TRUE(ProbeNeighbourhoodNoneOf(im, p, 1, {white}, 10,
-                                                         Phrase("point.axis-beyond", {{"at", Where(v)}})));
+                                                         Phrase("point.axis-beyond", {{"at", Where(v)}, {"end", Num(end)}})));
                     break;
                 }
             }
             GX42_ASSERT_GT(probed, 10) << "set-up: the half-axis along " << Where(a) << " must show in the window";
-            if (leaves > 10.5) {
-                GX42_EXPECT_NEAR(lastWhite, 10, 0.3) << Phrase("asks.axis-ends", {{"along", Where(a)}});
+            if (leaves > end + 0.5) {
+                GX42_EXPECT_NEAR(lastWhite, end, 0.3) << Phrase("asks.axis-ends", {{"along", Where(a)}, {"end", Num(end)}});
             }
         }
     }

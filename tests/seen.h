@@ -28,7 +28,7 @@ inline bool ToWindow(const Mat& mv, Vec p, int w, int h, P2* out)
     const Vec e = Apply(mv, p);
     if (e.z > -1.0001)
         return false;
-    const double f = 1 / std::tan(22.5 * M_PI / 180);
+    const double f = 1 / std::tan(lab::fovy / 2 * M_PI / 180);
     const double nx = f * h / w * e.x / -e.z, ny = f * e.y / -e.z;
     *out = {(nx + 1) / 2 * w, h - (ny + 1) / 2 * h};
     return true;
@@ -108,7 +108,7 @@ struct Layout {
     };
     std::vector<Cube> cubes;      // each must fill its outline
     std::vector<Outline> room;    // may show anything there
-    double axes = 5;              // the axes' half-length, left room for; 0: no room
+    double axes = lab::axes / 2;  // the axes' half-length, left room for; 0: no room
 };
 
 // The room cube B needs at (2, 0, 0) whatever its turn, and cube C anywhere on its circle.
@@ -397,7 +397,7 @@ inline std::vector<SeenFace> SeenFaces(const Layout& l, int w, int h)
 // the ray runs along it.
 inline double DepthAt(const SeenFace& s, P2 p, int w, int h)
 {
-    const double f = 1 / std::tan(22.5 * M_PI / 180);
+    const double f = 1 / std::tan(lab::fovy / 2 * M_PI / 180);
     const Vec d{(2 * p.x / w - 1) * w / (f * h), (1 - 2 * p.y / h) / f, -1};
     const Vec a = s.corner[0], b = s.corner[1], c = s.corner[3];
     const Vec u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};

@@ -40,20 +40,22 @@ TEST_P(ControlsTest, EachWalkingKeyMovesTheEyeItsWayByItsStep)
     Session s(ExoName(exo), WithPictures());
     const Image im = s.Grab();
     ExpectLayout(im, Controlled(State{}, im.w, im.h), Describe(State{}, "@keys.none"), 0);
+    // Five steps of the walk from the start, the eye at (x0, y0, z0).
+    const double w = 5 * lab::walk, x0 = lab::eye.x, y0 = lab::eye.y, z0 = lab::eye.z;
     Drive(s, exo, {
-                 {"z", 5, Eye(0, 0, 3.5)},
-                 {"s", 10, Eye(0, 0, 6.5)},
-                 {"q", 5, Eye(-1.5, 0, 6.5)},
-                 {"d", 10, Eye(1.5, 0, 6.5)},
-                 {"plus", 5, Eye(1.5, 1.5, 6.5)},
-                 {"minus", 10, Eye(1.5, -1.5, 6.5)},
-                 {"q", 5, Eye(0, -1.5, 6.5)},
-                 {"plus", 5, Eye(0, 0, 6.5)},
+                 {"z", 5, Eye(x0, y0, z0 - w)},
+                 {"s", 10, Eye(x0, y0, z0 + w)},
+                 {"q", 5, Eye(x0 - w, y0, z0 + w)},
+                 {"d", 10, Eye(x0 + w, y0, z0 + w)},
+                 {"plus", 5, Eye(x0 + w, y0 + w, z0 + w)},
+                 {"minus", 10, Eye(x0 + w, y0 - w, z0 + w)},
+                 {"q", 5, Eye(x0, y0 - w, z0 + w)},
+                 {"plus", 5, Eye(x0, y0, z0 + w)},
                  // Capitals do nothing: with Caps Lock on, the eye stays.
-                 {"Z", 5, Eye(0, 0, 6.5)},
-                 {"Q", 5, Eye(0, 0, 6.5)},
-                 {"S", 5, Eye(0, 0, 6.5)},
-                 {"D", 5, Eye(0, 0, 6.5)},
+                 {"Z", 5, Eye(x0, y0, z0 + w)},
+                 {"Q", 5, Eye(x0, y0, z0 + w)},
+                 {"S", 5, Eye(x0, y0, z0 + w)},
+                 {"D", 5, Eye(x0, y0, z0 + w)},
              });
 
     // Along the heading: turned 18 degrees right (64 pixels of the pointer), z walks along
@@ -63,7 +65,7 @@ TEST_P(ControlsTest, EachWalkingKeyMovesTheEyeItsWayByItsStep)
     // pointer's alone.
     s.PointerTo(lab::centreX, lab::centreY);
     s.PointerTo(lab::centreX + 64, lab::centreY);
-    State turned = Eye(0, 0, 6.5);
+    State turned = Eye(x0, y0, z0 + w);
     turned.theta = 18;
     {
         const Image t = s.Grab();
@@ -186,10 +188,10 @@ TEST_P(EyeTest, ForwardAtNinetyDegreesShowsTheNumberType)
     GX42_EXPECT_SAME_NUMBER(e.px, Stored(exo, lab::walk * std::sin(a)))
         << Phrase("asks.forward-90", {{"walk", text::Shortest(lab::walk)}, {"twopi", text::Shortest(lab::twoPi)}});
     if (lab::DoubleState(exo)) {
-        GX42_EXPECT_LT(e.pz, lab::eye.z) << Phrase("asks.double-keeps");
-        GX42_EXPECT_GT(e.pz, lab::eye.z - 1e-7) << Phrase("asks.double-keeps");
+        GX42_EXPECT_LT(e.pz, lab::eye.z) << Phrase("asks.double-keeps", {{"program", ExoName(exo)}});
+        GX42_EXPECT_GT(e.pz, lab::eye.z - 1e-7) << Phrase("asks.double-keeps", {{"program", ExoName(exo)}});
     } else {
-        GX42_EXPECT_EQ(e.pz, lab::eye.z) << Phrase("asks.float-drops", {{"z", Num(lab::eye.z)}});
+        GX42_EXPECT_EQ(e.pz, lab::eye.z) << Phrase("asks.float-drops", {{"z", Num(lab::eye.z)}, {"first", lab::FirstHolding(false)}});
     }
 }
 

@@ -60,7 +60,7 @@ TEST_P(WindowTest, BuffersAndClearColour)
     // The grabber's own lines: a window it saw drawn into, and its clear colour.
     GX42_ASSERT_EQ(Select(t, "depthbits").size(), 1u) << Phrase("asks.a-frame");
     if (!depth) {
-        GX42_EXPECT_EQ(Select(t, "depthbits")[0].args[0], "0") << Phrase("asks.no-depth-buffer");
+        GX42_EXPECT_EQ(Select(t, "depthbits")[0].args[0], "0") << Phrase("asks.no-depth-buffer", {{"program", ExoName(n)}});
     } else {
         GX42_EXPECT_GT(Select(t, "depthbits")[0].Arg(0), 0) << Phrase("asks.depth-buffer");
     }

@@ -156,9 +156,6 @@ struct Rgb {
 const Rgb black{0, 0, 0}, white{255, 255, 255};
 const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
 const Rgb yellow{255, 255, 0}, cyan{0, 255, 255}, magenta{255, 0, 255};
-// What a surface shows with light 0 off: the light model's ambient 0.2 times the material,
-// (1, 0.5, 0.8) in exo6 and exo7, white in exo8 and exo9.
-const Rgb ambientPink{51, 26, 41}, ambientWhite{51, 51, 51};
 
 // The cube's faces in the programs' drawing order, +X, +Z, -X, -Z, +Y, -Y, each with its four
 // corners in order (those that carry the texture coordinates (0, 0), (0, 1), (1, 1) and

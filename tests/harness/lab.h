@@ -4,6 +4,7 @@
 // apart, and no test compares exercise numbers.
 #pragma once
 
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ inline constexpr const char* helpLight = "VRAC\n---------------------\nLumi\xE8r
 inline constexpr const char* helpTexture = "Textures : t\n";
 
 inline constexpr double half = 0.25;  // every cube's half-size
+// The axes' length: the programs that draw them each frame run them from -axes to axes along
+// X, Y and Z; those with display lists compile axes of that length, from -axes / 2 to axes / 2.
+// exo1's quad has its corners at (+-quadHalf, +-quadHalf, 0).
+inline constexpr double axes = 10, quadHalf = 1;
 // The projection of every program: gluPerspective(45, width / height, 1, 500), the aspect
 // that of the window's size as the reshape gets it.
 inline constexpr double fovy = 45, zNear = 1, zFar = 500;
@@ -58,6 +63,10 @@ inline constexpr Vec orbitAxis{-0.5, 0, 0.5};
 // From exo6 on, light 0 goes round the same orbit as cube C, at its own rate, placed at the
 // origin of that frame (w = 1: a point light).
 inline constexpr double lightRate = 0.02;
+inline constexpr double lightPosition[4] = {0, 0, 0, 1};
+// The light model's ambient, the same in every channel: with light 0 off a surface shows this
+// factor times its material.
+inline constexpr double ambient = 0.2;
 
 // The keys' steps: a step of the walk, 0.3 along the heading (in radians, the heading in
 // degrees / 360 x 6.283185); a move of the cube, 0.1; a turn of the cube, 5 degrees.
@@ -79,6 +88,13 @@ inline std::vector<int> ExercisesWith(const std::string& feature, const std::str
     return r;
 }
 
+// The first exercise with `feature`, by name, for the sentences that say "from exo6 on".
+inline std::string FirstWith(const std::string& feature)
+{
+    const std::vector<int> v = Exercises(feature);
+    return v.empty() ? "" : ExoName(v.front());
+}
+
 // What sets the exercises apart besides the features of exercises.txt, said once here so that
 // no test compares exercise numbers.
 // The number type of the eye and the user cube: exo5 keeps them in doubles, the programs after
@@ -86,6 +102,14 @@ inline std::vector<int> ExercisesWith(const std::string& feature, const std::str
 inline bool DoubleState(int exo)
 {
     return ExoName(exo) == "exo5";
+}
+// The first exercise with "input" that holds its state in doubles, or in floats.
+inline std::string FirstHolding(bool doubles)
+{
+    for (int n : Exercises("input"))
+        if (DoubleState(n) == doubles)
+            return ExoName(n);
+    return "";
 }
 // exo3 compiles the cube's list before the axes' and draws the cube first; the programs with
 // the animation compile and draw the axes first.
@@ -99,6 +123,11 @@ inline bool DepthTestInReshape(int exo)
 {
     return Has(exo, "depth") && !Has(exo, "light");
 }
+// How far the axes reach from the origin.
+inline double AxesReach(int exo)
+{
+    return Has(exo, "lists") ? axes / 2 : axes;
+}
 // The lit programs' material: a dim pink; white where the texture is a picture, so that it
 // keeps its colours.
 inline constexpr double pinkMaterial[3] = {1, 0.5, 0.8}, whiteMaterial[3] = {1, 1, 1};
@@ -106,6 +135,13 @@ inline const double* Material(int exo)
 {
     return Has(exo, "jpeg") ? whiteMaterial : pinkMaterial;
 }
+// What a surface shows with light 0 off: the ambient factor times the material, in bytes.
+inline Rgb Ambient(const double* material)
+{
+    auto byte = [&](int c) { return static_cast<int>(std::lround(255 * ambient * material[c])); };
+    return {byte(0), byte(1), byte(2)};
+}
+inline const Rgb ambientPink = Ambient(pinkMaterial), ambientWhite = Ambient(whiteMaterial);
 
 // A place or a list of the lab's numbers as the sentences write them, each in the fewest
 // digits that give it back: "(2, 0, 0)", "0.02, -0.5, 0, 0.5".

@@ -238,7 +238,11 @@ own)
   ;;
 
 own-folder)
-  Check --report "$work/report" "$build"
+  # The programs' shader cache lies in TMPDIR while the check runs, and not after it.
+  mkdir "$work/tmp"
+  TMPDIR=$work/tmp Check --report "$work/report" "$build"
+  left=$(ls -A "$work/tmp")
+  [ -z "$left" ] || Fail "the check left $left in its TMPDIR"
   [ "$status" -eq 0 ] || Fail "status $status, not 0: $(tail -n 20 "$work/out")"
   tsv=$work/report/results.tsv
   for exo in "${exercises[@]}"; do

@@ -245,6 +245,11 @@ std::vector<std::string> Sandboxed(const std::vector<std::string>& command, cons
         s.insert(s.end(), {"--setenv", k, v});
     if (const char* programs = std::getenv("GX42_PROGRAMS"))
         s.insert(s.end(), {"--ro", programs});
+    // The renderer's compiled shaders, kept by scripts/check for the programs of one check
+    // alone: without them every program's start compiles its shaders again, about half of it.
+    // A run as a user of its own could not write there, and Mesa would say so on its stderr.
+    if (const char* shaders = std::getenv("GX42_SHADER_CACHE"); shaders != nullptr && *shaders != 0 && o.uid == 0)
+        s.insert(s.end(), {"--rw", shaders, "--setenv", "MESA_SHADER_CACHE_DIR", shaders});
     if (o.grab)
         s.insert(s.end(), {"--ro", l.preload});
     for (const auto& p : o.preload)

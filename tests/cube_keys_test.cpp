@@ -75,36 +75,46 @@ class CubeKeysTest : public ::testing::TestWithParam<int> {};
 
 }  // namespace
 
+// Each key once from the start, where the value it changes is still 0: the keys of a run
+// change four different values, so a run serves four keys, and each key is judged on the
+// value it changes and on the others staying as the keys before it left them.
 TEST_P(CubeKeysTest, EachSpecialKeyChangesOneValueByOneStep)
 {
     const int exo = GetParam();
     GX42_CHECKS(Drawn, "cube keys", ExoName(exo));
-    struct {
+    struct Case {
         const char* key;
         double x, y, z, rot;
-    } cases[] = {
-        {"Left", -0.1, 0, 0, 0}, {"Up", 0, 0, -0.1, 0},  {"Right", 0.1, 0, 0, 0},
-        {"Down", 0, 0, 0.1, 0},  {"Prior", 0, 0.1, 0, 0}, {"Next", 0, -0.1, 0, 0},
-        {"Home", 0, 0, 0, 5},    {"End", 0, 0, 0, -5},
     };
-    for (const auto& c : cases) {
-        GX42_SCOPED_PLACE(Phrase("where.key", {{"key", KeyInWords(c.key)}}));
+    const std::vector<Case> runs[] = {
+        {{"Left", -0.1, 0, 0, 0}, {"Up", 0, 0, -0.1, 0}, {"Prior", 0, 0.1, 0, 0}, {"Home", 0, 0, 0, 5}},
+        {{"Right", 0.1, 0, 0, 0}, {"Down", 0, 0, 0.1, 0}, {"Next", 0, -0.1, 0, 0}, {"End", 0, 0, 0, -5}},
+    };
+    for (const std::vector<Case>& run : runs) {
         Session s(ExoName(exo), Traced());
-        s.Key(c.key);
-        const ViewState e = Now(s);
-        const auto [prog, lab] = PlacesApart({e.cubepx, e.cubepy, e.cubepz}, {Stored(exo, c.x), Stored(exo, c.y), Stored(exo, c.z)});
-        const auto [progrot, labrot] = text::Apart(e.cuberot, c.rot);
-        std::string type = TypeFault(e.cubepx, Stored(exo, c.x));
-        type = type.empty() ? TypeFault(e.cubepy, Stored(exo, c.y)) : type;
-        type = type.empty() ? TypeFault(e.cubepz, Stored(exo, c.z)) : type;
-        const std::vector<std::pair<std::string, std::string>> cube = {
-            {"key", c.key}, {"lab", lab}, {"labrot", labrot}, {"prog", prog}, {"progrot", progrot}, {"type", type},
-            {"variant", OtherCalls(s.Trace())}};
-        GX42_EXPECT_EQ(e.cubepx, Stored(exo, c.x)) << Say("key.cube", cube);
-        GX42_EXPECT_EQ(e.cubepy, Stored(exo, c.y)) << Say("key.cube", cube);
-        GX42_EXPECT_EQ(e.cubepz, Stored(exo, c.z)) << Say("key.cube", cube);
-        GX42_EXPECT_EQ(e.cuberot, c.rot) << Say("key.cube", cube);
-        GX42_EXPECT_EQ(e.pz, lab::eye.z) << Phrase("asks.cube-keys-eye", {{"z", Num(lab::eye.z)}});
+        ViewState before{};
+        for (const Case& c : run) {
+            GX42_SCOPED_PLACE(Phrase("where.key", {{"key", KeyInWords(c.key)}}));
+            s.Key(c.key);
+            const ViewState e = Now(s);
+            // The value the key changes goes from 0 to its step; the others stay.
+            const double x = c.x != 0 ? Stored(exo, c.x) : before.cubepx, y = c.y != 0 ? Stored(exo, c.y) : before.cubepy;
+            const double z = c.z != 0 ? Stored(exo, c.z) : before.cubepz, rot = c.rot != 0 ? c.rot : before.cuberot;
+            const auto [prog, lab] = PlacesApart({e.cubepx, e.cubepy, e.cubepz}, {x, y, z});
+            const auto [progrot, labrot] = text::Apart(e.cuberot, rot);
+            std::string type = TypeFault(e.cubepx, x);
+            type = type.empty() ? TypeFault(e.cubepy, y) : type;
+            type = type.empty() ? TypeFault(e.cubepz, z) : type;
+            const std::vector<std::pair<std::string, std::string>> cube = {
+                {"key", c.key}, {"lab", lab}, {"labrot", labrot}, {"prog", prog}, {"progrot", progrot}, {"type", type},
+                {"variant", OtherCalls(s.Trace())}};
+            GX42_EXPECT_EQ(e.cubepx, x) << Say("key.cube", cube);
+            GX42_EXPECT_EQ(e.cubepy, y) << Say("key.cube", cube);
+            GX42_EXPECT_EQ(e.cubepz, z) << Say("key.cube", cube);
+            GX42_EXPECT_EQ(e.cuberot, rot) << Say("key.cube", cube);
+            GX42_EXPECT_EQ(e.pz, lab::eye.z) << Phrase("asks.cube-keys-eye", {{"z", Num(lab::eye.z)}});
+            before = e;
+        }
         ExpectCallbacksDrawNothing(s.Trace());
     }
     Session s(ExoName(exo), Traced());

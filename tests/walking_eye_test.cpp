@@ -107,30 +107,42 @@ TEST_P(EyeTest, MovementKeysFollowTheKeyTable)
 {
     const int exo = GetParam();
     GX42_CHECKS(Drawn, "walking eye", ExoName(exo));
-    struct {
+    // Each key once from the start, where the coordinate it changes still has its first
+    // value: the keys of a run change three different coordinates, so a run serves three keys,
+    // each judged on its coordinate and on the others staying as the keys before it left them.
+    struct Case {
         const char* key;
         double px, py, pz;
-    } cases[] = {
-        {"z", 0, 0, 4.7}, {"s", 0, 0, 5.3},   {"q", -0.3, 0, 5},
-        {"d", 0.3, 0, 5}, {"plus", 0, 0.3, 5}, {"minus", 0, -0.3, 5},
     };
-    for (const auto& c : cases) {
-        GX42_SCOPED_PLACE(Phrase("where.key", {{"key", KeyInWords(c.key)}}));
+    const double x0 = 0, y0 = 0, z0 = lab::eye.z;
+    const std::vector<Case> runs[] = {
+        {{"z", x0, y0, 4.7}, {"q", -0.3, y0, z0}, {"plus", x0, 0.3, z0}},
+        {{"s", x0, y0, 5.3}, {"d", 0.3, y0, z0}, {"minus", x0, -0.3, z0}},
+    };
+    for (const std::vector<Case>& run : runs) {
         Session s(ExoName(exo), Traced());
-        s.Key(c.key);
-        const ViewState e = Now(s);
-        // Each coordinate in the digits that tell the two places apart, and the number type
-        // when it is the fault.
-        const auto [prog, lab] = PlacesApart({e.px, e.py, e.pz}, {Stored(exo, c.px), Stored(exo, c.py), Stored(exo, c.pz)});
-        std::string type = TypeFault(e.px, Stored(exo, c.px));
-        type = type.empty() ? TypeFault(e.py, Stored(exo, c.py)) : type;
-        type = type.empty() ? TypeFault(e.pz, Stored(exo, c.pz)) : type;
-        const std::vector<std::pair<std::string, std::string>> eye = {{"key", c.key}, {"lab", lab}, {"prog", prog}, {"type", type}};
-        GX42_EXPECT_EQ(e.px, Stored(exo, c.px)) << Say("key.eye", eye);
-        GX42_EXPECT_EQ(e.py, Stored(exo, c.py)) << Say("key.eye", eye);
-        GX42_EXPECT_EQ(e.pz, Stored(exo, c.pz)) << Say("key.eye", eye);
-        GX42_EXPECT_EQ(e.phi, 0) << Phrase("asks.eye-no-turn");
-        GX42_EXPECT_EQ(e.theta, 0) << Phrase("asks.eye-no-turn");
+        ViewState before{};
+        before.pz = z0;
+        for (const Case& c : run) {
+            GX42_SCOPED_PLACE(Phrase("where.key", {{"key", KeyInWords(c.key)}}));
+            s.Key(c.key);
+            const ViewState e = Now(s);
+            const double px = c.px != x0 ? Stored(exo, c.px) : before.px, py = c.py != y0 ? Stored(exo, c.py) : before.py;
+            const double pz = c.pz != z0 ? Stored(exo, c.pz) : before.pz;
+            // Each coordinate in the digits that tell the two places apart, and the number type
+            // when it is the fault.
+            const auto [prog, lab] = PlacesApart({e.px, e.py, e.pz}, {px, py, pz});
+            std::string type = TypeFault(e.px, px);
+            type = type.empty() ? TypeFault(e.py, py) : type;
+            type = type.empty() ? TypeFault(e.pz, pz) : type;
+            const std::vector<std::pair<std::string, std::string>> eye = {{"key", c.key}, {"lab", lab}, {"prog", prog}, {"type", type}};
+            GX42_EXPECT_EQ(e.px, px) << Say("key.eye", eye);
+            GX42_EXPECT_EQ(e.py, py) << Say("key.eye", eye);
+            GX42_EXPECT_EQ(e.pz, pz) << Say("key.eye", eye);
+            GX42_EXPECT_EQ(e.phi, 0) << Phrase("asks.eye-no-turn");
+            GX42_EXPECT_EQ(e.theta, 0) << Phrase("asks.eye-no-turn");
+            before = e;
+        }
         ExpectCallbacksDrawNothing(s.Trace());
     }
 }

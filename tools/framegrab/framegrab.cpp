@@ -197,7 +197,10 @@ void SavePng(const std::string& path, int w, int h, const std::vector<unsigned c
     png_init_io(png, f);
     png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // No row filter: libpng's choice among the five, made for every row, takes two thirds of
+    // a frame's saving for files of about the same size (a frame is mostly flat colour).
     png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
     png_write_info(png, info);
     // GL's rows run bottom to top.
     for (int y = h - 1; y >= 0; y--)

@@ -209,7 +209,9 @@ Session::Session(const std::string& name, Options o) : options_(std::move(o))
     pid_ = Start(Program(name), options_);
     try {
         const std::string first = options_.dir + "/frame-0.png";
-        for (int t = 0; !Exists(first); t += 10) {
+        // Polled every 2 ms: a program's first frame takes about 100 ms, and each millisecond
+        // of waiting past it is the test's.
+        for (int t = 0; !Exists(first); t += 2) {
             Ending e;
             if (Reap(pid_, e)) {
                 pid_ = -1;
@@ -223,7 +225,7 @@ Session::Session(const std::string& name, Options o) : options_(std::move(o))
                 RecordSession(name_, options_, started_, e, false, false);
                 Fail(Phrase("session.first.hung", {{"program", name}, {"seconds", std::to_string(StartTimeout() / 1000)}}));
             }
-            Sleep(10);
+            Sleep(2);
         }
         // The program's window is the one that was not there before it started, the top of
         // the stack among several, preferring one of its name; its title is a test's to check,
@@ -348,7 +350,7 @@ Image Session::Grab(long* frame)
         Fail("no program to grab request " + std::to_string(k) + " from");
     kill(pid_, SIGUSR1);
     const std::string file = options_.dir + "/request-" + std::to_string(k) + ".png";
-    for (int t = 0; !Exists(file); t += 5) {
+    for (int t = 0; !Exists(file); t += 2) {
         Ending e;
         if (Reap(pid_, e)) {
             pid_ = -1;
@@ -361,7 +363,7 @@ Image Session::Grab(long* frame)
             RecordSession(name_, options_, started_, e, true, false);
             Fail(Phrase("session.hung", {{"program", name_}, {"k", std::to_string(k)}}));
         }
-        Sleep(5);
+        Sleep(2);
     }
     if (frame)
         *frame = GrabbedFrame(Trace(), k);

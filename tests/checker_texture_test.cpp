@@ -102,12 +102,12 @@ TEST(Checker, SharpUpCloseAndFarAway)
     // a view they did not bring is skipped here, not failed.
     Image im = s.Grab();
     if (im.w * im.h - Count(im, black, 8) < 20000)
-        GTEST_SKIP() << Phrase("skip.needs-near");
+        GX42_SKIP("skip.needs-near");
     GX42_EXPECT_EQ(Blended(im), 0) << Phrase("asks.sharp-near");
     GX42_EXPECT_GT(Count(im, black, 0), 20000) << Phrase("asks.black-near");
     s.Key("s", 112);  // 30 away
     im = s.Grab();
     if (im.w * im.h - Count(im, black, 8) < 10)
-        GTEST_SKIP() << Phrase("skip.needs-far");
+        GX42_SKIP("skip.needs-far");
     GX42_EXPECT_EQ(Blended(im), 0) << Phrase("asks.sharp-far");
 }

@@ -2,8 +2,10 @@
 // only source for its sentences: each failed check of the harness writes one with the values it
 // compared, the name of the program's value, the relation, the note and the places, and
 // GoogleTest's own message is what EXPECT_EQ and the others write; a failure no check of the
-// harness made still becomes a row, read from the record a run of this program writes.
-// Cost: a few milliseconds, and one run of this program (no X server, no exercise).
+// harness made still becomes a row, read from the record a run of this program writes. A test
+// that does not run leaves a skip row, which is what the report reads.
+// Cost: a few milliseconds, two runs of this program (no X server, no exercise) and one of
+// checkreport.
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -128,4 +131,94 @@ TEST(Findings, FailuresNoCheckRecordedAreRowsToo)
                               {"stopped", "1"}}));
     for (const record::FindingRow& row : rows)
         EXPECT_EQ(row.id, record::checkId);
+}
+
+// Tests that do not run, run by the test below in a process of its own, each skipped as the
+// harness skips them: by Classify (with GX42_ONLY=exo1,exo5 and an empty GX42_PROGRAMS), by
+// GX42_SKIP, and one whose skip row and GoogleTest's message disagree.
+TEST(Skips, DISABLED_Unselected) { GX42_CHECKS(Seen, "window", "exo4"); }
+TEST(Skips, DISABLED_Missing) { GX42_CHECKS(Seen, "window", "exo1"); }
+TEST(Skips, DISABLED_OwnBuild) { GX42_CHECKS(Seen, "input storm", "exo5_sanitized"); }
+TEST(Skips, DISABLED_OwnSources) { GX42_OWN_CODE(Drawn, "pointer", "exo5"); }
+TEST(Skips, DISABLED_ItsOwnReason) { GX42_SKIP("skip.needs-heading", {{"theta", "3"}}); }
+TEST(Skips, DISABLED_RowAndTextDisagree)
+{
+    Skipping(record::missingId, {{"program", "exo3"}, {"folder", "/nowhere"}});
+    GTEST_SKIP() << "not selected: exo4";
+}
+
+// Why a test did not run travels as its record's skip row, which the report reads: its result
+// (not selected, missing, skipped) and its sentence come from the row's id and values, never
+// from GoogleTest's message, which is said as it is only for a test with no record at all.
+// Cost: one run of this program (no X server, no exercise) and one of checkreport, well under
+// a second.
+TEST(Skips, TheReportReadsTheSkipRow)
+{
+    const std::string dir = MakeTempDir(), programs = MakeTempDir();
+    const std::string command = "GX42_REPORT_DIR=" + dir + " GX42_ONLY=exo1,exo5 GX42_PROGRAMS=" + programs +
+                                " /proc/" + std::to_string(getpid()) +
+                                "/exe --gtest_also_run_disabled_tests --gtest_filter='Skips.DISABLED_*' >/dev/null 2>&1";
+    GX42_ASSERT_EQ(std::system(command.c_str()), 0);
+    const struct {
+        const char* test;
+        record::SkipRow row;
+        std::string result;   // in results.tsv ("": not listed)
+        std::string message;  // in results.tsv, in English
+        bool classified;      // by Classify, whose test row the record has
+    } cases[] = {
+        {"Unselected", {"skip.unselected", {{"exercise", "exo4"}}}, "", "", true},
+        {"Missing", {"skip.missing", {{"program", "exo1"}, {"folder", programs}}}, "missing",
+         "missing program: exo1 is not in " + programs, true},
+        {"OwnBuild", {"skip.own-build", {{"program", "exo5_sanitized"}}}, "skipped",
+         "needs the project's own build: exo5_sanitized is made from the project's sources", true},
+        {"OwnSources", {"skip.own-sources", {}}, "skipped", "needs the project's own sources: it tests their routines directly",
+         true},
+        {"ItsOwnReason", {"skip.needs-heading", {{"theta", "3"}}}, "skipped",
+         "needs the pointer to turn the heading to 90 degrees; it turned it to 3 (see the pointer's checks)", false},
+        {"RowAndTextDisagree", {"skip.missing", {{"program", "exo3"}, {"folder", "/nowhere"}}}, "missing",
+         "missing program: exo3 is not in /nowhere", false},
+    };
+    // ctest's results: the tests above, and one that left nothing but its console output.
+    std::string junit = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuite name=\"x\" tests=\"7\">\n";
+    for (const auto& c : cases)
+        junit += "<testcase name=\"Skips.DISABLED_" + std::string(c.test) + "\" classname=\"x\" time=\"0.1\" status=\"notrun\"/>\n";
+    junit += "<testcase name=\"Skips.Unrecorded\" classname=\"x\" time=\"0.1\" status=\"notrun\"><system-out>"
+             "x.cpp:1: Skipped\nmissing program: exo3 is not in /x\n\n[  SKIPPED ] Skips.Unrecorded</system-out></testcase>\n"
+             "</testsuite>\n";
+    WriteFile(dir + "/junit.xml", junit);
+    const std::string report = std::string(GX42_CHECKREPORT) + " --report " + dir +
+                               " --selected exo1,exo5 --lang en >/dev/null 2>&1";
+    GX42_EXPECT_EQ(std::system(report.c_str()) & 0xff, 0) << "checkreport did not end normally";
+    std::map<std::string, std::vector<std::string>> rows;
+    for (const std::string& line : text::Split(ReadFile(dir + "/results.tsv"), '\n'))
+        if (const std::vector<std::string> f = text::Split(line, '\t'); f.size() >= 7)
+            rows[f[3]] = f;
+    for (const auto& c : cases) {
+        GX42_SCOPED_PLACE(c.test);
+        const std::string name = std::string("Skips.DISABLED_") + c.test;
+        record::SkipRow row;
+        const std::string file = ReadFile(dir + "/records/" + name + "/" + record::skipFile);
+        GX42_EXPECT_TRUE(record::SkipRow::Read(record::Fields(file.substr(0, file.find('\n'))), row)) << "no skip row";
+        GX42_EXPECT_EQ(row.id, c.row.id);
+        GX42_EXPECT_TRUE(row.values == c.row.values) << row.Write();
+        // A test not selected has a record of its own, its test row too.
+        if (c.classified) {
+            GX42_EXPECT_NE(ReadFile(dir + "/records/" + name + "/" + record::testFile).find("exercise\t"), std::string::npos);
+        }
+        const auto r = rows.find(name);
+        if (c.result.empty()) {
+            GX42_EXPECT_TRUE(r == rows.end()) << "listed in results.tsv";
+            continue;
+        }
+        GX42_ASSERT_TRUE(r != rows.end()) << "not in results.tsv";
+        GX42_EXPECT_EQ(r->second[4], c.result);
+        GX42_EXPECT_EQ(r->second[6], c.row.id);
+        GX42_EXPECT_EQ(r->second[5], c.message);
+    }
+    // No record: GoogleTest's message said as it is, a skip like any other.
+    const auto r = rows.find("Skips.Unrecorded");
+    GX42_ASSERT_TRUE(r != rows.end()) << "the test with no record is not in results.tsv";
+    GX42_EXPECT_EQ(r->second[4], "skipped");
+    GX42_EXPECT_EQ(r->second[5], "missing program: exo3 is not in /x");
+    GX42_EXPECT_EQ(r->second[6], "skip.text");
 }

@@ -135,7 +135,7 @@ TEST_P(LightKeyTest, TheFrontFaceShadesAsTheOrbitPutsTheLight)
         }
     std::stable_sort(bright.begin(), bright.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     if (bright.empty())
-        GTEST_SKIP() << Phrase("skip.front-face-dark", {{"frame", std::to_string(reference)}});
+        GX42_SKIP("skip.front-face-dark", {{"frame", std::to_string(reference)}});
     std::vector<std::pair<double, double>> points;
     for (size_t k = 0; k < bright.size() && k < 5; k++)
         points.push_back(bright[k].second);

@@ -194,7 +194,7 @@ TEST_P(ReshapeTest, HalfTheWindowShowsTheSamePictureHalfAsLarge)
     const Place a = CentreOfWhatShows(full), b = CentreOfWhatShows(half), c = CentreOfWhatShows(before);
     // An empty picture, or one that moves, is the frame's fault, which the animation's checks tell.
     if (a.x < 0 || c.x < 0 || std::abs(c.x - a.x) > 20 || std::abs(c.y - a.y) > 20)
-        GTEST_SKIP() << Phrase("skip.picture-moves");
+        GX42_SKIP("skip.picture-moves");
     const std::string asks = Phrase("asks.resized-picture", resized);
     GX42_EXPECT_NEAR(b.x, a.x / 2, 20) << asks;
     GX42_EXPECT_NEAR(b.y, a.y / 2, 20) << asks;

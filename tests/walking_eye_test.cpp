@@ -74,7 +74,7 @@ TEST_P(ControlsTest, EachWalkingKeyMovesTheEyeItsWayByItsStep)
         // nothing at all, and nothing out of place.
         ExpectLayout(t, Controlled(turned, t.w, t.h), "", 0.1, nullptr, &agrees);
         if (!agrees)
-            GTEST_SKIP() << Phrase("skip.needs-pointer-turn-18");
+            GX42_SKIP("skip.needs-pointer-turn-18");
     }
     const double a = 18.0 / 360 * lab::twoPi;
     State forward = turned, across = turned;
@@ -193,7 +193,7 @@ TEST_P(EyeTest, ForwardAtNinetyDegreesShowsTheNumberType)
     ViewState e = Now(s);
     // Set-up through the pointer, whose own checks say whether it turns right.
     if (e.theta != 90)
-        GTEST_SKIP() << Phrase("skip.needs-heading", {{"theta", Num(e.theta)}});
+        GX42_SKIP("skip.needs-heading", {{"theta", Num(e.theta)}});
     s.Key("z");
     e = Now(s);
     const double a = 90.0 / 360.0 * lab::twoPi;

@@ -28,12 +28,12 @@
 #            few tenths of a second; those hostile to the checker build no program, so run no
 #            test (about 1 s in all).
 #   whole    one submission with exo1 alone, checked without --only: the missing exercises
-#            fail the check (status 1); one whose build outlasts its time limit (3 s here)
+#            fail the check (status 1) and the submission (its line does not say passed); one whose build outlasts its time limit (3 s here)
 #            does not build; --share picks its part of the class. Costs the 9 tests of exo1
 #            and two 3 s builds, about 10 s.
 #   feedback what a teacher hands back, from a class of three checked --only exo1,exo2 in
 #            French: a course site's folder (name, id) drawn wrong, a name with quotes and a
-#            comma, programs. Each student's feedback page (its pictures inside it, no path of
+#            comma, programs (exo1 alone: its missing exo2 does not fail it under --only). Each student's feedback page (its pictures inside it, no path of
 #            this machine, under 300 KB) and text, the feedback folder and its zip, the
 #            reports titled with the student's name; marks.csv read back by Python's csv
 #            module in its French form (";", "17,50") and, written again with --csv en, in
@@ -628,6 +628,8 @@ whole)
   for n in 2 3 4 5 6 7 8 9; do Expect alone "exo$n" seen missing; done
   grep -q "alone: .*; missing: exo2 exo3 exo4 exo5 exo6 exo7 exo8 exo9" "$work/out" ||
     Fail "the terminal does not say what is missing: $(cat "$work/out")"
+  # The whole lab was asked for: what is missing fails the submission (feedback: with --only it does not).
+  if grep -q "alone: .*; passed" "$work/out"; then Fail "alone passes with exercises missing: $(grep 'alone: ' "$work/out")"; fi
   grep -q "^Not handed in: exo2 exo3 exo4 exo5 exo6 exo7 exo8 exo9; " "$report/submissions/alone/check.log" ||
     Fail "the submission's check does not fail for the missing ones: $(tail -n 3 "$report/submissions/alone/check.log")"
   Expect slow exo1 seen "does not build"
@@ -676,6 +678,10 @@ feedback)
     >"$work/out" 2>&1 || status=$?
   [ "$status" -eq 1 ] || Fail "status $status, not 1: $(tail -n 5 "$work/out")"
   [ -f "$report/marks.csv" ] || { Fail "no summary: $(tail -n 20 "$work/out")"; exit 1; }
+  # Only exo1 and exo2 were asked for: exo2, missing, is said but does not fail the submission
+  # (whole: without --only it does).
+  grep -q "^  alone : .* ; réussi ; manquant : exo2\$" "$work/out" ||
+    Fail "alone, with exo2 missing under --only, does not pass: $(grep 'alone' "$work/out")"
   # Each report is titled with the student's name, never a path of this machine.
   for s in "$moodle" "$quoted" alone; do
     title=$(grep -o -m 1 '<title>[^<]*' "$report/submissions/$s/report/index.html" || true)

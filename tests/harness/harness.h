@@ -53,12 +53,18 @@ void Install();
 enum class Level { Seen, Drawn };
 
 // Records what the running test checks (GoogleTest properties "exercise", "level" and
-// "behaviour", and the record of scripts/check) and returns why the test cannot run, or "":
-// an exercise left out by GX42_ONLY, a program missing from GX42_PROGRAMS, or one of the
-// project's own builds ("exo8_sanitized") or routines when checking someone else's programs.
-// The first program names the exercise the test counts for.
+// "behaviour", and the record of scripts/check) and, when the test cannot run, records why
+// (Skipping) and returns it in English, for GoogleTest's message; "" when it can run. Why:
+// an exercise left out by GX42_ONLY, a program missing from GX42_PROGRAMS, one of the
+// project's own builds ("exo8_sanitized") or routines when checking someone else's programs,
+// or a program that never shows a frame. The first program names the exercise the test
+// counts for.
 std::string Classify(Level level, const std::string& behaviour, const std::vector<std::string>& programs,
                      bool ownCode = false);
+// Records why the running test does not run, as message `id` of the checker's table with its
+// values (the skip row of its record, which the report reads), and returns the English
+// sentence for GoogleTest's message, which only the suite's developers read.
+std::string Skipping(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values = {});
 
 // The first statement of every test: GX42_CHECKS(Seen, "coloured cube", ExoName(n)). The
 // test is skipped, with the reason, when it cannot run.
@@ -73,6 +79,9 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
                                                          {exercise}, true);                        \
         !gx42Skip.empty())                                                                         \
     GTEST_SKIP() << gx42Skip
+// A test that finds it cannot check what it checks here skips with a message of the table:
+// GX42_SKIP("skip.needs-heading", {{"theta", Num(e.theta)}}).
+#define GX42_SKIP(...) GTEST_SKIP() << ::harness::Skipping(__VA_ARGS__)
 
 // ---- Files and programs ----------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 
 #include "behaviours.h"
 #include "internal.h"
+#include "messages.h"
 #include "record.h"
 
 #include <sys/stat.h>
@@ -319,19 +320,17 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
     ::testing::Test::RecordProperty("behaviour", behaviour);
     classified = true;
     Classified(levelName, behaviour);
+    bool selected = true;
     if (const char* only = std::getenv("GX42_ONLY"); only != nullptr && *only != 0) {
         std::istringstream list(only);
-        bool selected = false;
+        selected = false;
         for (std::string e; std::getline(list, e, ',');)
             selected = selected || e == exercise;
-        if (!selected) {
-            classified = false;  // nothing to record
-            return "not selected: " + exercise;
-        }
     }
     const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
     if (!ReportDir().empty() && t != nullptr) {
-        // Written now, so that a test stopped by its time limit is still known.
+        // Written now, so that a test stopped by its time limit is still known; a test not
+        // selected has its record too, which says why it did not run.
         const std::string dir = RecordDir(*t);
         std::error_code e;
         std::filesystem::create_directories(dir, e);
@@ -339,25 +338,27 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
         for (const std::string& p : programs)
             needs += (needs.empty() ? "" : " ") + p;
         std::ofstream(dir + "/" + record::testFile) << record::TestRow{exercise, levelName, behaviour, needs, ownCode}.Write();
-    } else if (t != nullptr && !PhaseDir(*t).empty()) {
+    } else if (selected && t != nullptr && !PhaseDir(*t).empty()) {
         // What the phases are of, for scripts/phase-times.
         const std::string dir = PhaseDir(*t);
         std::error_code e;
         std::filesystem::create_directories(dir, e);
         std::ofstream(dir + "/" + record::testFile) << record::TestRow{exercise, levelName, behaviour, "", ownCode}.Write();
     }
+    if (!selected)
+        return Skipping(record::unselectedId, {{"exercise", exercise}});
 
     if (const char* dir = std::getenv("GX42_PROGRAMS"); dir != nullptr) {
         if (ownCode)
-            return "needs the project's own sources: it tests their routines directly";
+            return Skipping("skip.own-sources");
         for (const std::string& p : programs)
             if (p.find("_sanitized") != std::string::npos)
-                return "needs the project's own build: " + p + " is made from the project's sources";
+                return Skipping("skip.own-build", {{"program", p}});
         for (const std::string& p : programs) {
             const std::string path = Program(p);
             struct stat st;
             if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0)
-                return "missing program: " + p + " is not in " + dir;
+                return Skipping(record::missingId, {{"program", p}, {"folder", dir}});
         }
     }
     // A program that never shows a frame fails the test of its start and is not run by the
@@ -368,8 +369,20 @@ std::string Classify(Level level, const std::string& behaviour, const std::vecto
         for (const std::string& p : programs)
             if (ExerciseOf(p) == p)
                 if (const std::string why = StartFailure(p); !why.empty() && behaviour != record::startBehaviour)
-                    return std::string(record::notStarted) + why;
+                    return Skipping(record::notStartedId, {{"why", why}});
     return "";
+}
+
+std::string Skipping(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!ReportDir().empty() && t != nullptr) {
+        const std::string dir = RecordDir(*t);
+        std::error_code e;
+        std::filesystem::create_directories(dir, e);
+        std::ofstream(dir + "/" + record::skipFile) << record::SkipRow{id, values}.Write();
+    }
+    return messages::Say(id, values, messages::Lang::En);
 }
 
 void Install()

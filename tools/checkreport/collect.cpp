@@ -273,6 +273,9 @@ void ReadRecord(const Options& o, Test& t)
     for (const auto& r : Rows(dir + "/" + record::findingFile))
         if (Finding f; Finding::Read(r, f))
             (f.id == record::checkId ? t.checks : t.findings).push_back(f);
+    for (const auto& r : Rows(dir + "/" + record::skipFile))
+        if (Skip s; Skip::Read(r, s))
+            t.skip = s;
 }
 
 struct GtestCase {
@@ -687,35 +690,13 @@ std::vector<std::string> Test::Sentences(messages::Lang lang) const
     return out;
 }
 
-Finding SkipReason(const std::string& reason)
-{
-    // The harness's own reasons (Classify), then those a test gives, which are phrases.
-    static const std::regex missing(R"(^missing program: (\S+) is not in (.*)$)"), build(R"(^needs the project's own build: (\S+) .*)");
-    std::smatch m;
-    if (std::regex_match(reason, m, missing))
-        return {"skip.missing", {{"program", m[1]}, {"folder", m[2]}}};
-    if (std::regex_match(reason, m, build))
-        return {"skip.own-build", {{"program", m[1]}}};
-    if (reason.rfind("needs the project's own sources", 0) == 0)
-        return {"skip.own-sources", {}};
-    if (reason.rfind(record::notStarted, 0) == 0)
-        return {"skip.notstarted", {{"why", reason.substr(std::string(record::notStarted).size())}}};
-    if (reason == "not run")
-        return {"skip.not-run", {}};
-    if (reason.rfind("not selected: ", 0) == 0)
-        return {"skip.unselected", {{"exercise", reason.substr(14)}}};
-    const std::string id = messages::PhraseId(reason);
-    return {"skip.text", {{"text", reason}, {"phrase", id}}};
-}
-
 std::string Test::Message(messages::Lang lang) const
 {
     if (result == "failed")
         return OneLine(Headline(lang));
     if (result == "passed")
         return "";
-    const Finding f = SkipReason(message);
-    return OneLine(messages::Say(f.id, f.values, lang));
+    return OneLine(messages::Say(skip.id, skip.values, lang));
 }
 
 std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings)
@@ -744,7 +725,7 @@ std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings)
 
         const std::string status = c.attribute("status").value();
         auto g = gtest.find(t.gtestName);
-        std::string skip;
+        std::string gtestSkip;  // GoogleTest's message of a skip
         if (g != gtest.end()) {
             const auto& p = g->second.properties;
             if (t.exercise == "?" && p.count("exercise"))
@@ -755,9 +736,9 @@ std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings)
                 t.behaviour = p.at("behaviour");
             t.failures = g->second.failures;
             if (g->second.result == "skipped")
-                skip = g->second.skipped;
+                gtestSkip = g->second.skipped;
         } else if (status == "notrun") {
-            skip = SkipFromOutput(t.output);
+            gtestSkip = SkipFromOutput(t.output);
         }
         if (t.exercise == "?" && std::regex_search(t.ctestName, m, exo))
             t.exercise = m[0];
@@ -784,15 +765,13 @@ std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings)
             const std::vector<Finding> causes = t.Causes();
             t.messageId = causes.empty() ? "" : causes.front().id;
         } else if (status == "notrun" || (g != gtest.end() && g->second.result == "skipped")) {
-            const std::string s = OneLine(skip);
-            if (s.rfind("not selected", 0) == 0)
-                t.result = "unselected";
-            else if (s.rfind("missing program", 0) == 0)
-                t.result = "missing";
-            else
-                t.result = "skipped";
-            t.message = s.empty() ? "not run" : s;
-            t.messageId = SkipReason(t.message).id;
+            // No skip row: the test process ended before its first statement, or the tree
+            // writes no records. GoogleTest's message is then said as it is, never read.
+            if (t.skip.id.empty())
+                t.skip = gtestSkip.empty() ? Skip{"skip.not-run", {}} : Skip{"skip.text", {{"text", OneLine(gtestSkip)}}};
+            t.result = t.skip.id == record::unselectedId ? "unselected" : t.skip.id == record::missingId ? "missing" : "skipped";
+            t.message = t.Message(messages::Lang::En);
+            t.messageId = t.skip.id;
         } else {
             t.result = "passed";
         }

@@ -40,7 +40,7 @@ bool Listed(const Test& t)
 // not counted as skipped, only listed.
 bool OwnOnly(const Test& t)
 {
-    return t.result == "skipped" && t.message.rfind("needs the project", 0) == 0;
+    return t.result == "skipped" && (t.messageId == "skip.own-sources" || t.messageId == "skip.own-build");
 }
 
 // The exercises in their order, then any others the tests named ("?" for unclassified ones).
@@ -559,7 +559,7 @@ bool NoStart(const Test& t)
 // A test not run because its program never showed a frame, which another test says.
 bool NotRun(const Test& t)
 {
-    return t.result == "skipped" && t.message.rfind(record::notStarted, 0) == 0;
+    return t.result == "skipped" && t.messageId == record::notStartedId;
 }
 
 // The causes said once for a whole exercise: a program that never shows its window (the

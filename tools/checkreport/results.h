@@ -16,6 +16,7 @@ using Probe = record::ProbeRow;
 using Picture = record::ImageRow;
 using Run = record::RunRow;
 using Finding = record::FindingRow;
+using Skip = record::SkipRow;
 
 // Expected and observed call lists around their first difference.
 struct CallDiff {
@@ -34,7 +35,7 @@ struct Test {
     std::string ctestName, gtestName;
     std::string exercise = "?", level = "?", behaviour = "?";
     std::string result;   // passed, failed, skipped, missing, unselected
-    std::string message;  // one line: the first sentence of a failure in English, a skip's reason as the test gave it
+    std::string message;  // one line, in English: the first sentence of a failure, a skip's reason
     std::string messageId;  // the id of that sentence in the table of messages, for programs
     std::vector<std::string> failures;  // GoogleTest's failure messages, for the suite's developers only
     std::vector<Finding> findings;      // the failures in the lab's words, in order
@@ -47,6 +48,9 @@ struct Test {
     std::vector<Picture> pictures;
     std::vector<CallDiff> calls;
     std::vector<Run> runs;
+    // Why it did not run: the skip row of its record; when it has none, "skip.text" with
+    // GoogleTest's message as its text, or "skip.not-run".
+    Skip skip;
     // The sentences that say why the test failed, in the report's language, merged: the
     // first of each kind with "and N more like it".
     std::vector<std::string> Sentences(messages::Lang lang) const;
@@ -74,8 +78,6 @@ struct Options {
 
 std::vector<Test> Collect(const Options& o, std::vector<std::string>& warnings);
 void WriteTsv(const std::string& path, const std::vector<Test>& tests, messages::Lang lang);
-// Why a test was skipped, from the reason it gave, as a sentence of the table.
-Finding SkipReason(const std::string& reason);
 void WriteHtml(const std::string& path, const Options& o, const std::vector<Test>& tests);
 // Text for the terminal: UTF-8, or Latin-1 where the locale's character set is not UTF-8.
 std::string ForTerminal(const std::string& utf8);

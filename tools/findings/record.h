@@ -19,8 +19,11 @@ inline constexpr const char* callFile = "calls.tsv";         // CallDiffRow, the
 inline constexpr const char* runFile = "runs.tsv";           // RunRow
 inline constexpr const char* findingFile = "findings.tsv";   // FindingRow
 inline constexpr const char* phaseFile = "phases.tsv";       // PhaseRow
-// The start of the skip message of a test not run because its program never showed a frame;
-// the test of the behaviour below runs anyway, and fails, saying why.
+inline constexpr const char* skipFile = "skip.tsv";          // SkipRow
+// A test not run because its program never showed a frame skips with this message (SkipRow);
+// the test of the behaviour below runs anyway, and fails, saying why. `notStarted` is the
+// start of its English, which classreport also knows it by in results.tsv.
+inline constexpr const char* notStartedId = "skip.notstarted";
 inline constexpr const char* notStarted = "did not start: ";
 inline constexpr const char* startBehaviour = "runs and closes";
 
@@ -287,6 +290,38 @@ struct FindingRow {
         for (; i < f.size() && r.where.size() < n; i++)
             r.where.push_back(Unescape(f[i]));
         for (; i + 1 < f.size(); i += 2)
+            r.values.push_back({Unescape(f[i]), Unescape(f[i + 1])});
+        return true;
+    }
+};
+
+// Why a test did not run, written by the harness before it skips: a message of the table
+// (messages.h) with its values. The report takes the test's result from the id alone:
+// "skip.unselected" (an exercise not asked for), "skip.missing" (its program is not in the
+// folder checked), any other a skip; GoogleTest's message of the skip is for developers only.
+inline constexpr const char* unselectedId = "skip.unselected";
+inline constexpr const char* missingId = "skip.missing";
+struct SkipRow {
+    std::string id;
+    std::vector<std::pair<std::string, std::string>> values;
+
+    // id, then name value ...
+    std::string Write() const
+    {
+        std::vector<std::string> f{id};
+        for (const auto& [k, v] : values) {
+            f.push_back(k);
+            f.push_back(v);
+        }
+        return Join(f);
+    }
+    static bool Read(const std::vector<std::string>& f, SkipRow& r)
+    {
+        if (f.empty() || f[0].empty())
+            return false;
+        r.id = Unescape(f[0]);
+        r.values.clear();
+        for (size_t i = 1; i + 1 < f.size(); i += 2)
             r.values.push_back({Unescape(f[i]), Unescape(f[i + 1])});
         return true;
     }

@@ -34,6 +34,7 @@
 
 #include "english.h"
 #include "faults.h"
+#include "record.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
@@ -158,7 +159,18 @@ struct Outcome {
     std::string result;   // passed, failed, skipped
     std::string message;  // the first failure, or the skip's reason
     mutants::Blame blame;  // the level and behaviour the test recorded ("?" when it did not)
+    std::string skip;      // a skipped test's reason: the message id of its record's skip row
 };
+
+// The message id of the skip row in the record of test `name` ("Suite.Name"), or "".
+std::string SkipId(const std::string& report, std::string name)
+{
+    std::replace(name.begin(), name.end(), '/', '-');
+    std::istringstream rows(text::ReadFile(report + "/records/" + name + "/" + record::skipFile, 1 << 16));
+    std::string line;
+    record::SkipRow r;
+    return std::getline(rows, line) && record::SkipRow::Read(record::Fields(line), r) ? r.id : "";
+}
 
 // A property the test recorded: a child element in recent GoogleTest, an attribute in older.
 std::string Property(const pugi::xml_node& c, const std::string& name)
@@ -240,7 +252,7 @@ std::map<std::string, Outcome> RunTestProgram(const std::string& program,
         if (r.count(t))
             got[t] = r[t];
         else
-            got[t] = {"failed", "the test process ended with status " + std::to_string(s) + " and no result", {"?", "?"}};
+            got[t] = {"failed", "the test process ended with status " + std::to_string(s) + " and no result", {"?", "?"}, ""};
     }
     return got;
 }
@@ -347,10 +359,14 @@ TEST_P(PlantedFault, FailsItsBehavioursAndNoOther)
         for (auto& [name, o] : RunTestProgram(program, env, work))
             outcomes[name] = o;
 
+    // Why each skipped test did not run, from the skip row of its record.
+    for (auto& [name, o] : outcomes)
+        if (o.result == "skipped")
+            o.skip = SkipId(report, name);
     // The tests of the fault's exercises, and what the fault did to them.
     std::vector<std::string> failed, passed, skipped;
     for (const auto& [name, o] : outcomes) {
-        if (o.result == "skipped" && o.message.rfind("not selected", 0) == 0)
+        if (o.result == "skipped" && o.skip == record::unselectedId)
             continue;
         if (o.result == "failed")
             failed.push_back(name);
@@ -373,8 +389,9 @@ TEST_P(PlantedFault, FailsItsBehavioursAndNoOther)
 
     ASSERT_FALSE(passed.empty() && failed.empty()) << "set-up: no check of " << only << " ran";
     for (const std::string& n : skipped) {
-        EXPECT_EQ(outcomes[n].message.rfind("missing program", 0), std::string::npos)
-            << "set-up: " << n << " found no program: " << outcomes[n].message;
+        EXPECT_FALSE(outcomes[n].skip.empty()) << "set-up: " << n << " skipped with no reason in its record: "
+                                               << outcomes[n].message;
+        EXPECT_NE(outcomes[n].skip, record::missingId) << "set-up: " << n << " found no program: " << outcomes[n].message;
     }
     // The fault must fail some check of each behaviour it names, at its level, and no check of
     // any other: a check counts for the behaviour it records, whatever its name.

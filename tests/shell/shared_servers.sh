@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# X servers shared by the test processes of a run: on a pool of one server (tools/xservers),
+# test processes in turn take the same display, and one finds it fresh after another left a
+# running program's window, a key and a button held and the pointer moved; one that changed the
+# keyboard mapping spoils the server, and the next starts its own and passes; another account
+# cannot take a slot of the pool; the tool stops its servers by PID when COMMAND ends and when
+# it is killed itself, removes its folder and ends with COMMAND's status:
+#   shared_servers.sh BUILD_DIR XSERVERS PROBE
+# Costs eight short test processes and seven X servers: about 3 s on one core.
+set -euo pipefail
+build=$1
+xservers=$2
+probe=$3
+work=$(mktemp -d /tmp/gx42-shared.XXXXXX)
+chmod 755 "$work"
+tool=
+trap '[ -z "$tool" ] || kill "$tool" 2>/dev/null || true; rm -rf "$work"' EXIT
+failures=0
+Fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+# The display a probe's output names, "" when none.
+Shown() { sed -n 's/^display //p' "$1" | head -n 1; }
+# Whether a PID is an Xvfb still (a PID may be reused by another program, never by an Xvfb
+# within the test).
+IsXvfb() { [ "$(cat "/proc/$1/comm" 2>/dev/null)" = Xvfb ]; }
+
+# The probes run in turn inside a pool of one; the slot's display and PID go to slot.
+cat >"$work/turns.sh" <<'SH'
+probe=$1 work=$2
+shift 2
+cat "$GX42_XSERVERS/slot-0" >"$work/slot" 2>/dev/null || : >"$work/slot"
+for t in "$@"; do
+  "$probe" --gtest_filter="SharedServer.$t" >"$work/$t.out" 2>&1
+  echo $? >"$work/$t.status"
+done
+SH
+
+# A mess left, then a fresh state on the same display.
+"$xservers" 1 -- bash "$work/turns.sh" "$probe" "$work" LeavesAMess IsFresh >"$work/pool.out" 2>&1 ||
+  Fail "xservers 1 with a messy test: status $?: $(cat "$work/pool.out")"
+read -r number pid <"$work/slot" || Fail "no slot was written"
+[ "$(Shown "$work/LeavesAMess.out")" = ":${number:-}" ] ||
+  Fail "the messy test did not take the pool's display :${number:-}: $(cat "$work/LeavesAMess.out")"
+[ "$(Shown "$work/IsFresh.out")" = ":${number:-}" ] ||
+  Fail "the next test did not take the pool's display :${number:-} after it: $(head -n 3 "$work/IsFresh.out")"
+[ "$(cat "$work/IsFresh.status")" = 0 ] ||
+  Fail "the next test did not find a fresh server: $(grep -A3 -E 'Failure|FAILED' "$work/IsFresh.out" | head -n 20)"
+[ -z "${pid:-}" ] || ! IsXvfb "$pid" || Fail "the pool's server $pid runs on after xservers ended"
+
+# A changed keyboard mapping spoils the slot: the next test starts its own server and passes.
+"$xservers" 1 -- bash "$work/turns.sh" "$probe" "$work" ChangesTheKeyboardMapping IsFresh >"$work/pool.out" 2>&1 ||
+  Fail "xservers 1 with a spoiling test: status $?: $(cat "$work/pool.out")"
+read -r number pid <"$work/slot" || Fail "no slot was written"
+[ "$(Shown "$work/ChangesTheKeyboardMapping.out")" = ":${number:-}" ] ||
+  Fail "the spoiling test did not take the pool's display :${number:-}"
+shown=$(Shown "$work/IsFresh.out")
+[ -n "$shown" ] && [ "$shown" != ":${number:-}" ] ||
+  Fail "after a changed keyboard mapping the next test took the pool's display ${shown:-(none)} again"
+[ "$(cat "$work/IsFresh.status")" = 0 ] ||
+  Fail "the test after a spoiled slot failed: $(grep -A3 -E 'Failure|FAILED' "$work/IsFresh.out" | head -n 20)"
+
+# With no slot at all, each test starts its own server.
+"$xservers" 0 -- "$probe" --gtest_filter=SharedServer.IsFresh >"$work/none.out" 2>&1 ||
+  Fail "xservers 0: status $?: $(tail -n 5 "$work/none.out")"
+[ -n "$(Shown "$work/none.out")" ] || Fail "xservers 0: the test had no display"
+
+# Another account finds root's pool private (mode 0700): it starts its own server.
+user=61999
+if [ "$(id -u)" -ne 0 ]; then
+  echo "not root: no second account to try the pool from"
+elif ! setpriv --reuid="$user" --regid="$user" --clear-groups test -x "$probe" -a -r "$build/CTestTestfile.cmake"; then
+  echo "$build is out of an ordinary user's reach: no second account to try the pool from"
+else
+  cat >"$work/other.sh" <<'SH'
+cat "$GX42_XSERVERS/slot-0" >"$2/slot"
+setpriv --reuid="$3" --regid="$3" --clear-groups env -i HOME=/tmp PATH=/usr/bin:/bin GX42_XSERVERS="$GX42_XSERVERS" \
+  "$1" --gtest_filter=SharedServer.IsFresh >"$2/other.out" 2>&1
+SH
+  "$xservers" 1 -- bash "$work/other.sh" "$probe" "$work" "$user" >"$work/pool.out" 2>&1 ||
+    Fail "another account on root's pool: status $?: $(tail -n 20 "$work/other.out")"
+  read -r number pid <"$work/slot" || Fail "no slot was written"
+  shown=$(Shown "$work/other.out")
+  [ -n "$shown" ] && [ "$shown" != ":${number:-}" ] ||
+    Fail "another account took root's display ${shown:-(none)} from its pool"
+fi
+
+# The tool's end: COMMAND's status, its servers stopped, its folder removed...
+status=0
+"$xservers" 2 -- bash -c 'echo "$GX42_XSERVERS" >"$1/folder"; cat "$GX42_XSERVERS"/slot-? >"$1/slots"; exit 3' _ "$work" \
+  >"$work/pool.out" 2>&1 || status=$?
+[ "$status" -eq 3 ] || Fail "xservers 2 -- (exit 3) ended with status $status, not 3: $(cat "$work/pool.out")"
+[ "$(wc -l <"$work/slots")" -eq 2 ] || Fail "xservers 2 wrote $(wc -l <"$work/slots") slots, not 2"
+while read -r number pid; do
+  ! IsXvfb "$pid" || Fail "the server $pid of display :$number runs on after COMMAND ended"
+done <"$work/slots"
+[ ! -e "$(cat "$work/folder")" ] || Fail "xservers left its folder $(cat "$work/folder")"
+
+# ...and when the tool itself is killed with SIGTERM, passed on to COMMAND.
+rm -f "$work/slots" "$work/folder"
+"$xservers" 2 -- bash -c 'echo "$GX42_XSERVERS" >"$1/folder"; cat "$GX42_XSERVERS"/slot-? >"$1/slots.new";
+  mv "$1/slots.new" "$1/slots"; exec sleep 60' _ "$work" >"$work/pool.out" 2>&1 &
+tool=$!
+for _ in $(seq 300); do
+  [ -e "$work/slots" ] && break
+  sleep 0.05
+done
+[ -e "$work/slots" ] || Fail "xservers 2 never ran its command"
+kill -TERM "$tool"
+status=0
+wait "$tool" || status=$?
+tool=
+[ "$status" -eq 143 ] || Fail "xservers killed with SIGTERM ended with status $status, not 143"
+while read -r number pid; do
+  ! IsXvfb "$pid" || Fail "the server $pid of display :$number runs on after xservers was killed"
+done <"$work/slots"
+[ ! -e "$(cat "$work/folder")" ] || Fail "xservers, killed, left its folder $(cat "$work/folder")"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "shared servers: all checks passed"

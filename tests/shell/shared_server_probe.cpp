@@ -1,5 +1,6 @@
 // The test processes of tests/shell/shared_servers.sh, run one at a time on a pool of
-// tools/xservers: each prints the display it was given ("display :N"), and
+// tools/xservers: each prints the display it was given and the PID of the server at the other
+// end of its connection ("display :N server PID"), and
 //   SharedServer.LeavesAMess            leaves a window of a running client (a program that
 //                                       escaped its test), a key and a button held and the
 //                                       pointer moved, and ends without cleaning up
@@ -8,6 +9,7 @@
 //                                       program runs and shows its frames on it
 // Not a test of ctest's: the script runs these in the order it needs.
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,7 +30,10 @@ namespace {
 
 void SayDisplay()
 {
-    std::printf("display %s\n", DisplayName().c_str());
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    getsockopt(ConnectionNumber(X()), SOL_SOCKET, SO_PEERCRED, &peer, &size);
+    std::printf("display %s server %d\n", DisplayName().c_str(), static_cast<int>(peer.pid));
     std::fflush(stdout);
 }
 

@@ -2,11 +2,11 @@
 # X servers shared by the test processes of a run: on a pool of one server (tools/xservers),
 # test processes in turn take the same display, and one finds it fresh after another left a
 # running program's window, a key and a button held and the pointer moved; one that changed the
-# keyboard mapping spoils the server, and the next starts its own and passes; another account
-# cannot take a slot of the pool; the tool stops its servers by PID when COMMAND ends and when
+# keyboard mapping spoils the server, and the next starts its own and passes, as after the
+# server's death; another account cannot take a slot of the pool; the tool stops its servers by PID when COMMAND ends and when
 # it is killed itself, removes its folder and ends with COMMAND's status:
 #   shared_servers.sh BUILD_DIR XSERVERS PROBE
-# Costs eight short test processes and seven X servers: about 3 s on one core.
+# Costs nine short test processes and nine X servers: about 2 s on one core.
 set -euo pipefail
 build=$1
 xservers=$2
@@ -20,8 +20,8 @@ Fail() {
   echo "FAILED: $*" >&2
   failures=$((failures + 1))
 }
-# The display a probe's output names, "" when none.
-Shown() { sed -n 's/^display //p' "$1" | head -n 1; }
+# The display and server PID a probe's output names ("DISPLAY PID"), "" when none.
+Shown() { sed -n -E 's/^display :([0-9]+) server ([0-9]+)$/\1 \2/p' "$1" | head -n 1; }
 # Whether a PID is an Xvfb still (a PID may be reused by another program, never by an Xvfb
 # within the test).
 IsXvfb() { [ "$(cat "/proc/$1/comm" 2>/dev/null)" = Xvfb ]; }
@@ -41,10 +41,10 @@ SH
 "$xservers" 1 -- bash "$work/turns.sh" "$probe" "$work" LeavesAMess IsFresh >"$work/pool.out" 2>&1 ||
   Fail "xservers 1 with a messy test: status $?: $(cat "$work/pool.out")"
 read -r number pid <"$work/slot" || Fail "no slot was written"
-[ "$(Shown "$work/LeavesAMess.out")" = ":${number:-}" ] ||
-  Fail "the messy test did not take the pool's display :${number:-}: $(cat "$work/LeavesAMess.out")"
-[ "$(Shown "$work/IsFresh.out")" = ":${number:-}" ] ||
-  Fail "the next test did not take the pool's display :${number:-} after it: $(head -n 3 "$work/IsFresh.out")"
+[ "$(Shown "$work/LeavesAMess.out")" = "${number:-} ${pid:-}" ] ||
+  Fail "the messy test did not take the pool's server ${pid:-}: $(cat "$work/LeavesAMess.out")"
+[ "$(Shown "$work/IsFresh.out")" = "${number:-} ${pid:-}" ] ||
+  Fail "the next test did not take the pool's server ${pid:-} after it: $(head -n 4 "$work/IsFresh.out")"
 [ "$(cat "$work/IsFresh.status")" = 0 ] ||
   Fail "the next test did not find a fresh server: $(grep -A3 -E 'Failure|FAILED' "$work/IsFresh.out" | head -n 20)"
 [ -z "${pid:-}" ] || ! IsXvfb "$pid" || Fail "the pool's server $pid runs on after xservers ended"
@@ -53,13 +53,38 @@ read -r number pid <"$work/slot" || Fail "no slot was written"
 "$xservers" 1 -- bash "$work/turns.sh" "$probe" "$work" ChangesTheKeyboardMapping IsFresh >"$work/pool.out" 2>&1 ||
   Fail "xservers 1 with a spoiling test: status $?: $(cat "$work/pool.out")"
 read -r number pid <"$work/slot" || Fail "no slot was written"
-[ "$(Shown "$work/ChangesTheKeyboardMapping.out")" = ":${number:-}" ] ||
-  Fail "the spoiling test did not take the pool's display :${number:-}"
+[ "$(Shown "$work/ChangesTheKeyboardMapping.out")" = "${number:-} ${pid:-}" ] ||
+  Fail "the spoiling test did not take the pool's server ${pid:-}"
 shown=$(Shown "$work/IsFresh.out")
-[ -n "$shown" ] && [ "$shown" != ":${number:-}" ] ||
-  Fail "after a changed keyboard mapping the next test took the pool's display ${shown:-(none)} again"
+[ -n "$shown" ] && [ "${shown#* }" != "${pid:-}" ] ||
+  Fail "after a changed keyboard mapping the next test took the pool's server ${shown:-(none)} again"
 [ "$(cat "$work/IsFresh.status")" = 0 ] ||
   Fail "the test after a spoiled slot failed: $(grep -A3 -E 'Failure|FAILED' "$work/IsFresh.out" | head -n 20)"
+
+# A slot whose server has died is let go, even when another server has taken its display: the
+# test starts its own server and passes.
+cat >"$work/dead.sh" <<'SH'
+read -r number pid <"$GX42_XSERVERS/slot-0"
+echo "$number $pid" >"$2/slot"
+kill -TERM "$pid"
+# Dead, it stays a zombie until the tool reaps it at its end; its display is free.
+while [ "$(cut -d' ' -f3 "/proc/$pid/stat")" != Z ]; do sleep 0.01; done
+Xvfb ":$number" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+other=$!
+echo "$other" >"$2/other"
+for _ in $(seq 500); do [ -S "/tmp/.X11-unix/X$number" ] && break; sleep 0.01; done
+"$1" --gtest_filter=SharedServer.IsFresh >"$2/dead.out" 2>&1
+status=$?
+kill "$other"
+wait "$other"
+exit "$status"
+SH
+"$xservers" 1 -- bash "$work/dead.sh" "$probe" "$work" >"$work/pool.out" 2>&1 ||
+  Fail "a test on a dead slot's server: status $?: $(grep -A3 -E 'Failure|FAILED' "$work/dead.out" | head -n 20)"
+read -r number pid <"$work/slot" || Fail "no slot was written"
+shown=$(Shown "$work/dead.out")
+[ -n "$shown" ] && [ "${shown#* }" != "${pid:-}" ] && [ "${shown#* }" != "$(cat "$work/other")" ] ||
+  Fail "a test had no server, the dead one's or the one at its display: ${shown:-(none)}"
 
 # With no slot at all, each test starts its own server.
 "$xservers" 0 -- "$probe" --gtest_filter=SharedServer.IsFresh >"$work/none.out" 2>&1 ||
@@ -82,8 +107,8 @@ SH
     Fail "another account on root's pool: status $?: $(tail -n 20 "$work/other.out")"
   read -r number pid <"$work/slot" || Fail "no slot was written"
   shown=$(Shown "$work/other.out")
-  [ -n "$shown" ] && [ "$shown" != ":${number:-}" ] ||
-    Fail "another account took root's display ${shown:-(none)} from its pool"
+  [ -n "$shown" ] && [ "${shown#* }" != "${pid:-}" ] ||
+    Fail "another account took root's server ${shown:-(none)} from its pool"
 fi
 
 # The tool's end: COMMAND's status, its servers stopped, its folder removed...

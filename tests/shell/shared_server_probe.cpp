@@ -5,6 +5,8 @@
 //                                       escaped its test), a key and a button held and the
 //                                       pointer moved, and ends without cleaning up
 //   SharedServer.ChangesTheKeyboardMapping  binds the key of `a` to `b`, and leaves it so
+//   SharedServer.TypesAKeyTheKeyboardLacks  types é to a program, which the harness binds to a
+//                                       spare keycode for the time of the process
 //   SharedServer.IsFresh                checks that its server is as a fresh one, and that a
 //                                       program runs and shows its frames on it
 // Not a test of ctest's: the script runs these in the order it needs.
@@ -81,6 +83,15 @@ TEST(SharedServer, ChangesTheKeyboardMapping)
     KeySym b = XK_b;
     XChangeKeyboardMapping(X(), XKeysymToKeycode(X(), XK_a), 1, &b, 1);
     XSync(X(), False);
+}
+
+TEST(SharedServer, TypesAKeyTheKeyboardLacks)
+{
+    SayDisplay();
+    GX42_ASSERT_EQ(XKeysymToKeycode(X(), XK_eacute), 0) << "the keyboard has a key for eacute already";
+    Session s("exo1");
+    s.Key("eacute");
+    GX42_EXPECT_NE(XKeysymToKeycode(X(), XK_eacute), 0) << "no key was bound to eacute";
 }
 
 TEST(SharedServer, IsFresh)

@@ -2,11 +2,11 @@
 # X servers shared by the test processes of a run: on a pool of one server (tools/xservers),
 # test processes in turn take the same display, and one finds it fresh after another left a
 # running program's window, a key and a button held and the pointer moved; one that changed the
-# keyboard mapping spoils the server, and the next starts its own and passes, as after the
-# server's death; another account cannot take a slot of the pool; the tool stops its servers by PID when COMMAND ends and when
+# keyboard mapping spoils the server (one the harness bound to type a key does not), and the
+# next starts its own and passes, as after the server's death; another account cannot take a slot of the pool; the tool stops its servers by PID when COMMAND ends and when
 # it is killed itself, removes its folder and ends with COMMAND's status:
 #   shared_servers.sh BUILD_DIR XSERVERS PROBE
-# Costs nine short test processes and nine X servers: about 2 s on one core.
+# Costs eleven short test processes and ten X servers: about 3 s on one core.
 set -euo pipefail
 build=$1
 xservers=$2
@@ -48,6 +48,16 @@ read -r number pid <"$work/slot" || Fail "no slot was written"
 [ "$(cat "$work/IsFresh.status")" = 0 ] ||
   Fail "the next test did not find a fresh server: $(grep -A3 -E 'Failure|FAILED' "$work/IsFresh.out" | head -n 20)"
 [ -z "${pid:-}" ] || ! IsXvfb "$pid" || Fail "the pool's server $pid runs on after xservers ended"
+
+# The spare keycode the harness binds to type a key the keyboard lacks is unbound at the end:
+# the next test takes the server again.
+"$xservers" 1 -- bash "$work/turns.sh" "$probe" "$work" TypesAKeyTheKeyboardLacks IsFresh >"$work/pool.out" 2>&1 ||
+  Fail "xservers 1 with a key bound: status $?: $(cat "$work/pool.out")"
+read -r number pid <"$work/slot" || Fail "no slot was written"
+[ "$(cat "$work/TypesAKeyTheKeyboardLacks.status")" = 0 ] ||
+  Fail "typing a key the keyboard lacks failed: $(grep -A3 -E 'Failure|FAILED' "$work/TypesAKeyTheKeyboardLacks.out" | head -n 20)"
+[ "$(Shown "$work/IsFresh.out")" = "${number:-} ${pid:-}" ] ||
+  Fail "after a key bound by the harness the next test did not take the pool's server ${pid:-}: $(head -n 4 "$work/IsFresh.out")"
 
 # A changed keyboard mapping spoils the slot: the next test starts its own server and passes.
 "$xservers" 1 -- bash "$work/turns.sh" "$probe" "$work" ChangesTheKeyboardMapping IsFresh >"$work/pool.out" 2>&1 ||

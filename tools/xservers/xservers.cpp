@@ -224,7 +224,7 @@ int main(int argc, char** argv)
             ready.push_back(s);
         else {
             if (!pending)
-                std::fprintf(stderr, "xservers: Xvfb (PID %d) gave no display within %d s: left out\n",
+                std::fprintf(stderr, "xservers: Xvfb (PID %d) gave no display (it ended, or took over %d s): left out\n",
                              static_cast<int>(s.pid), startMs / 1000);
             failed.push_back(s);
         }

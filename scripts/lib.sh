@@ -93,3 +93,18 @@ StopXvfb() {
     xvfb_pid=
   fi
 }
+
+# SharingXServers BUILD N COMMAND...: runs COMMAND (a ctest call) with N X servers that its test
+# processes share, each taking one at a time and making it fresh (tools/xservers; the harness's
+# session.cpp), instead of each starting and stopping its own; a build without the tool runs
+# COMMAND as it is. The tool starts at most 64.
+SharingXServers() {
+  local build=$1 n=$2
+  shift 2
+  [ "$n" -le 64 ] || n=64
+  if [ -x "$build/tools/xservers/xservers" ]; then
+    "$build/tools/xservers/xservers" "$n" -- "$@"
+  else
+    "$@"
+  fi
+}

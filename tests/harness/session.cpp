@@ -1,5 +1,6 @@
-// The suite's own X server, and a program driven on it as a user drives it: real key, pointer
-// and window events through XTEST, and the frames it shows on request.
+// The suite's own X server, or one shared by the test processes of a run (GX42_XSERVERS, from
+// tools/xservers) and made as a fresh one; a program driven on it as a user drives it: real
+// key, pointer and window events through XTEST, and the frames it shows on request.
 
 #include "internal.h"
 
@@ -10,11 +11,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -24,29 +29,387 @@
 namespace harness::detail {
 
 std::string displayName;
-pid_t xvfb = -1;
+pid_t xvfb = -1;          // the server this process started
+pid_t sharedServer = -1;  // or the one of the slot it took
 Display* dpy = nullptr;
+// The spare keycodes Session::Key bound to a keysym, unbound again before a shared server is
+// left, so that the next taker finds its keyboard mapping as it was.
+std::vector<KeyCode> boundKeys;
 
 Display* X()
 {
     if (dpy == nullptr) {
         // The server's start is counted by itself, the connection timed with it.
         const std::string& name = DisplayName();
-        Timed timed(Phase::XServer, false);
-        dpy = XOpenDisplay(name.c_str());
+        if (dpy == nullptr) {  // a shared server's connection is made as it is taken
+            Timed timed(Phase::XServer, false);
+            dpy = XOpenDisplay(name.c_str());
+        }
         if (dpy == nullptr)
             Fail("cannot open display " + DisplayName());
     }
     return dpy;
 }
 
+namespace {
+
+// ---- A shared server ---------------------------------------------------------------------
+//
+// GX42_XSERVERS names a folder of tools/xservers: slots, slot-K ("DISPLAY PID"), slot-K.lock,
+// and slot-K.baseline, the state of server K as it was fresh, written by its first taker. A
+// test process takes a slot by holding an flock on its lock file until it ends (the kernel
+// drops it even on a crash), then makes its server look fresh and checks that it does; when
+// anything is amiss it lets the slot go and starts a server of its own.
+
+// A file of ours in the folder, read without following a link and no more than `limit`.
+bool ReadSlotFile(int dir, const std::string& name, std::string& text, size_t limit = 4096)
+{
+    const int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+              static_cast<size_t>(st.st_size) <= limit;
+    text.clear();
+    char buffer[4096];
+    for (ssize_t n; ok && (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<size_t>(n));
+        ok = text.size() <= limit;
+    }
+    close(fd);
+    return ok;
+}
+
+bool WriteSlotFile(int dir, const std::string& name, const std::string& text)
+{
+    const std::string partial = name + ".new";
+    unlinkat(dir, partial.c_str(), 0);
+    const int fd = openat(dir, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return written && renameat(dir, partial.c_str(), dir, name.c_str()) == 0;
+}
+
+// A line of /proc/PID/status, in kB.
+long StatusKiB(pid_t pid, const char* field)
+{
+    std::istringstream s(ReadFile("/proc/" + std::to_string(pid) + "/status", 16384));
+    const size_t n = std::strlen(field);
+    for (std::string line; std::getline(s, line);)
+        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
+            return std::atol(line.c_str() + n + 1);
+    return -1;
+}
+
+int xErrors = 0;
+int CountError(Display*, XErrorEvent*)
+{
+    xErrors++;
+    return 0;
+}
+
+// What a program may change in the server for good, and no fresh server differs in: the
+// screen, the keyboard and modifier mapping, the pointer's mapping and control, the keyboard's
+// control (autorepeat, its delay and rate), the screen saver, the font path, who may connect,
+// and the root window's properties.
+std::string LastingState(Display* d)
+{
+    std::ostringstream o;
+    const int screen = DefaultScreen(d);
+    o << "screen " << DisplayWidth(d, screen) << "x" << DisplayHeight(d, screen) << "\n";
+    int min = 0, max = 0, perCode = 0;
+    XDisplayKeycodes(d, &min, &max);
+    if (KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &perCode)) {
+        o << "keyboard " << min << " " << max << " " << perCode << "\n";
+        for (int k = 0; k <= max - min; k++) {
+            o << k + min;
+            for (int i = 0; i < perCode; i++)
+                o << " " << map[k * perCode + i];
+            o << "\n";
+        }
+        XFree(map);
+    }
+    if (XModifierKeymap* m = XGetModifierMapping(d)) {
+        o << "modifiers " << m->max_keypermod;
+        for (int i = 0; i < 8 * m->max_keypermod; i++)
+            o << " " << static_cast<int>(m->modifiermap[i]);
+        o << "\n";
+        XFreeModifiermap(m);
+    }
+    unsigned char buttons[256];
+    const int count = XGetPointerMapping(d, buttons, sizeof buttons);
+    o << "buttons";
+    for (int i = 0; i < count; i++)
+        o << " " << static_cast<int>(buttons[i]);
+    o << "\n";
+    int num = 0, denom = 0, threshold = 0;
+    XGetPointerControl(d, &num, &denom, &threshold);
+    o << "pointer " << num << " " << denom << " " << threshold << "\n";
+    XKeyboardState k;
+    XGetKeyboardControl(d, &k);
+    o << "keyboard-control " << k.key_click_percent << " " << k.bell_percent << " " << k.bell_pitch << " "
+      << k.bell_duration << " " << k.led_mask << " " << k.global_auto_repeat;
+    for (char r : k.auto_repeats)
+        o << " " << static_cast<int>(static_cast<unsigned char>(r));
+    o << "\n";
+    if (XkbDescPtr x = XkbGetMap(d, 0, XkbUseCoreKbd)) {
+        if (XkbGetControls(d, XkbAllControlsMask, x) == Success && x->ctrls)
+            o << "xkb-controls " << x->ctrls->enabled_ctrls << " " << x->ctrls->repeat_delay << " "
+              << x->ctrls->repeat_interval << " " << x->ctrls->slow_keys_delay << " " << x->ctrls->debounce_delay
+              << " " << x->ctrls->ax_options << "\n";
+        XkbFreeKeyboard(x, 0, True);
+    }
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(d, &timeout, &interval, &blanking, &exposures);
+    o << "screen-saver " << timeout << " " << interval << " " << blanking << " " << exposures << "\n";
+    int paths = 0;
+    if (char** fonts = XGetFontPath(d, &paths)) {
+        o << "fonts";
+        for (int i = 0; i < paths; i++)
+            o << " " << fonts[i];
+        o << "\n";
+        XFreeFontPath(fonts);
+    }
+    int hosts = 0;
+    Bool enabled = False;
+    if (XHostAddress* h = XListHosts(d, &hosts, &enabled))
+        XFree(h);
+    o << "access " << hosts << " " << enabled << "\n";
+    const Window root = DefaultRootWindow(d);
+    int properties = 0;
+    if (Atom* atoms = XListProperties(d, root, &properties)) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < properties; i++) {
+            std::ostringstream line;
+            char* name = XGetAtomName(d, atoms[i]);
+            line << "property " << (name ? name : "?");
+            if (name)
+                XFree(name);
+            Atom type;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(d, root, atoms[i], 0, 4096, False, AnyPropertyType, &type, &format, &items,
+                                   &after, &data) == Success) {
+                line << " " << type << " " << format << " " << items << " " << after;
+                const size_t bytes = items * (format == 32 ? sizeof(long) : format / 8);
+                for (size_t b = 0; data && b < bytes; b++)
+                    line << " " << static_cast<int>(data[b]);
+                if (data)
+                    XFree(data);
+            }
+            lines.push_back(line.str());
+        }
+        XFree(atoms);
+        std::sort(lines.begin(), lines.end());
+        for (const std::string& l : lines)
+            o << l << "\n";
+    }
+    return o.str();
+}
+
+// Gives the server the state of a fresh one, as far as a test can tell: no other client's
+// window, no key or button down, no lock on, the pointer at the screen's centre, the focus
+// PointerRoot. False when it cannot be made so.
+bool MakeFresh(Display* d)
+{
+    const Window root = DefaultRootWindow(d);
+    const int screen = DefaultScreen(d);
+    // With no window manager, the root's children are the top-level windows, all another's.
+    XKillClient(d, AllTemporary);
+    Window r, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(d, root, &r, &parent, &children, &n) && children) {
+        for (unsigned int i = 0; i < n; i++)
+            XKillClient(d, children[i]);
+        XFree(children);
+    }
+    XSync(d, False);
+    char keys[32];
+    XQueryKeymap(d, keys);
+    for (int k = 0; k < 256; k++)
+        if (keys[k / 8] & (1 << (k % 8)))
+            XTestFakeKeyEvent(d, static_cast<unsigned int>(k), False, 0);
+    int x, y, wx, wy;
+    unsigned int mask = 0;
+    Window child;
+    XQueryPointer(d, root, &r, &child, &x, &y, &wx, &wy, &mask);
+    for (unsigned int b = 1; b <= 5; b++)
+        if (mask & (Button1Mask << (b - 1)))
+            XTestFakeButtonEvent(d, b, False, 0);
+    XkbLockModifiers(d, XkbUseCoreKbd, 0xff, 0);
+    XkbLockGroup(d, XkbUseCoreKbd, 0);
+    const int cx = DisplayWidth(d, screen) / 2, cy = DisplayHeight(d, screen) / 2;
+    XTestFakeMotionEvent(d, screen, cx, cy, 0);
+    XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XForceScreenSaver(d, ScreenSaverReset);
+    XSync(d, False);
+
+    // And now it is so.
+    children = nullptr;
+    n = 0;
+    if (!XQueryTree(d, root, &r, &parent, &children, &n))
+        return false;
+    if (children)
+        XFree(children);
+    XQueryKeymap(d, keys);
+    bool up = true;
+    for (char k : keys)
+        up = up && k == 0;
+    mask = ~0u;
+    XQueryPointer(d, root, &r, &child, &x, &y, &wx, &wy, &mask);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    XkbStateRec state{};
+    XkbGetState(d, XkbUseCoreKbd, &state);
+    return n == 0 && up && x == cx && y == cy && (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask |
+                                                          Button5Mask | LockMask)) == 0 &&
+           focus == PointerRoot && state.locked_mods == 0 && state.locked_group == 0 && state.mods == 0;
+}
+
+// The server of slot `k`, taken: made fresh, its lasting state the one it had fresh, its
+// memory's peak reset and, for someone else's programs, its memory bounded as an own server's.
+// The connection, when it succeeds, is left in `d`.
+bool Prepare(int dir, int k, Display*& d, std::string& display, pid_t& pid)
+{
+    std::string text;
+    if (!ReadSlotFile(dir, "slot-" + std::to_string(k), text))
+        return false;
+    std::istringstream slot(text);
+    long number = -1, server = -1;
+    if (!(slot >> number >> server) || number < 0 || server <= 1)
+        return false;
+    pid = static_cast<pid_t>(server);
+    display = ":" + std::to_string(number);
+    // A live Xvfb of ours...
+    struct stat st;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    if (stat(proc.c_str(), &st) != 0 || st.st_uid != geteuid() || ReadFile(proc + "/comm", 64) != "Xvfb\n")
+        return false;
+    // ...and the one at the other end of the connection, not another that took its display.
+    d = XOpenDisplay(display.c_str());
+    if (d == nullptr)
+        return false;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(ConnectionNumber(d), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid != pid)
+        return false;
+    int event, error, major, minor;
+    if (!XTestQueryExtension(d, &event, &error, &major, &minor))
+        return false;
+    xErrors = 0;
+    auto* before = XSetErrorHandler(CountError);
+    const bool fresh = MakeFresh(d);
+    const std::string state = LastingState(d);
+    XSync(d, False);
+    XSetErrorHandler(before);
+    if (!fresh || xErrors != 0)
+        return false;
+    // The first taker finds a server no program has used, and notes how it is.
+    const std::string baseline = "slot-" + std::to_string(k) + ".baseline";
+    const long rss = StatusKiB(pid, "VmRSS");
+    std::string noted;
+    if (faccessat(dir, baseline.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (!WriteSlotFile(dir, baseline, "rss " + std::to_string(rss) + "\n" + state))
+            return false;
+    } else {
+        if (!ReadSlotFile(dir, baseline, noted, 1 << 20))
+            return false;
+        const size_t line = noted.find('\n');
+        if (line == std::string::npos || noted.compare(line + 1, std::string::npos, state) != 0)
+            return false;
+        // What programs made it hold and it has kept counts against the next: a server grown by
+        // more than an eighth of a program's share is left.
+        const long fresh = std::atol(noted.c_str() + 4);
+        if (rss < 0 || rss > fresh + xServerMiB * 1024 / 8)
+            return false;
+    }
+    // Its peak, read by XServerPeakKiB, is the next program's from here on.
+    {
+        const int fd = open((proc + "/clear_refs").c_str(), O_WRONLY | O_CLOEXEC);
+        const bool cleared = fd >= 0 && write(fd, "5", 1) == 1;
+        if (fd >= 0)
+            close(fd);
+        if (!cleared || StatusKiB(pid, "VmHWM") > StatusKiB(pid, "VmRSS") + 1024)
+            return false;
+    }
+    if (InSandbox()) {
+        const rlim_t data = static_cast<rlim_t>(2 * xServerMiB) << 20;
+        const rlimit want{data, data};
+        rlimit now{};
+        if (prlimit(pid, RLIMIT_DATA, &want, nullptr) != 0 || prlimit(pid, RLIMIT_DATA, nullptr, &now) != 0 ||
+            now.rlim_cur != data || now.rlim_max != data)
+            return false;
+    }
+    return true;
+}
+
+// Takes a free slot of GX42_XSERVERS's folder, starting at one of its own so that processes
+// started together spread over them. False, with nothing held, when there is none to take.
+bool TakeSharedServer()
+{
+    const char* folder = std::getenv("GX42_XSERVERS");
+    if (folder == nullptr || *folder == 0)
+        return false;
+    // A private folder of ours, no link: what another account wrote is never taken.
+    struct stat named, opened;
+    if (lstat(folder, &named) != 0 || !S_ISDIR(named.st_mode) || named.st_uid != geteuid() ||
+        (named.st_mode & 07777) != 0700)
+        return false;
+    const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    std::string text;
+    const int slots = fstat(dir, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+                              ReadSlotFile(dir, "slots", text, 16)
+                          ? std::atoi(text.c_str())
+                          : 0;
+    bool taken = false;
+    for (int i = 0; i < slots && slots <= 64 && !taken; i++) {
+        const int k = static_cast<int>((getpid() + i) % slots);
+        const int lock = openat(dir, ("slot-" + std::to_string(k) + ".lock").c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (lock < 0)
+            continue;
+        struct stat st;
+        if (fstat(lock, &st) != 0 || !S_ISREG(st.st_mode) || flock(lock, LOCK_EX | LOCK_NB) != 0) {
+            close(lock);
+            continue;
+        }
+        Display* d = nullptr;
+        std::string display;
+        pid_t pid = -1;
+        if (Prepare(dir, k, d, display, pid)) {
+            // Held until the process ends: the lock's descriptor is never closed.
+            dpy = d;
+            displayName = display;
+            sharedServer = pid;
+            taken = true;
+        } else {
+            if (d != nullptr)
+                XCloseDisplay(d);
+            close(lock);
+        }
+    }
+    close(dir);
+    return taken;
+}
+
+}  // namespace
+
 // The suite's own X server, started when a test first needs it (a test that skips itself
-// needs none) and ended by its PID after the last test.
+// needs none) and ended by its PID after the last test; or a shared one (above), taken then
+// and left running.
 const std::string& DisplayName()
 {
     if (!displayName.empty())
         return displayName;
     Timed timed(Phase::XServer);
+    if (TakeSharedServer())
+        return displayName;
     int ends[2];
     if (pipe(ends) != 0)
         Fail("pipe");
@@ -87,9 +450,10 @@ const std::string& DisplayName()
 
 long XServerPeakKiB()
 {
-    if (xvfb <= 0)
+    const pid_t server = xvfb > 0 ? xvfb : sharedServer;
+    if (server <= 0)
         return 0;
-    std::istringstream s(ReadFile("/proc/" + std::to_string(xvfb) + "/status"));
+    std::istringstream s(ReadFile("/proc/" + std::to_string(server) + "/status"));
     for (std::string line; std::getline(s, line);)
         if (line.rfind("VmHWM:", 0) == 0)
             return std::atol(line.c_str() + 6);
@@ -107,8 +471,16 @@ public:
     void TearDown() override
     {
         Timed timed(Phase::XServerStop, xvfb > 0);
-        if (dpy != nullptr)
+        if (dpy != nullptr) {
+            // A shared server is left as it was taken, for the next test process.
+            if (sharedServer > 0) {
+                KeySym none = NoSymbol;
+                for (KeyCode code : boundKeys)
+                    XChangeKeyboardMapping(dpy, code, 1, &none, 1);
+                XSync(dpy, False);
+            }
             XCloseDisplay(dpy);
+        }
         dpy = nullptr;
         if (xvfb > 0) {
             // A server stuck in its shutdown must not keep the test from ending.
@@ -295,6 +667,7 @@ void Session::Key(const std::string& keysym, int times)
             Fail("no spare keycode for " + keysym);
         KeySym s = sym;
         XChangeKeyboardMapping(X(), code, 1, &s, 1);
+        boundKeys.push_back(code);
         XSync(X(), False);
         Sleep(50);
     }

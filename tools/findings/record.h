@@ -333,7 +333,7 @@ struct SkipRow {
 // (internal.h's Phase); scripts/phase-times reads them.
 inline constexpr const char* phases[] = {
     "process",        // the test process's start (its fork) to its first statement
-    "x-server",       // the X server's start, until it gives its display, and the connection to it
+    "x-server",       // an X server taken (a shared one made fresh, or its own started) and the connection to it
     "start-check",    // whether a program starts at all: the answer kept, or waited for from another test
     "program-start",  // a program's start until its first frame (a session's: its window)
     "program-run",    // a program after its first frame until it ends (an unwatched run: all of it)
@@ -343,7 +343,7 @@ inline constexpr const char* phases[] = {
     "trace",          // the grabber's call log read and parsed
     "program-end",    // a session's program closed or stopped, until it ends
     "record",         // the test's record written
-    "x-server-stop",  // the X server's end, after the process's last test
+    "x-server-stop",  // its own X server's end, after the process's last test (a shared one runs on)
     "rest",           // the remainder: the test's own checks, GoogleTest, the harness's set-up
 };
 inline constexpr size_t phaseCount = sizeof phases / sizeof *phases;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,11 +62,35 @@ inline Outline Hull(std::vector<P2> p)
     return h;
 }
 
-inline double SegmentDistance(P2 p, P2 a, P2 b)
+// From p to the nearest point of the segment ab.
+inline P2 SegmentOffset(P2 p, P2 a, P2 b)
 {
     const double dx = b.x - a.x, dy = b.y - a.y, l = dx * dx + dy * dy;
     const double t = l == 0 ? 0 : std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l, 0.0, 1.0);
-    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+    return {p.x - a.x - t * dx, p.y - a.y - t * dy};
+}
+
+inline double SegmentDistance(P2 p, P2 a, P2 b)
+{
+    const P2 e = SegmentOffset(p, a, b);
+    return std::hypot(e.x, e.y);
+}
+
+// Whether std::hypot(e.x, e.y) < r (with `orAt`, <= r), mostly without calling it: the sum of
+// squares lies within 4e-16 (relative) of the exact square and std::hypot within a few ulps
+// of the exact length, so outside a band of 1e-9 about r * r the sum is on hypot's side of r.
+// In the band, for NaN, and for r where squares could leave the range of doubles, hypot decides.
+inline bool LengthBelow(P2 e, double r, bool orAt)
+{
+    if (r > 1e-100 && r < 1e100) {
+        const double s = e.x * e.x + e.y * e.y, r2 = r * r;
+        if (s < r2 * (1 - 1e-9))
+            return true;
+        if (s > r2 * (1 + 1e-9))
+            return false;
+    }
+    const double d = std::hypot(e.x, e.y);
+    return orAt ? d <= r : d < r;
 }
 
 // How far p lies inside the outline (negative: outside).
@@ -81,6 +106,37 @@ inline double Inside(const Outline& o, P2 p)
         d = std::min(d, SegmentDistance(p, a, b));
     }
     return in ? d : -d;
+}
+
+// Inside(o, p) > t (with `orAt`, >= t), decided edge by edge and stopping at the first edge
+// that settles it. Inside is +-d with d the least of 1e9 and every edge's distance (std::min
+// passes over a NaN), positive when no edge's cross product is negative; so inside it is
+// above t when no edge lies at t or nearer, outside when some edge lies nearer than -t.
+inline bool InsideAbove(const Outline& o, P2 p, double t, bool orAt = false)
+{
+    if (o.size() < 3)
+        return orAt ? -1e9 >= t : -1e9 > t;
+    bool in = true;
+    for (size_t i = 0; i < o.size() && in; i++)
+        in = Cross(o[i], o[(i + 1) % o.size()], p) >= 0;
+    if (in) {
+        if (t < 0)
+            return true;
+        if (orAt ? !(1e9 >= t) : !(1e9 > t))
+            return false;
+        for (size_t i = 0; i < o.size(); i++)
+            if (LengthBelow(SegmentOffset(p, o[i], o[(i + 1) % o.size()]), t, !orAt))
+                return false;
+        return true;
+    }
+    if (t > 0)  // -d is at most 0
+        return false;
+    if (orAt ? 1e9 <= -t : 1e9 < -t)
+        return true;
+    for (size_t i = 0; i < o.size(); i++)
+        if (LengthBelow(SegmentOffset(p, o[i], o[(i + 1) % o.size()]), -t, orAt))
+            return true;
+    return false;
 }
 
 // The outline of the box of half-size h about the origin of `model`, seen through `view`;
@@ -167,35 +223,74 @@ inline ProbeRecord BlackProbe(const Image& im, int x, int y, bool absent, const 
     return r;
 }
 
+// Marks in `room` where the outline with its margin lies, over the pixels of its bounding box
+// only.
+inline void MarkOutline(std::vector<char>& room, const Outline& o, int w, int h)
+{
+    if (o.empty())
+        return;
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (const P2& q : o) {
+        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    }
+    for (int y = std::max(0, static_cast<int>(y0) - 4); y < std::min(h, static_cast<int>(y1) + 5); y++)
+        for (int x = std::max(0, static_cast<int>(x0) - 4); x < std::min(w, static_cast<int>(x1) + 5); x++)
+            if (!room[y * w + x] && InsideAbove(o, {x + 0.5, y + 0.5}, -3))
+                room[y * w + x] = 1;
+}
+
+template <class T>
+bool SameBits(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
 // Where a frame of the layout may show something: each outline and axis with its margin, marked
-// over the pixels of its bounding box only.
+// over the pixels of its bounding box only. A pixel is marked when any outline or axis wants
+// it, whatever the order, so the part of the layout's room and axes is kept from the last few
+// calls and used again when they and the window are the same to the bit: the cube keys move
+// the user cube alone under one view, the pointer comes back to views it had.
 inline std::vector<char> Room(const Layout& l, const std::vector<Outline>& cubes, int w, int h)
 {
-    std::vector<char> room(static_cast<size_t>(w) * h, 0);
-    auto Mark = [&](const Outline& o) {
-        if (o.empty())
-            return;
-        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
-        for (const P2& q : o) {
-            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
-        }
-        for (int y = std::max(0, static_cast<int>(y0) - 4); y < std::min(h, static_cast<int>(y1) + 5); y++)
-            for (int x = std::max(0, static_cast<int>(x0) - 4); x < std::min(w, static_cast<int>(x1) + 5); x++)
-                if (!room[y * w + x] && Inside(o, {x + 0.5, y + 0.5}) > -3)
-                    room[y * w + x] = 1;
+    struct Kept {
+        int w = -1, h = -1;
+        std::vector<Outline> room;
+        std::vector<std::pair<P2, P2>> axes;
+        std::vector<char> marked;
     };
-    for (const Outline& o : cubes)
-        Mark(o);
-    for (const Outline& o : l.room)
-        Mark(o);
-    for (const auto& [a, b] : AxisSegments(l, w, h)) {
-        const int x0 = static_cast<int>(std::min(a.x, b.x)) - 4, x1 = static_cast<int>(std::max(a.x, b.x)) + 5;
-        const int y0 = static_cast<int>(std::min(a.y, b.y)) - 4, y1 = static_cast<int>(std::max(a.y, b.y)) + 5;
-        for (int y = std::max(0, y0); y < std::min(h, y1); y++)
-            for (int x = std::max(0, x0); x < std::min(w, x1); x++)
-                if (!room[y * w + x] && SegmentDistance({x + 0.5, y + 0.5}, a, b) < 3)
-                    room[y * w + x] = 1;
+    static std::vector<Kept> kept;  // the latest first
+    const std::vector<std::pair<P2, P2>> axes = AxisSegments(l, w, h);
+    size_t k = 0;
+    for (; k < kept.size(); k++) {
+        bool same = kept[k].w == w && kept[k].h == h && SameBits(kept[k].axes, axes) &&
+                    kept[k].room.size() == l.room.size();
+        for (size_t i = 0; same && i < l.room.size(); i++)
+            same = SameBits(kept[k].room[i], l.room[i]);
+        if (same)
+            break;
     }
+    if (k == kept.size()) {
+        kept.resize(std::min<size_t>(kept.size() + 1, 4));
+        k = kept.size() - 1;
+        Kept& last = kept[k];
+        last.w = w, last.h = h, last.room = l.room, last.axes = axes;
+        last.marked.assign(static_cast<size_t>(w) * h, 0);
+        for (const Outline& o : l.room)
+            MarkOutline(last.marked, o, w, h);
+        for (const auto& [a, b] : axes) {
+            const int x0 = static_cast<int>(std::min(a.x, b.x)) - 4, x1 = static_cast<int>(std::max(a.x, b.x)) + 5;
+            const int y0 = static_cast<int>(std::min(a.y, b.y)) - 4, y1 = static_cast<int>(std::max(a.y, b.y)) + 5;
+            for (int y = std::max(0, y0); y < std::min(h, y1); y++)
+                for (int x = std::max(0, x0); x < std::min(w, x1); x++)
+                    if (!last.marked[y * w + x] && LengthBelow(SegmentOffset({x + 0.5, y + 0.5}, a, b), 3, false))
+                        last.marked[y * w + x] = 1;
+        }
+    }
+    std::rotate(kept.begin(), kept.begin() + k, kept.begin() + k + 1);
+    const Kept& last = kept.front();
+    std::vector<char> room = last.marked;
+    for (const Outline& o : cubes)
+        MarkOutline(room, o, w, h);
     return room;
 }
 
@@ -218,7 +313,7 @@ inline void ExpectLayout(const Image& im, const Layout& l, const std::string& wh
     for (size_t k = 0; k < cubes.size(); k++)
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
-                if (room[y * w + x] && Inside(cubes[k], {x + 0.5, y + 0.5}) >= 2) {
+                if (room[y * w + x] && InsideAbove(cubes[k], {x + 0.5, y + 0.5}, 2, true)) {
                     inner[k]++;
                     shown[k] += !Dark(im.At(x, y));
                 }
@@ -499,7 +594,7 @@ inline void ExpectFaceColours(const Image& im, const Layout& l, Vec eye, const s
             if (at == Probe::middle) {
                 bool covered = false;
                 for (size_t j = 0; j < outlines.size(); j++)
-                    covered = covered || (j != k && Inside(outlines[j], p) > -4);
+                    covered = covered || (j != k && InsideAbove(outlines[j], p, -4));
                 if (covered)
                     continue;
             } else {
@@ -548,7 +643,7 @@ inline std::vector<Pixel> AxisPixels(const Layout& l, int w, int h)
                 continue;
             bool clear = true;
             for (const Outline& o : away)
-                clear = clear && Inside(o, q) < -4;
+                clear = clear && !InsideAbove(o, q, -4, true);
             const Pixel px{static_cast<int>(q.x), static_cast<int>(q.y)};
             if (clear && (r.empty() || r.back().x != px.x || r.back().y != px.y))
                 r.push_back(px);

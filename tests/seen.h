@@ -93,6 +93,20 @@ inline bool LengthBelow(P2 e, double r, bool orAt)
     return orAt ? d <= r : d < r;
 }
 
+// Whether p lies farther than r >= 0 from the segment ab, told by the segment's bounding box
+// alone, to save SegmentOffset's division: p lies beyond the box along x or y by more than
+// r (1 + 1e-9) and 1e-9 of the coordinates' size there. SegmentOffset's rounding moves its
+// coordinate on that axis by under 7e-16 of that size, so that coordinate stays above r and
+// std::hypot, within an ulp of a length at least as long, above r too. With a NaN it may say
+// so or not: the offset's length is then NaN, which is not below r either.
+inline bool FarFromSegment(P2 p, P2 a, P2 b, double r)
+{
+    const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    const double sx = r * (1 + 1e-9) + 1e-9 * (std::fabs(x0) + std::fabs(x1) + std::fabs(p.x));
+    const double sy = r * (1 + 1e-9) + 1e-9 * (std::fabs(y0) + std::fabs(y1) + std::fabs(p.y));
+    return x0 - p.x > sx || p.x - x1 > sx || y0 - p.y > sy || p.y - y1 > sy;
+}
+
 // How far p lies inside the outline (negative: outside).
 inline double Inside(const Outline& o, P2 p)
 {
@@ -108,6 +122,16 @@ inline double Inside(const Outline& o, P2 p)
     return in ? d : -d;
 }
 
+// Whether Inside counts p as inside the outline of 3 or more corners: no edge's cross product
+// is negative.
+inline bool InHull(const Outline& o, P2 p)
+{
+    for (size_t i = 0; i < o.size(); i++)
+        if (!(Cross(o[i], o[(i + 1) % o.size()], p) >= 0))
+            return false;
+    return true;
+}
+
 // Inside(o, p) > t (with `orAt`, >= t), decided edge by edge and stopping at the first edge
 // that settles it. Inside is +-d with d the least of 1e9 and every edge's distance (std::min
 // passes over a NaN), positive when no edge's cross product is negative; so inside it is
@@ -116,26 +140,27 @@ inline bool InsideAbove(const Outline& o, P2 p, double t, bool orAt = false)
 {
     if (o.size() < 3)
         return orAt ? -1e9 >= t : -1e9 > t;
-    bool in = true;
-    for (size_t i = 0; i < o.size() && in; i++)
-        in = Cross(o[i], o[(i + 1) % o.size()], p) >= 0;
-    if (in) {
+    if (InHull(o, p)) {
         if (t < 0)
             return true;
         if (orAt ? !(1e9 >= t) : !(1e9 > t))
             return false;
-        for (size_t i = 0; i < o.size(); i++)
-            if (LengthBelow(SegmentOffset(p, o[i], o[(i + 1) % o.size()]), t, !orAt))
+        for (size_t i = 0; i < o.size(); i++) {
+            const P2 a = o[i], b = o[(i + 1) % o.size()];
+            if (!FarFromSegment(p, a, b, t) && LengthBelow(SegmentOffset(p, a, b), t, !orAt))
                 return false;
+        }
         return true;
     }
     if (t > 0)  // -d is at most 0
         return false;
     if (orAt ? 1e9 <= -t : 1e9 < -t)
         return true;
-    for (size_t i = 0; i < o.size(); i++)
-        if (LengthBelow(SegmentOffset(p, o[i], o[(i + 1) % o.size()]), -t, orAt))
+    for (size_t i = 0; i < o.size(); i++) {
+        const P2 a = o[i], b = o[(i + 1) % o.size()];
+        if (!FarFromSegment(p, a, b, -t) && LengthBelow(SegmentOffset(p, a, b), -t, orAt))
             return true;
+    }
     return false;
 }
 
@@ -223,20 +248,97 @@ inline ProbeRecord BlackProbe(const Image& im, int x, int y, bool absent, const 
     return r;
 }
 
-// Marks in `room` where the outline with its margin lies, over the pixels of its bounding box
-// only.
-inline void MarkOutline(std::vector<char>& room, const Outline& o, int w, int h)
+// Marks in `room` where the outlines with their margin of 3 lie, over the pixels of each one's
+// bounding box only: where Inside(o, p) > -3, that is inside o or nearer than 3 to one of its
+// edges. A pixel is marked when any outline wants it, so first every outline marks the pixels
+// inside it, then the pixels still left get the distances: outlines that overlap, as cube C's
+// on its circle do, measure only what lies outside all of them.
+//
+// Inside, along a row: an edge's cross product with the pixel's centre is C - k (x - a.x),
+// with C and k fixed by the row, and each rounded operation keeps the order of x, so it is >= 0
+// on one run of the row, found by halving it; the pixels inside are those of every edge's run.
+// Near, along a row: an edge can be nearer than 3 only to pixels within 3 of its part that
+// passes within 3 of the row, a run of the row too; elsewhere every edge is farther, and the
+// pixel, not inside (it was left), is not near.
+inline void MarkOutlines(std::vector<char>& room, const std::vector<Outline>& outlines, int w, int h)
 {
-    if (o.empty())
-        return;
-    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
-    for (const P2& q : o) {
-        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
-    }
-    for (int y = std::max(0, static_cast<int>(y0) - 4); y < std::min(h, static_cast<int>(y1) + 5); y++)
-        for (int x = std::max(0, static_cast<int>(x0) - 4); x < std::min(w, static_cast<int>(x1) + 5); x++)
-            if (!room[y * w + x] && InsideAbove(o, {x + 0.5, y + 0.5}, -3))
-                room[y * w + x] = 1;
+    for (int pass = 0; pass < 2; pass++)
+        for (const Outline& o : outlines) {
+            if (o.size() < 3)  // Inside is -1e9 for all
+                continue;
+            double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+            bool tame = true;  // coordinates small enough for the runs' integer bounds
+            for (const P2& q : o) {
+                x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+                tame = tame && std::fabs(q.x) < 1e8 && std::fabs(q.y) < 1e8;
+            }
+            const int bx0 = std::max(0, static_cast<int>(x0) - 4), bx1 = std::min(w, static_cast<int>(x1) + 5);
+            const size_t n = o.size();
+            for (int y = std::max(0, static_cast<int>(y0) - 4); y < std::min(h, static_cast<int>(y1) + 5); y++) {
+                char* row = &room[static_cast<size_t>(y) * w];
+                if (!tame) {
+                    for (int x = bx0; x < bx1; x++)
+                        if (!row[x] && InsideAbove(o, {x + 0.5, y + 0.5}, -3))
+                            row[x] = 1;
+                    continue;
+                }
+                if (pass == 0) {
+                    int lo = bx0, hi = bx1;
+                    for (size_t i = 0; i < n && lo < hi; i++) {
+                        const P2 a = o[i], b = o[(i + 1) % n];
+                        auto In = [&](int x) { return Cross(a, b, {x + 0.5, y + 0.5}) >= 0; };
+                        const double k = b.y - a.y;
+                        if (k > 0) {  // >= 0 up to a point
+                            int l = lo, r = hi;
+                            while (l < r) {
+                                const int m = l + (r - l) / 2;
+                                (In(m) ? l = m + 1 : r = m);
+                            }
+                            hi = l;
+                        } else if (k < 0) {  // >= 0 from a point on
+                            int l = lo, r = hi;
+                            while (l < r) {
+                                const int m = l + (r - l) / 2;
+                                (In(m) ? r = m : l = m + 1);
+                            }
+                            lo = l;
+                        } else if (!In(lo)) {  // the same along the row
+                            hi = lo;
+                        }
+                    }
+                    for (int x = lo; x < hi; x++)
+                        row[x] = 1;
+                    continue;
+                }
+                // The runs where some edge may lie nearer than 3: about the part of the edge
+                // within 3 of the row, a pixel more (SegmentOffset's rounding is far smaller
+                // for coordinates under 1e8), merged.
+                std::vector<std::pair<int, int>> runs;
+                const double py = y + 0.5;
+                for (size_t i = 0; i < n; i++) {
+                    const P2 a = o[i], b = o[(i + 1) % n];
+                    if (std::min(a.y, b.y) > py + 4 || std::max(a.y, b.y) < py - 4)
+                        continue;
+                    double ta = 0, tb = 1;
+                    const double dy = b.y - a.y;
+                    if (std::fabs(dy) > 1e-6) {
+                        ta = std::clamp((py - 4 - a.y) / dy, 0.0, 1.0);
+                        tb = std::clamp((py + 4 - a.y) / dy, 0.0, 1.0);
+                    }
+                    const double xa = a.x + ta * (b.x - a.x), xb = a.x + tb * (b.x - a.x);
+                    runs.push_back({std::max(bx0, static_cast<int>(std::floor(std::min(xa, xb))) - 5),
+                                    std::min(bx1, static_cast<int>(std::ceil(std::max(xa, xb))) + 5)});
+                }
+                std::sort(runs.begin(), runs.end());
+                int done = bx0;
+                for (const auto& [l, r] : runs)
+                    for (int x = std::max(l, done); x < r; x++) {
+                        if (!row[x] && InsideAbove(o, {x + 0.5, y + 0.5}, -3))
+                            row[x] = 1;
+                        done = x + 1;
+                    }
+            }
+        }
 }
 
 template <class T>
@@ -275,8 +377,7 @@ inline std::vector<char> Room(const Layout& l, const std::vector<Outline>& cubes
         Kept& last = kept[k];
         last.w = w, last.h = h, last.room = l.room, last.axes = axes;
         last.marked.assign(static_cast<size_t>(w) * h, 0);
-        for (const Outline& o : l.room)
-            MarkOutline(last.marked, o, w, h);
+        MarkOutlines(last.marked, l.room, w, h);
         for (const auto& [a, b] : axes) {
             const int x0 = static_cast<int>(std::min(a.x, b.x)) - 4, x1 = static_cast<int>(std::max(a.x, b.x)) + 5;
             const int y0 = static_cast<int>(std::min(a.y, b.y)) - 4, y1 = static_cast<int>(std::max(a.y, b.y)) + 5;
@@ -289,8 +390,7 @@ inline std::vector<char> Room(const Layout& l, const std::vector<Outline>& cubes
     std::rotate(kept.begin(), kept.begin() + k, kept.begin() + k + 1);
     const Kept& last = kept.front();
     std::vector<char> room = last.marked;
-    for (const Outline& o : cubes)
-        MarkOutline(room, o, w, h);
+    MarkOutlines(room, cubes, w, h);
     return room;
 }
 

@@ -248,16 +248,54 @@ inline ProbeRecord BlackProbe(const Image& im, int x, int y, bool absent, const 
     return r;
 }
 
+// Whether the outline's coordinates are small enough for runs of rows in whole pixels.
+inline bool Tame(const Outline& o)
+{
+    for (const P2& q : o)
+        if (!(std::fabs(q.x) < 1e8 && std::fabs(q.y) < 1e8))
+            return false;
+    return true;
+}
+
+// The pixels x of [lo, hi) on row y whose centres InHull counts inside the outline (3 corners
+// or more), as a run [first, end): along a row an edge's cross product with the centre is
+// C - k (x - a.x), with C and k fixed by the row, and each rounded operation keeps the order of
+// x, so it is >= 0 on one run of the row, found by halving it; the pixels inside are those of
+// every edge's run.
+inline std::pair<int, int> InsideRun(const Outline& o, int y, int lo, int hi)
+{
+    const size_t n = o.size();
+    for (size_t i = 0; i < n && lo < hi; i++) {
+        const P2 a = o[i], b = o[(i + 1) % n];
+        auto In = [&](int x) { return Cross(a, b, {x + 0.5, y + 0.5}) >= 0; };
+        const double k = b.y - a.y;
+        if (k > 0) {  // >= 0 up to a point
+            int l = lo, r = hi;
+            while (l < r) {
+                const int m = l + (r - l) / 2;
+                (In(m) ? l = m + 1 : r = m);
+            }
+            hi = l;
+        } else if (k < 0) {  // >= 0 from a point on
+            int l = lo, r = hi;
+            while (l < r) {
+                const int m = l + (r - l) / 2;
+                (In(m) ? r = m : l = m + 1);
+            }
+            lo = l;
+        } else if (!In(lo)) {  // the same along the row
+            hi = lo;
+        }
+    }
+    return {lo, std::max(lo, hi)};
+}
+
 // Marks in `room` where the outlines with their margin of 3 lie, over the pixels of each one's
 // bounding box only: where Inside(o, p) > -3, that is inside o or nearer than 3 to one of its
 // edges. A pixel is marked when any outline wants it, so first every outline marks the pixels
 // inside it, then the pixels still left get the distances: outlines that overlap, as cube C's
 // on its circle do, measure only what lies outside all of them.
-//
-// Inside, along a row: an edge's cross product with the pixel's centre is C - k (x - a.x),
-// with C and k fixed by the row, and each rounded operation keeps the order of x, so it is >= 0
-// on one run of the row, found by halving it; the pixels inside are those of every edge's run.
-// Near, along a row: an edge can be nearer than 3 only to pixels within 3 of its part that
+// Inside, along a row, is one run (InsideRun). Near, along a row: an edge can be nearer than 3 only to pixels within 3 of its part that
 // passes within 3 of the row, a run of the row too; elsewhere every edge is farther, and the
 // pixel, not inside (it was left), is not near.
 inline void MarkOutlines(std::vector<char>& room, const std::vector<Outline>& outlines, int w, int h)
@@ -267,11 +305,10 @@ inline void MarkOutlines(std::vector<char>& room, const std::vector<Outline>& ou
             if (o.size() < 3)  // Inside is -1e9 for all
                 continue;
             double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
-            bool tame = true;  // coordinates small enough for the runs' integer bounds
             for (const P2& q : o) {
                 x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
-                tame = tame && std::fabs(q.x) < 1e8 && std::fabs(q.y) < 1e8;
             }
+            const bool tame = Tame(o);  // for the runs' bounds in whole pixels
             const int bx0 = std::max(0, static_cast<int>(x0) - 4), bx1 = std::min(w, static_cast<int>(x1) + 5);
             const size_t n = o.size();
             for (int y = std::max(0, static_cast<int>(y0) - 4); y < std::min(h, static_cast<int>(y1) + 5); y++) {
@@ -283,29 +320,7 @@ inline void MarkOutlines(std::vector<char>& room, const std::vector<Outline>& ou
                     continue;
                 }
                 if (pass == 0) {
-                    int lo = bx0, hi = bx1;
-                    for (size_t i = 0; i < n && lo < hi; i++) {
-                        const P2 a = o[i], b = o[(i + 1) % n];
-                        auto In = [&](int x) { return Cross(a, b, {x + 0.5, y + 0.5}) >= 0; };
-                        const double k = b.y - a.y;
-                        if (k > 0) {  // >= 0 up to a point
-                            int l = lo, r = hi;
-                            while (l < r) {
-                                const int m = l + (r - l) / 2;
-                                (In(m) ? l = m + 1 : r = m);
-                            }
-                            hi = l;
-                        } else if (k < 0) {  // >= 0 from a point on
-                            int l = lo, r = hi;
-                            while (l < r) {
-                                const int m = l + (r - l) / 2;
-                                (In(m) ? r = m : l = m + 1);
-                            }
-                            lo = l;
-                        } else if (!In(lo)) {  // the same along the row
-                            hi = lo;
-                        }
-                    }
+                    const auto [lo, hi] = InsideRun(o, y, bx0, bx1);
                     for (int x = lo; x < hi; x++)
                         row[x] = 1;
                     continue;
@@ -409,21 +424,27 @@ inline void ExpectLayout(const Image& im, const Layout& l, const std::string& wh
         GX42_ASSERT_FALSE(cubes.back().empty()) << "set-up: " << c.name << " lies behind the eye in " << what;
     }
     const std::vector<char> room = Room(l, cubes, w, h);
+    std::vector<char> dark(static_cast<size_t>(w) * h);  // Dark(im.At(x, y)), read once
+    for (size_t i = 0; i < dark.size(); i++)
+        dark[i] = Dark({im.rgb[3 * i], im.rgb[3 * i + 1], im.rgb[3 * i + 2]});
+    // Inside a cube's outline 2 pixels in, each row only within its run inside the outline.
     std::vector<int> shown(cubes.size(), 0), inner(cubes.size(), 0);
     for (size_t k = 0; k < cubes.size(); k++)
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++)
+        for (int y = 0; y < h && cubes[k].size() >= 3; y++) {
+            const auto [lo, hi] = Tame(cubes[k]) ? InsideRun(cubes[k], y, 0, w) : std::make_pair(0, w);
+            for (int x = lo; x < hi; x++)
                 if (room[y * w + x] && InsideAbove(cubes[k], {x + 0.5, y + 0.5}, 2, true)) {
                     inner[k]++;
-                    shown[k] += !Dark(im.At(x, y));
+                    shown[k] += !dark[y * w + x];
                 }
+        }
     int stray = 0, placed = 0;
     P2 first{-1, -1};
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
-            const bool dark = Dark(im.At(x, y));
-            placed += room[y * w + x] && !dark;
-            if (!room[y * w + x] && !dark && stray++ == 0)
+            const bool isDark = dark[y * w + x];
+            placed += room[y * w + x] && !isDark;
+            if (!room[y * w + x] && !isDark && stray++ == 0)
                 first = {x + 0.5, y + 0.5};
         }
     // Where the user cube need not show (a textured cube may be black where the eye looks),

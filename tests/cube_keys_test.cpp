@@ -35,8 +35,10 @@ TEST_P(ControlsTest, EachCubeKeyMovesOrTurnsTheUserCubeAlone)
         int differ = 0;
         for (int y = 0; y < lab::height; y++)
             for (int x = 0; x < lab::width; x++) {
-                const double da = Inside(a, {x + 0.5, y + 0.5}), db = Inside(b, {x + 0.5, y + 0.5});
-                differ += (da > 3 && db < -3) || (db > 3 && da < -3);
+                const P2 c{x + 0.5, y + 0.5};
+                // Inside(a) > 3 and Inside(b) < -3, or the other way round.
+                differ += (InsideAbove(a, c, 3) && !InsideAbove(b, c, -3, true)) ||
+                          (InsideAbove(b, c, 3) && !InsideAbove(a, c, -3, true));
             }
         GX42_ASSERT_GT(differ, 400) << "set-up: turns of +30 and -30 degrees must look different";
     }

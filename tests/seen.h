@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,11 +62,49 @@ inline Outline Hull(std::vector<P2> p)
     return h;
 }
 
-inline double SegmentDistance(P2 p, P2 a, P2 b)
+// From p to the nearest point of the segment ab.
+inline P2 SegmentOffset(P2 p, P2 a, P2 b)
 {
     const double dx = b.x - a.x, dy = b.y - a.y, l = dx * dx + dy * dy;
     const double t = l == 0 ? 0 : std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l, 0.0, 1.0);
-    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+    return {p.x - a.x - t * dx, p.y - a.y - t * dy};
+}
+
+inline double SegmentDistance(P2 p, P2 a, P2 b)
+{
+    const P2 e = SegmentOffset(p, a, b);
+    return std::hypot(e.x, e.y);
+}
+
+// Whether std::hypot(e.x, e.y) < r (with `orAt`, <= r), mostly without calling it: the sum of
+// squares lies within 4e-16 (relative) of the exact square and std::hypot within a few ulps
+// of the exact length, so outside a band of 1e-9 about r * r the sum is on hypot's side of r.
+// In the band, for NaN, and for r where squares could leave the range of doubles, hypot decides.
+inline bool LengthBelow(P2 e, double r, bool orAt)
+{
+    if (r > 1e-100 && r < 1e100) {
+        const double s = e.x * e.x + e.y * e.y, r2 = r * r;
+        if (s < r2 * (1 - 1e-9))
+            return true;
+        if (s > r2 * (1 + 1e-9))
+            return false;
+    }
+    const double d = std::hypot(e.x, e.y);
+    return orAt ? d <= r : d < r;
+}
+
+// Whether p lies farther than r >= 0 from the segment ab, told by the segment's bounding box
+// alone, to save SegmentOffset's division: p lies beyond the box along x or y by more than
+// r (1 + 1e-9) and 1e-9 of the coordinates' size there. SegmentOffset's rounding moves its
+// coordinate on that axis by under 7e-16 of that size, so that coordinate stays above r and
+// std::hypot, within an ulp of a length at least as long, above r too. With a NaN it may say
+// so or not: the offset's length is then NaN, which is not below r either.
+inline bool FarFromSegment(P2 p, P2 a, P2 b, double r)
+{
+    const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    const double sx = r * (1 + 1e-9) + 1e-9 * (std::fabs(x0) + std::fabs(x1) + std::fabs(p.x));
+    const double sy = r * (1 + 1e-9) + 1e-9 * (std::fabs(y0) + std::fabs(y1) + std::fabs(p.y));
+    return x0 - p.x > sx || p.x - x1 > sx || y0 - p.y > sy || p.y - y1 > sy;
 }
 
 // How far p lies inside the outline (negative: outside).
@@ -81,6 +120,48 @@ inline double Inside(const Outline& o, P2 p)
         d = std::min(d, SegmentDistance(p, a, b));
     }
     return in ? d : -d;
+}
+
+// Whether Inside counts p as inside the outline of 3 or more corners: no edge's cross product
+// is negative.
+inline bool InHull(const Outline& o, P2 p)
+{
+    for (size_t i = 0; i < o.size(); i++)
+        if (!(Cross(o[i], o[(i + 1) % o.size()], p) >= 0))
+            return false;
+    return true;
+}
+
+// Inside(o, p) > t (with `orAt`, >= t), decided edge by edge and stopping at the first edge
+// that settles it. Inside is +-d with d the least of 1e9 and every edge's distance (std::min
+// passes over a NaN), positive when no edge's cross product is negative; so inside it is
+// above t when no edge lies at t or nearer, outside when some edge lies nearer than -t.
+inline bool InsideAbove(const Outline& o, P2 p, double t, bool orAt = false)
+{
+    if (o.size() < 3)
+        return orAt ? -1e9 >= t : -1e9 > t;
+    if (InHull(o, p)) {
+        if (t < 0)
+            return true;
+        if (orAt ? !(1e9 >= t) : !(1e9 > t))
+            return false;
+        for (size_t i = 0; i < o.size(); i++) {
+            const P2 a = o[i], b = o[(i + 1) % o.size()];
+            if (!FarFromSegment(p, a, b, t) && LengthBelow(SegmentOffset(p, a, b), t, !orAt))
+                return false;
+        }
+        return true;
+    }
+    if (t > 0)  // -d is at most 0
+        return false;
+    if (orAt ? 1e9 <= -t : 1e9 < -t)
+        return true;
+    for (size_t i = 0; i < o.size(); i++) {
+        const P2 a = o[i], b = o[(i + 1) % o.size()];
+        if (!FarFromSegment(p, a, b, -t) && LengthBelow(SegmentOffset(p, a, b), -t, orAt))
+            return true;
+    }
+    return false;
 }
 
 // The outline of the box of half-size h about the origin of `model`, seen through `view`;
@@ -167,35 +248,164 @@ inline ProbeRecord BlackProbe(const Image& im, int x, int y, bool absent, const 
     return r;
 }
 
+// Whether the outline's coordinates are small enough for runs of rows in whole pixels.
+inline bool Tame(const Outline& o)
+{
+    for (const P2& q : o)
+        if (!(std::fabs(q.x) < 1e8 && std::fabs(q.y) < 1e8))
+            return false;
+    return true;
+}
+
+// The pixels x of [lo, hi) on row y whose centres InHull counts inside the outline (3 corners
+// or more), as a run [first, end): along a row an edge's cross product with the centre is
+// C - k (x - a.x), with C and k fixed by the row, and each rounded operation keeps the order of
+// x, so it is >= 0 on one run of the row, found by halving it; the pixels inside are those of
+// every edge's run.
+inline std::pair<int, int> InsideRun(const Outline& o, int y, int lo, int hi)
+{
+    const size_t n = o.size();
+    for (size_t i = 0; i < n && lo < hi; i++) {
+        const P2 a = o[i], b = o[(i + 1) % n];
+        auto In = [&](int x) { return Cross(a, b, {x + 0.5, y + 0.5}) >= 0; };
+        const double k = b.y - a.y;
+        if (k > 0) {  // >= 0 up to a point
+            int l = lo, r = hi;
+            while (l < r) {
+                const int m = l + (r - l) / 2;
+                (In(m) ? l = m + 1 : r = m);
+            }
+            hi = l;
+        } else if (k < 0) {  // >= 0 from a point on
+            int l = lo, r = hi;
+            while (l < r) {
+                const int m = l + (r - l) / 2;
+                (In(m) ? r = m : l = m + 1);
+            }
+            lo = l;
+        } else if (!In(lo)) {  // the same along the row
+            hi = lo;
+        }
+    }
+    return {lo, std::max(lo, hi)};
+}
+
+// Marks in `room` where the outlines with their margin of 3 lie, over the pixels of each one's
+// bounding box only: where Inside(o, p) > -3, that is inside o or nearer than 3 to one of its
+// edges. A pixel is marked when any outline wants it, so first every outline marks the pixels
+// inside it, then the pixels still left get the distances: outlines that overlap, as cube C's
+// on its circle do, measure only what lies outside all of them.
+// Inside, along a row, is one run (InsideRun). Near, along a row: an edge can be nearer than 3 only to pixels within 3 of its part that
+// passes within 3 of the row, a run of the row too; elsewhere every edge is farther, and the
+// pixel, not inside (it was left), is not near.
+inline void MarkOutlines(std::vector<char>& room, const std::vector<Outline>& outlines, int w, int h)
+{
+    for (int pass = 0; pass < 2; pass++)
+        for (const Outline& o : outlines) {
+            if (o.size() < 3)  // Inside is -1e9 for all
+                continue;
+            double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+            for (const P2& q : o) {
+                x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+            }
+            const bool tame = Tame(o);  // for the runs' bounds in whole pixels
+            const int bx0 = std::max(0, static_cast<int>(x0) - 4), bx1 = std::min(w, static_cast<int>(x1) + 5);
+            const size_t n = o.size();
+            for (int y = std::max(0, static_cast<int>(y0) - 4); y < std::min(h, static_cast<int>(y1) + 5); y++) {
+                char* row = &room[static_cast<size_t>(y) * w];
+                if (!tame) {
+                    for (int x = bx0; x < bx1; x++)
+                        if (!row[x] && InsideAbove(o, {x + 0.5, y + 0.5}, -3))
+                            row[x] = 1;
+                    continue;
+                }
+                if (pass == 0) {
+                    const auto [lo, hi] = InsideRun(o, y, bx0, bx1);
+                    for (int x = lo; x < hi; x++)
+                        row[x] = 1;
+                    continue;
+                }
+                // The runs where some edge may lie nearer than 3: about the part of the edge
+                // within 3 of the row, a pixel more (SegmentOffset's rounding is far smaller
+                // for coordinates under 1e8), merged.
+                std::vector<std::pair<int, int>> runs;
+                const double py = y + 0.5;
+                for (size_t i = 0; i < n; i++) {
+                    const P2 a = o[i], b = o[(i + 1) % n];
+                    if (std::min(a.y, b.y) > py + 4 || std::max(a.y, b.y) < py - 4)
+                        continue;
+                    double ta = 0, tb = 1;
+                    const double dy = b.y - a.y;
+                    if (std::fabs(dy) > 1e-6) {
+                        ta = std::clamp((py - 4 - a.y) / dy, 0.0, 1.0);
+                        tb = std::clamp((py + 4 - a.y) / dy, 0.0, 1.0);
+                    }
+                    const double xa = a.x + ta * (b.x - a.x), xb = a.x + tb * (b.x - a.x);
+                    runs.push_back({std::max(bx0, static_cast<int>(std::floor(std::min(xa, xb))) - 5),
+                                    std::min(bx1, static_cast<int>(std::ceil(std::max(xa, xb))) + 5)});
+                }
+                std::sort(runs.begin(), runs.end());
+                int done = bx0;
+                for (const auto& [l, r] : runs)
+                    for (int x = std::max(l, done); x < r; x++) {
+                        if (!row[x] && InsideAbove(o, {x + 0.5, y + 0.5}, -3))
+                            row[x] = 1;
+                        done = x + 1;
+                    }
+            }
+        }
+}
+
+template <class T>
+bool SameBits(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
 // Where a frame of the layout may show something: each outline and axis with its margin, marked
-// over the pixels of its bounding box only.
+// over the pixels of its bounding box only. A pixel is marked when any outline or axis wants
+// it, whatever the order, so the part of the layout's room and axes is kept from the last few
+// calls and used again when they and the window are the same to the bit: the cube keys move
+// the user cube alone under one view, the pointer comes back to views it had.
 inline std::vector<char> Room(const Layout& l, const std::vector<Outline>& cubes, int w, int h)
 {
-    std::vector<char> room(static_cast<size_t>(w) * h, 0);
-    auto Mark = [&](const Outline& o) {
-        if (o.empty())
-            return;
-        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
-        for (const P2& q : o) {
-            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
-        }
-        for (int y = std::max(0, static_cast<int>(y0) - 4); y < std::min(h, static_cast<int>(y1) + 5); y++)
-            for (int x = std::max(0, static_cast<int>(x0) - 4); x < std::min(w, static_cast<int>(x1) + 5); x++)
-                if (!room[y * w + x] && Inside(o, {x + 0.5, y + 0.5}) > -3)
-                    room[y * w + x] = 1;
+    struct Kept {
+        int w = -1, h = -1;
+        std::vector<Outline> room;
+        std::vector<std::pair<P2, P2>> axes;
+        std::vector<char> marked;
     };
-    for (const Outline& o : cubes)
-        Mark(o);
-    for (const Outline& o : l.room)
-        Mark(o);
-    for (const auto& [a, b] : AxisSegments(l, w, h)) {
-        const int x0 = static_cast<int>(std::min(a.x, b.x)) - 4, x1 = static_cast<int>(std::max(a.x, b.x)) + 5;
-        const int y0 = static_cast<int>(std::min(a.y, b.y)) - 4, y1 = static_cast<int>(std::max(a.y, b.y)) + 5;
-        for (int y = std::max(0, y0); y < std::min(h, y1); y++)
-            for (int x = std::max(0, x0); x < std::min(w, x1); x++)
-                if (!room[y * w + x] && SegmentDistance({x + 0.5, y + 0.5}, a, b) < 3)
-                    room[y * w + x] = 1;
+    static std::vector<Kept> kept;  // the latest first
+    const std::vector<std::pair<P2, P2>> axes = AxisSegments(l, w, h);
+    size_t k = 0;
+    for (; k < kept.size(); k++) {
+        bool same = kept[k].w == w && kept[k].h == h && SameBits(kept[k].axes, axes) &&
+                    kept[k].room.size() == l.room.size();
+        for (size_t i = 0; same && i < l.room.size(); i++)
+            same = SameBits(kept[k].room[i], l.room[i]);
+        if (same)
+            break;
     }
+    if (k == kept.size()) {
+        kept.resize(std::min<size_t>(kept.size() + 1, 4));
+        k = kept.size() - 1;
+        Kept& last = kept[k];
+        last.w = w, last.h = h, last.room = l.room, last.axes = axes;
+        last.marked.assign(static_cast<size_t>(w) * h, 0);
+        MarkOutlines(last.marked, l.room, w, h);
+        for (const auto& [a, b] : axes) {
+            const int x0 = static_cast<int>(std::min(a.x, b.x)) - 4, x1 = static_cast<int>(std::max(a.x, b.x)) + 5;
+            const int y0 = static_cast<int>(std::min(a.y, b.y)) - 4, y1 = static_cast<int>(std::max(a.y, b.y)) + 5;
+            for (int y = std::max(0, y0); y < std::min(h, y1); y++)
+                for (int x = std::max(0, x0); x < std::min(w, x1); x++)
+                    if (!last.marked[y * w + x] && LengthBelow(SegmentOffset({x + 0.5, y + 0.5}, a, b), 3, false))
+                        last.marked[y * w + x] = 1;
+        }
+    }
+    std::rotate(kept.begin(), kept.begin() + k, kept.begin() + k + 1);
+    const Kept& last = kept.front();
+    std::vector<char> room = last.marked;
+    MarkOutlines(room, cubes, w, h);
     return room;
 }
 
@@ -214,21 +424,27 @@ inline void ExpectLayout(const Image& im, const Layout& l, const std::string& wh
         GX42_ASSERT_FALSE(cubes.back().empty()) << "set-up: " << c.name << " lies behind the eye in " << what;
     }
     const std::vector<char> room = Room(l, cubes, w, h);
+    std::vector<char> dark(static_cast<size_t>(w) * h);  // Dark(im.At(x, y)), read once
+    for (size_t i = 0; i < dark.size(); i++)
+        dark[i] = Dark({im.rgb[3 * i], im.rgb[3 * i + 1], im.rgb[3 * i + 2]});
+    // Inside a cube's outline 2 pixels in, each row only within its run inside the outline.
     std::vector<int> shown(cubes.size(), 0), inner(cubes.size(), 0);
     for (size_t k = 0; k < cubes.size(); k++)
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++)
-                if (room[y * w + x] && Inside(cubes[k], {x + 0.5, y + 0.5}) >= 2) {
+        for (int y = 0; y < h && cubes[k].size() >= 3; y++) {
+            const auto [lo, hi] = Tame(cubes[k]) ? InsideRun(cubes[k], y, 0, w) : std::make_pair(0, w);
+            for (int x = lo; x < hi; x++)
+                if (room[y * w + x] && InsideAbove(cubes[k], {x + 0.5, y + 0.5}, 2, true)) {
                     inner[k]++;
-                    shown[k] += !Dark(im.At(x, y));
+                    shown[k] += !dark[y * w + x];
                 }
+        }
     int stray = 0, placed = 0;
     P2 first{-1, -1};
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
-            const bool dark = Dark(im.At(x, y));
-            placed += room[y * w + x] && !dark;
-            if (!room[y * w + x] && !dark && stray++ == 0)
+            const bool isDark = dark[y * w + x];
+            placed += room[y * w + x] && !isDark;
+            if (!room[y * w + x] && !isDark && stray++ == 0)
                 first = {x + 0.5, y + 0.5};
         }
     // Where the user cube need not show (a textured cube may be black where the eye looks),
@@ -499,7 +715,7 @@ inline void ExpectFaceColours(const Image& im, const Layout& l, Vec eye, const s
             if (at == Probe::middle) {
                 bool covered = false;
                 for (size_t j = 0; j < outlines.size(); j++)
-                    covered = covered || (j != k && Inside(outlines[j], p) > -4);
+                    covered = covered || (j != k && InsideAbove(outlines[j], p, -4));
                 if (covered)
                     continue;
             } else {
@@ -548,7 +764,7 @@ inline std::vector<Pixel> AxisPixels(const Layout& l, int w, int h)
                 continue;
             bool clear = true;
             for (const Outline& o : away)
-                clear = clear && Inside(o, q) < -4;
+                clear = clear && !InsideAbove(o, q, -4, true);
             const Pixel px{static_cast<int>(q.x), static_cast<int>(q.y)};
             if (clear && (r.empty() || r.back().x != px.x || r.back().y != px.y))
                 r.push_back(px);

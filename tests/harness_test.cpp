@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "messages.h"
 #include "po.h"
 #include "pngfile.h"
+#include "seen.h"
 #include "text.h"
 
 using namespace harness;
@@ -371,4 +373,130 @@ TEST(Messages, NumbersAreSaidApart)
     GX42_EXPECT_EQ(messages::Number("1e-08", messages::Lang::Fr), "1e-08");
     // Places keep their points: their commas part the coordinates.
     GX42_EXPECT_EQ(messages::Say("key.eye", eye, messages::Lang::Fr).find("4,7"), std::string::npos);
+}
+
+// ---- The frames' geometry ----------------------------------------------------------------
+
+// The frame checks ask Inside and SegmentDistance only which side of a threshold a pixel lies
+// on, and get the answer from InsideAbove and LengthBelow, which mostly do without std::hypot:
+// they must answer as the distances do, on hulls with corners on the pixel grid and off it,
+// and on points placed at each threshold exactly, a hair either side, and at random. Costs no
+// run, about 0.2 s.
+TEST(Geometry, ThresholdTestsAnswerAsTheDistancesDo)
+{
+    std::mt19937_64 g(42);
+    std::uniform_real_distribution<double> u(0, 1);
+    const double thresholds[] = {-4, -3, -2, 0, 2, 3, 4};
+    long decisions = 0, differ = 0, close = 0;
+    for (int k = 0; k < 1500; k++) {
+        const double cx = -50 + 750 * u(g), cy = -50 + 550 * u(g), r = 1 + 200 * u(g);
+        std::vector<P2> corners;
+        for (int i = 0; i < 3 + static_cast<int>(g() % 8); i++) {
+            const double a = 2 * M_PI * u(g);
+            P2 q{cx + r * std::cos(a), cy + r * std::sin(a)};
+            if (g() % 4 == 0)
+                q = {std::floor(q.x) + (g() % 2) * 0.5, std::floor(q.y) + (g() % 2) * 0.5};
+            corners.push_back(q);
+        }
+        const Outline o = k % 50 == 0 ? Outline(corners.begin(), corners.begin() + 2) : Hull(corners);
+        for (int j = 0; j < 120; j++) {
+            P2 p{cx + (u(g) - 0.5) * 3 * r, cy + (u(g) - 0.5) * 3 * r};
+            if (j % 3 && o.size() >= 2) {
+                // At a threshold's distance from an edge along its normal, or beyond its
+                // bounding box along an axis, give or take a hair.
+                const P2 a = o[g() % o.size()], b = o[g() % o.size()];
+                const double dx = b.x - a.x, dy = b.y - a.y, l = std::hypot(dx, dy), s = u(g);
+                const double d = thresholds[g() % 7] + (g() % 3 ? (u(g) - 0.5) * (g() % 2 ? 1e-12 : 1e-6) : 0);
+                if (j % 3 == 1 && l > 0)
+                    p = {a.x + s * dx - d * dy / l, a.y + s * dy + d * dx / l};
+                else
+                    p = g() % 2 ? P2{(d > 0 ? std::max(a.x, b.x) : std::min(a.x, b.x)) + d, a.y + s * dy}
+                                : P2{a.x + s * dx, (d > 0 ? std::max(a.y, b.y) : std::min(a.y, b.y)) + d};
+                if (g() % 3 == 0)
+                    p = {std::floor(p.x) + 0.5, std::floor(p.y) + 0.5};
+            }
+            const double v = Inside(o, p);
+            for (double t : thresholds) {
+                differ += (InsideAbove(o, p, t) != (v > t)) + (InsideAbove(o, p, t, true) != (v >= t));
+                decisions += 2;
+                close += std::fabs(std::fabs(v) - std::fabs(t)) < 1e-6;
+            }
+            for (size_t i = 0; i + 1 < o.size(); i++) {
+                const double d = SegmentDistance(p, o[i], o[i + 1]);
+                for (double r : {2.0, 3.0, 0.0, -3.0}) {
+                    const P2 e = SegmentOffset(p, o[i], o[i + 1]);
+                    differ += (LengthBelow(e, r, false) != (d < r)) + (LengthBelow(e, r, true) != (d <= r));
+                    decisions += 2;
+                }
+            }
+        }
+    }
+    GX42_EXPECT_EQ(differ, 0) << "of " << decisions << " decisions";
+    GX42_EXPECT_GT(close, 10000) << "points within 1e-6 of a threshold";
+}
+
+namespace {
+
+// Room as its definition reads: every outline and axis marks the pixels of its bounding box,
+// 4 more each way, that lie inside it or nearer than 3 to it.
+std::vector<char> RoomByDistances(const Layout& l, const std::vector<Outline>& cubes, int w, int h)
+{
+    std::vector<char> room(static_cast<size_t>(w) * h, 0);
+    auto Box = [&](double x0, double x1, double y0, double y1, auto&& near) {
+        for (int y = std::max(0, static_cast<int>(y0) - 4); y < std::min(h, static_cast<int>(y1) + 5); y++)
+            for (int x = std::max(0, static_cast<int>(x0) - 4); x < std::min(w, static_cast<int>(x1) + 5); x++)
+                room[y * w + x] = room[y * w + x] || near(P2{x + 0.5, y + 0.5});
+    };
+    std::vector<Outline> all = cubes;
+    all.insert(all.end(), l.room.begin(), l.room.end());
+    for (const Outline& o : all) {
+        if (o.empty())
+            continue;
+        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+        for (const P2& q : o)
+            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+        Box(x0, x1, y0, y1, [&](P2 p) { return Inside(o, p) > -3; });
+    }
+    for (const auto& [a, b] : AxisSegments(l, w, h))
+        Box(std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y),
+            [&](P2 p) { return SegmentDistance(p, a, b) < 3; });
+    return room;
+}
+
+}  // namespace
+
+// Where a frame may show something: Room marks each row's run inside an outline by halving it,
+// measures distances only near the edges and keeps a view's marks for the next frames; it
+// must mark what the distances do, for the views of the control checks and others, in windows
+// of other sizes, for a view met again with the user cube elsewhere. Costs no run, about 0.5 s.
+TEST(Geometry, RoomMarksWhatTheDistancesMark)
+{
+    const struct {
+        State s;
+        int w, h;
+    } cases[] = {
+        {State{}, 640, 480},
+        {Cube(-1, 0, 3, 30), 640, 480},          // the user cube brought near the eye
+        {[] { State s; s.theta = 18; s.px = 0.5; s.pz = 6.5; return s; }(), 640, 480},
+        {[] { State s; s.phi = -22.5; s.theta = -22.5; return s; }(), 640, 480},
+        {[] { State s; s.pz = 1.2; s.py = 0.4; return s; }(), 640, 480},  // amid the scene
+        {State{}, 1000, 480},
+        {[] { State s; s.theta = 10; return s; }(), 100, 300},
+    };
+    for (const auto& c : cases)
+        for (const bool moved : {false, true}) {  // the user cube elsewhere, under the view kept
+            State s = c.s;
+            if (moved)
+                s.cubepx = 0.5, s.cubepy = -0.5, s.cubepz = 1, s.cuberot = 45;
+            const Layout l = Controlled(s, c.w, c.h);
+            const std::vector<Outline> cubes{BoxOutline(l.view, l.cubes[0].model, half, c.w, c.h)};
+            const std::vector<char> room = Room(l, cubes, c.w, c.h), want = RoomByDistances(l, cubes, c.w, c.h);
+            long marked = 0, differ = 0;
+            for (size_t i = 0; i < room.size(); i++) {
+                marked += want[i];
+                differ += room[i] != want[i];
+            }
+            GX42_EXPECT_EQ(differ, 0) << Describe(s, "") << " in " << c.w << " x " << c.h << ", of " << marked << " marked";
+            GX42_EXPECT_GT(marked, 1000) << Describe(s, "") << " in " << c.w << " x " << c.h;
+        }
 }

@@ -20,8 +20,10 @@ cat >"$work/hog.c" <<'C'
 #include <X11/Xlib.h>
 #include <stdlib.h>
 #include <unistd.h>
-/* From before main, a child of the program's asks the server for 1024 x 1024 pixmaps, 4 MB
-   each, and fills them, until the server refuses (the default error handler then ends it). */
+/* From before main, a child of the program's asks the server for 2048 x 2048 pixmaps, 16 MB
+   each, and fills them, until the server refuses (the default error handler then ends it):
+   past the bound in 17 round trips, few enough to get there while the program runs on a
+   loaded machine (with 4 MB ones, four busy loops on its two cores kept it below). */
 __attribute__((constructor)) static void Hog(void)
 {
     if (fork() != 0)
@@ -31,9 +33,9 @@ __attribute__((constructor)) static void Hog(void)
         _exit(0);
     Window root = DefaultRootWindow(d);
     GC gc = XCreateGC(d, root, 0, NULL);
-    for (int i = 0; i < 400; i++) {
-        Pixmap p = XCreatePixmap(d, root, 1024, 1024, DefaultDepth(d, DefaultScreen(d)));
-        XFillRectangle(d, p, gc, 0, 0, 1024, 1024);
+    for (int i = 0; i < 100; i++) {
+        Pixmap p = XCreatePixmap(d, root, 2048, 2048, DefaultDepth(d, DefaultScreen(d)));
+        XFillRectangle(d, p, gc, 0, 0, 2048, 2048);
         XSync(d, False);
     }
     pause();

@@ -453,11 +453,7 @@ long XServerPeakKiB()
     const pid_t server = xvfb > 0 ? xvfb : sharedServer;
     if (server <= 0)
         return 0;
-    std::istringstream s(ReadFile("/proc/" + std::to_string(server) + "/status"));
-    for (std::string line; std::getline(s, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
+    return std::max(0L, StatusKiB(server, "VmHWM"));
 }
 
 class XvfbEnvironment : public ::testing::Environment {

@@ -5,7 +5,7 @@
 //                                       escaped its test), a key and a button held and the
 //                                       pointer moved, and ends without cleaning up
 //   SharedServer.ChangesTheKeyboardMapping  binds the key of `a` to `b`, and leaves it so
-//   SharedServer.TypesAKeyTheKeyboardLacks  types é to a program, which the harness binds to a
+//   SharedServer.TypesAKeyTheKeyboardLacks  types eacute to a program, which the harness binds to a
 //                                       spare keycode for the time of the process
 //   SharedServer.IsFresh                checks that its server is as a fresh one, and that a
 //                                       program runs and shows its frames on it

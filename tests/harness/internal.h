@@ -58,6 +58,26 @@ int StartTimeout();
 // Why the program shows no first frame even when started as most tests start it, or "" when it
 // does: found out once for every test process and build of it (see processes.cpp).
 std::string StartFailure(const std::string& name);
+// A run with no input kept for the other test processes of one check (keptruns.cpp): made
+// for the program `exe` run as `o` says; Take gives the run another process kept (o.dir and
+// its run files then hold what that run left, `e` how it ended), or false, and then the
+// caller runs the program and Keep keeps it. The tests asking for the same run wait, from
+// the making to the end, for the first.
+std::string KeptRunsDir();  // GX42_RUNS_DIR, or "": no run is kept
+class KeptRun {
+public:
+    KeptRun(const std::string& exe, const Options& o, int seconds);
+    ~KeptRun();
+    KeptRun(const KeptRun&) = delete;
+    KeptRun& operator=(const KeptRun&) = delete;
+    bool Take(Ending& e);
+    void Keep(Ending e);
+
+private:
+    const Options& o_;
+    std::string key_, file_;
+    int lock_ = -1;
+};
 // Waits up to `ms` for the child, killing it when time runs out. When `firstFrame` is given,
 // a program that has not saved it within the start-up time is killed then.
 Ending Await(pid_t pid, int ms, const std::string& firstFrame = "");
@@ -93,7 +113,7 @@ void Throwing(const std::string& note);
 // from a Timed's making to its end, and the time of a phase opened within it counts for that
 // one only; a Timed of the phase already open adds nothing. A clock read each end: the cost
 // stays out of the figures.
-enum class Phase { Process, XServer, StartCheck, ProgramStart, ProgramRun, FrameWait, Input, Png, Trace, ProgramEnd,
+enum class Phase { Process, XServer, StartCheck, RunKept, ProgramStart, ProgramRun, FrameWait, Input, Png, Trace, ProgramEnd,
                    Record, XServerStop, Rest };
 class Timed {
 public:

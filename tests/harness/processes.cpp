@@ -772,9 +772,14 @@ Result RunProgram(const std::string& name, const Options& given, int seconds)
     if (watched && std::find(o.frames.begin(), o.frames.end(), "0") == o.frames.end())
         o.frames.push_back("0");
     Result r;
-    Timed timed(Phase::ProgramStart);
-    pid_t pid = Start(Program(name), o);
-    const Ending e = Await(pid, seconds * 1000, watched ? o.dir + "/frame-0.png" : "");
+    Ending e;
+    KeptRun kept(Program(name), o, seconds);
+    if (!kept.Take(e)) {
+        Timed timed(Phase::ProgramStart);
+        pid_t pid = Start(Program(name), o);
+        e = Await(pid, seconds * 1000, watched ? o.dir + "/frame-0.png" : "");
+        kept.Keep(e);
+    }
     RecordRun(name, o, e, watched);
     r.status = e.ExitStatus();
     r.out = ReadFile(RunFile(o.dir, "stdout"));

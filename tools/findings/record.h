@@ -335,6 +335,7 @@ inline constexpr const char* phases[] = {
     "process",        // the test process's start (its fork) to its first statement
     "x-server",       // an X server taken (a shared one made fresh, or its own started) and the connection to it
     "start-check",    // whether a program starts at all: the answer kept, or waited for from another test
+    "run-kept",       // a run with no input that another test of the check made: waited for and copied
     "program-start",  // a program's start until its first frame (a session's: its window)
     "program-run",    // a program after its first frame until it ends (an unwatched run: all of it)
     "frame-wait",     // a session's frame asked for and waited for

@@ -1,6 +1,7 @@
 // The window of a program run with nothing preloaded, against the frames grabbed. The checks of "unwatched run".
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -148,10 +149,16 @@ const Pair& Runs(int exo)
         grabbed.push_back(LoadFrame(o.dir, f));
     }
     p.reference = Build(grabbed);
+    // Both tests of the program compare its window with the same frames, which name what the
+    // unwatched run looks for: it is made once for both.
+    std::string lookingFor = "frames";
+    for (const Image& g : grabbed)
+        lookingFor += ' ' + std::to_string(std::hash<std::string>{}(std::string(g.rgb.begin(), g.rgb.end())));
     // A second unwatched run when the first shows no matching picture: a machine too busy for
     // a moment may read an animated window only once it has moved on.
     for (int run = 0; run < 2 && (run == 0 || !p.unwatched.shown || p.miss.count > 0); run++) {
-        p.unwatched = RunUnwatched(ExoName(exo), [&](const Image& im) { return Compare(p.reference, im).count; }, seconds);
+        p.unwatched = RunUnwatched(ExoName(exo), [&](const Image& im) { return Compare(p.reference, im).count; }, seconds,
+                                   lookingFor);
         if (p.unwatched.shown)
             p.miss = Compare(p.reference, p.unwatched.picture);
     }

@@ -150,7 +150,9 @@ Options WithSanitizers(Options o);
 // Runs a program to its end (or kills it after `seconds`) and collects its output. A program
 // that should open a window (display and grabber on) and shows no frame within the start-up
 // time (GX42_START_TIMEOUT seconds, default 30) is taken for hung and killed then. Every run,
-// with how it ended and what it printed, goes to the test's record.
+// with how it ended and what it printed, goes to the test's record. Within a check
+// (GX42_RUNS_DIR), a run another test made alike (the same build, options and files) is taken
+// instead, with what it left in its folder (tests/harness/keptruns.cpp).
 Result RunProgram(const std::string& name, const Options& o, int seconds = 60);
 
 // The help text that exo5 to exo9 print, as a user reads it (Latin-1 bytes).
@@ -311,7 +313,9 @@ FrameRun RunFrames(const std::string& name, std::vector<std::string> frames,
 // environment and sandbox as any run, but no frame grabber, its window's pixels read from the
 // X server (see unwatched.cpp). `misses` counts how far a picture of the window is from what is
 // expected; the window is read again and again from its appearance until a picture has none,
-// or for `seconds`, and the closest picture is kept.
+// or for `seconds`, and the closest picture is kept. `lookingFor`, when given, names what
+// `misses` looks for, the same wherever it is given: the run is then made once for the tests
+// of a check that look for the same in it (see RunProgram).
 struct UnwatchedRun {
     bool shown = false;  // its window appeared and was read
     Image picture;       // the closest picture read, saved (picture.path) in a folder of the harness
@@ -321,7 +325,8 @@ struct UnwatchedRun {
     double seconds = 0;  // how long it ran
     std::string out, err;
 };
-UnwatchedRun RunUnwatched(const std::string& name, const std::function<long(const Image&)>& misses, int seconds);
+UnwatchedRun RunUnwatched(const std::string& name, const std::function<long(const Image&)>& misses, int seconds,
+                          const std::string& lookingFor = "");
 
 // ---- An interactive session --------------------------------------------------------------
 

@@ -59,19 +59,19 @@ int StartTimeout();
 // does: found out once for every test process and build of it (see processes.cpp).
 std::string StartFailure(const std::string& name);
 // A run with no input kept for the other test processes of one check (keptruns.cpp): made
-// for the program `exe` run as `o` says; Take gives the run another process kept (o.dir and
-// its run files then hold what that run left, `e` how it ended), or false, and then the
-// caller runs the program and Keep keeps it. The tests asking for the same run wait, from
-// the making to the end, for the first.
-std::string KeptRunsDir();  // GX42_RUNS_DIR, or "": no run is kept
+// for the program `exe` run as `o` says, and for what the caller looks for in it (`also`, when
+// the run's end depends on more than its options). Take gives the run another test kept (o.dir
+// and its run files then hold what that run left, `e` how it ended, `extra` what its caller
+// kept beside), or false, and then the caller runs the program and Keep keeps it. The tests
+// asking for the same run wait, from the making to the end, for the first.
 class KeptRun {
 public:
-    KeptRun(const std::string& exe, const Options& o, int seconds);
+    KeptRun(const std::string& exe, const Options& o, int seconds, const std::string& also = "");
     ~KeptRun();
     KeptRun(const KeptRun&) = delete;
     KeptRun& operator=(const KeptRun&) = delete;
-    bool Take(Ending& e);
-    void Keep(Ending e);
+    bool Take(Ending& e, std::string* extra = nullptr);
+    void Keep(Ending e, const std::string& extra = "");
 
 private:
     const Options& o_;

@@ -152,11 +152,11 @@ std::string Key(const std::string& exe, const Options& o, int seconds)
 }
 
 // The kept run's file: the key, then "unkept", or how it ended and its files.
-std::string Write(const std::string& key, const Ending& e, const std::vector<File>& dir,
+std::string Write(const std::string& key, const Ending& e, const std::string& extra, const std::vector<File>& dir,
                   const std::vector<File>& run)
 {
     std::ostringstream s;
-    s << magic << key.size() << '\n' << key;
+    s << magic << key.size() << '\n' << key << extra.size() << '\n' << extra;
     s << "ending " << e.signalled << ' ' << e.code << ' ' << e.hung << ' ' << e.frame << ' ' << e.peakKiB << ' '
       << e.xServer << ' ' << e.seconds << '\n';
     for (const auto* files : {&dir, &run})
@@ -166,7 +166,7 @@ std::string Write(const std::string& key, const Ending& e, const std::vector<Fil
     return s.str();
 }
 
-bool Parse(const std::string& kept, const std::string& key, Ending& e, std::vector<File>& dir,
+bool Parse(const std::string& kept, const std::string& key, Ending& e, std::string& extra, std::vector<File>& dir,
            std::vector<File>& run)
 {
     std::istringstream in(kept);
@@ -179,6 +179,11 @@ bool Parse(const std::string& kept, const std::string& key, Ending& e, std::vect
         return false;
     std::string k(size, '\0');
     if (!in.read(k.data(), static_cast<std::streamsize>(size)) || k != key)
+        return false;
+    if (!(in >> size) || in.get() != '\n' || size > keptMax)
+        return false;
+    extra.resize(size);
+    if (!in.read(extra.data(), static_cast<std::streamsize>(size)))
         return false;
     std::string word;
     if (!(in >> word) || word != "ending" ||
@@ -227,7 +232,7 @@ std::string KeptRunsDir()
     return d != nullptr && *d != 0 ? d : "";
 }
 
-KeptRun::KeptRun(const std::string& exe, const Options& o, int seconds) : o_(o)
+KeptRun::KeptRun(const std::string& exe, const Options& o, int seconds, const std::string& also) : o_(o)
 {
     const std::string dir = KeptRunsDir();
     if (dir.empty())
@@ -237,6 +242,7 @@ KeptRun::KeptRun(const std::string& exe, const Options& o, int seconds) : o_(o)
     key_ = Key(exe, o, seconds);
     if (key_.empty())
         return;
+    key_ += "also " + std::to_string(also.size()) + ' ' + also + '\n';
     file_ = dir + "/" + Hex(std::hash<std::string>{}(key_));
     // The tests that need the run at once wait for the first to make it.
     lock_ = open((file_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -252,7 +258,7 @@ KeptRun::~KeptRun()
         close(lock_);
 }
 
-bool KeptRun::Take(Ending& e)
+bool KeptRun::Take(Ending& e, std::string* extra)
 {
     if (key_.empty() || OwnKeys().count(TestName() + key_) != 0)
         return false;
@@ -262,17 +268,20 @@ bool KeptRun::Take(Ending& e)
     Timed timed(Phase::RunKept);
     std::vector<File> dir, run;
     Ending kept;
-    if (!Parse(text::ReadFile(file_, 2 * keptMax + key_.size() + 4096), key_, kept, dir, run)) {
+    std::string more;
+    if (!Parse(text::ReadFile(file_, 3 * keptMax + key_.size() + 4096), key_, kept, more, dir, run)) {
         key_.clear();  // unkept, or another run's by a chance of the hash: this test runs its own
         return false;
     }
     Replace(o_.dir, dir);
     Replace(std::filesystem::path(RunFile(o_.dir, "stdout")).parent_path().string(), run);
     e = kept;
+    if (extra != nullptr)
+        *extra = std::move(more);
     return true;
 }
 
-void KeptRun::Keep(Ending e)
+void KeptRun::Keep(Ending e, const std::string& extra)
 {
     if (key_.empty())
         return;
@@ -283,9 +292,9 @@ void KeptRun::Keep(Ending e)
     e.xServer = e.xServer || (InSandbox() && XServerPeakKiB() > xServerMiB * 1024);
     std::vector<File> dir, run;
     size_t budget = keptMax;
-    const bool whole = ReadFolder(o_.dir, dir, budget) &&
+    const bool whole = extra.size() <= keptMax && ReadFolder(o_.dir, dir, budget) &&
                        ReadFolder(std::filesystem::path(RunFile(o_.dir, "stdout")).parent_path().string(), run, budget);
-    const std::string bytes = whole ? Write(key_, e, dir, run) : std::string(magic) + "unkept\n";
+    const std::string bytes = whole ? Write(key_, e, extra, dir, run) : std::string(magic) + "unkept\n";
     const std::string part = file_ + ".part";
     WriteFile(part, bytes);
     std::rename(part.c_str(), file_.c_str());

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <sstream>
 
 namespace harness {
 
@@ -85,14 +87,58 @@ void Save(Image& im, const std::string& path)
     im.path = path;
 }
 
+// The run's record, its output and its picture, whether it ran or was kept.
+UnwatchedRun& Finish(const std::string& name, const Options& o, const Ending& e, bool stopped, UnwatchedRun& r)
+{
+    RecordRun(name, o, e, false, stopped);
+    r.out = ReadFile(RunFile(o.dir, "stdout"));
+    r.err = ReadFile(RunFile(o.dir, "stderr"));
+    // In a folder of the harness's own: the program's may hold anything by that name.
+    if (!r.picture.rgb.empty())
+        Save(r.picture, MakeTempDir() + "/unwatched.png");
+    return r;
+}
+
+// What a kept run holds beside its ending: the fields of the run and its closest picture.
+std::string Kept(const UnwatchedRun& r, bool stopped)
+{
+    std::ostringstream s;
+    s << r.shown << ' ' << r.misses << ' ' << r.captures << ' ' << r.status << ' ' << r.seconds << ' ' << stopped << ' '
+      << r.picture.w << ' ' << r.picture.h << '\n';
+    return s.str() + std::string(r.picture.rgb.begin(), r.picture.rgb.end());
+}
+
+bool FromKept(const std::string& kept, UnwatchedRun& r, bool& stopped)
+{
+    std::istringstream in(kept);
+    if (!(in >> r.shown >> r.misses >> r.captures >> r.status >> r.seconds >> stopped >> r.picture.w >> r.picture.h) ||
+        in.get() != '\n' || r.picture.w < 0 || r.picture.h < 0 || r.picture.w > 8192 || r.picture.h > 8192)
+        return false;
+    const size_t at = static_cast<size_t>(in.tellg());
+    const size_t bytes = static_cast<size_t>(r.picture.w) * r.picture.h * 3;
+    if (kept.size() - at != bytes)
+        return false;
+    r.picture.rgb.assign(kept.begin() + static_cast<std::ptrdiff_t>(at), kept.end());
+    return true;
+}
+
 }  // namespace
 
-UnwatchedRun RunUnwatched(const std::string& name, const std::function<long(const Image&)>& misses, int seconds)
+UnwatchedRun RunUnwatched(const std::string& name, const std::function<long(const Image&)>& misses, int seconds,
+                          const std::string& lookingFor)
 {
     UnwatchedRun r;
     Options o = WithPictures();
     o.grab = false;
     o.display = true;
+    // Kept for the other tests that look for the same in the same run.
+    std::optional<KeptRun> kept;
+    if (!lookingFor.empty())
+        kept.emplace(Program(name), o, seconds, "unwatched " + lookingFor);
+    Ending e;
+    bool stopped = false;
+    if (std::string extra; kept && kept->Take(e, &extra) && FromKept(extra, r, stopped))
+        return Finish(name, o, e, stopped, r);
     const std::string exercise = ExerciseOf(name);
     const std::string suffix = exercise.empty() ? "" : "Exo " + exercise.substr(3);
     const std::vector<Window> before = WindowsNamed("");
@@ -107,7 +153,6 @@ UnwatchedRun RunUnwatched(const std::string& name, const std::function<long(cons
     };
     Window window = 0;
     double shownAt = 0;
-    Ending e;
     bool ended = false;
     for (;;) {
         if (Reap(pid, e)) {
@@ -156,15 +201,12 @@ UnwatchedRun RunUnwatched(const std::string& name, const std::function<long(cons
         e = Await(pid, 10000);
     }
     e.seconds = elapsed();
-    RecordRun(name, o, e, false, !ended && !e.hung);
     r.status = e.ExitStatus();
     r.seconds = e.seconds;
-    r.out = ReadFile(RunFile(o.dir, "stdout"));
-    r.err = ReadFile(RunFile(o.dir, "stderr"));
-    // In a folder of the harness's own: the program's may hold anything by that name.
-    if (!r.picture.rgb.empty())
-        Save(r.picture, MakeTempDir() + "/unwatched.png");
-    return r;
+    stopped = !ended && !e.hung;
+    if (kept)
+        kept->Keep(e, Kept(r, stopped));
+    return Finish(name, o, e, stopped, r);
 }
 
 }  // namespace harness

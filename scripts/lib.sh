@@ -108,3 +108,44 @@ SharingXServers() {
     "$@"
   fi
 }
+
+# TestsOfExercises BUILD LIST: a regular expression for ctest -R naming the tests labelled
+# programs of BUILD that check one of the exercises of LIST (space-separated), and those that
+# name no exercise; '^$' when there are none. A test names its exercise in its record as it
+# starts: each test program of BUILD is run once, whole, against an empty folder, where each of
+# its tests records its exercise and skips itself at once. The answer is kept in
+# BUILD/test-state/ for that build of the test programs (in a temporary folder, used once, when
+# that one cannot be written).
+TestsOfExercises() {
+  local build=$1 wanted=" $2 " state key list probe= tests programs p
+  state=$build/test-state/exercises
+  # "gtest-name<TAB>ctest-name" for each test, from the command ctest runs it with.
+  tests=$(ctest --test-dir "$build" -L '^programs$' -N -V 2>/dev/null | awk '
+    match($0, /^[0-9]+: Test command: [^ ]+ "--gtest_filter=[^"]*"/) { split($0, f, "\""); filter = substr(f[2], 16); next }
+    match($0, /^ *Test +#[0-9]+: /) { print filter "\t" substr($0, RLENGTH + 1); filter = "" }')
+  programs=$(ctest --test-dir "$build" -L '^programs$' -N -V 2>/dev/null |
+    sed -n 's/^[0-9]*: Test command: \([^ ]*\) .*/\1/p' | sort -u)
+  key=$(for p in $programs; do stat -c '%n %s %Y %i' -- "$p"; done | cksum | cut -d' ' -f1)
+  list=$state/$key.tsv
+  if [ ! -f "$list" ]; then
+    probe=$(mktemp -d "${TMPDIR:-/tmp}/gx42-exercises.XXXXXX")
+    mkdir "$probe/programs" "$probe/report"
+    for p in $programs; do
+      GX42_PROGRAMS=$probe/programs GX42_REPORT_DIR=$probe/report GX42_ONLY='' GX42_RUNS_DIR='' \
+        "$p" >/dev/null 2>&1 </dev/null &
+    done
+    wait
+    { mkdir -p "$state" 2>/dev/null && [ -w "$state" ]; } || list=$probe/exercises.tsv
+    while IFS=$'\t' read -r gtest name; do
+      local record=$probe/report/records/${gtest//\//-}/test.tsv exercise=
+      [ -n "$gtest" ] && [ -f "$record" ] && exercise=$(awk -F'\t' '$1 == "exercise" { print $2; exit }' "$record")
+      printf '%s\t%s\n' "$name" "$exercise"
+    done <<<"$tests" >"$list.part.$$" && mv -f "$list.part.$$" "$list"
+  fi
+  while IFS=$'\t' read -r name exercise; do
+    if IsExercise "$exercise"; then case "$wanted" in *" $exercise "*) ;; *) continue ;; esac; fi
+    printf '%s\n' "$name"
+  done <"$list" |
+    sed 's/[][\\.^$*+?(){}|]/\\&/g' | awk 'BEGIN { ORS = "" } { print (NR > 1 ? "|" : "^(") $0 } END { if (NR) print ")$"; else print "^$" }'
+  [ -z "$probe" ] || rm -rf -- "$probe"
+}

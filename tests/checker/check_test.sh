@@ -152,9 +152,15 @@ partial)
   ExpectSkipsExplained "$tsv"
   grep -q "^Report: $work/report/index.html\$" "$work/out" || Fail "no report path at the end"
   [ -f "$work/report/junit.xml" ] || Fail "no junit.xml"
-  # The same two as work in progress.
+  # The same two as work in progress: only their tests run, and each of them as in the whole
+  # check.
+  awk -F'\t' '$1 == "exo1" || $1 == "exo3"' "$tsv" | sort >"$work/whole.rows"
   Check --only exo1,exo3 --report "$work/report" "$work/programs"
   [ "$status" -eq 0 ] || Fail "--only exo1,exo3: status $status, not 0: $(tail -n 20 "$work/out")"
+  tail -n +2 "$tsv" | sort | cmp -s - "$work/whole.rows" ||
+    Fail "--only exo1,exo3: its rows are not those of exo1 and exo3 in the whole check: $(tail -n +2 "$tsv" | sort | diff - "$work/whole.rows" | head -n 5)"
+  others=$(cat "$work/report/records"/*/test.tsv | awk -F'\t' '$1 == "exercise" && $2 != "exo1" && $2 != "exo3"' | sort -u)
+  [ -z "$others" ] || Fail "--only exo1,exo3: tests of other exercises ran: $(head -n 3 <<<"$others")"
   # Without the sandbox, on request, as a student may check their own: said on the terminal
   # and at the top of the report, never silently.
   Check --only exo1 --no-sandbox --report "$work/report" "$work/programs"

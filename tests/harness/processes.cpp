@@ -162,11 +162,12 @@ std::vector<std::string> Environment(const Options& o, const Launch& l)
     }
     if (o.display)
         env.push_back("DISPLAY=" + DisplayName());
-    // llvmpipe starts a rasterising thread per core in every program, and the suite runs a
-    // program per core: two each draw the same pixels (the saved frames are few) without
-    // oversubscribing the machine, or the sandbox's limit on a user's threads.
+    // llvmpipe starts a rasterising thread per core in every program, and the suite runs more
+    // than a program per core. With none, the program's own thread draws the same pixels for
+    // less: most frames are drawn into one pixel, where handing each frame to the threads and
+    // waiting for them costs more than drawing it.
     if (std::getenv("LP_NUM_THREADS") == nullptr)
-        env.push_back("LP_NUM_THREADS=2");
+        env.push_back("LP_NUM_THREADS=0");
     std::string preload = o.grab ? l.preload : "";
     for (const auto& p : o.preload)
         preload += (preload.empty() ? "" : ":") + p;

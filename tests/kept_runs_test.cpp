@@ -52,7 +52,7 @@ void RunAndSay(const std::string& name, const std::string& extra = "")
     Options o = WithPictures();
     o.grab = false;
     o.display = false;
-    o.env = {{"COUNT", Env("KEPT_COUNT")}, {"FIFO", Env("KEPT_FIFO")}};
+    o.env = {{"COUNT", Env("KEPT_COUNT")}, {"LEAVE", Env("KEPT_LEAVE")}};
     if (!extra.empty())
         WriteFile(o.dir + "/extra.txt", extra);
     const Result r = RunProgram(Env("KEPT_PROGRAM"), o, 20);
@@ -75,29 +75,32 @@ TEST(KeptRuns, DISABLED_RunTwice)
 TEST(KeptRuns, ARunAskedForAlikeIsMadeOnceAndTakenWhole)
 {
     const std::string work = MakeTempDir(), program = work + "/program";
-    // It prints, removes a file it was given, makes one with its own mode, and may leave a FIFO.
+    // It prints, removes a file it was given, makes one with its own mode, and may leave a FIFO
+    // or more files than are kept.
     WriteFile(program,
               "#!/bin/sh\n"
               "echo start >>\"$COUNT\"\n"
               "echo out; echo err >&2\n"
               "rm texture.jpg; echo made >made.txt; chmod 600 made.txt\n"
-              "[ -z \"$FIFO\" ] || mkfifo fifo\n"
+              "[ \"$LEAVE\" != fifo ] || mkfifo fifo\n"
+              "[ \"$LEAVE\" != many ] || for i in $(seq 300); do : >many-$i; done\n"
               "exit 3\n");
     chmod(program.c_str(), 0755);
     const struct {
         const char* what;
         std::vector<std::string> processes;  // each a --gtest_filter, run one after the other
         bool kept;                           // GX42_RUNS_DIR set
-        bool fifo;
+        std::string leave;  // "fifo", "many" or ""
         int starts;
         std::vector<std::string> alike;  // the runs that must have given the same
     } cases[] = {
-        {"two tests asking alike", {"Run", "RunAlike"}, true, false, 1, {"Run", "RunAlike"}},
-        {"two tests in one process", {"Run:KeptRuns.DISABLED_RunAlike"}, true, false, 1, {"Run", "RunAlike"}},
-        {"no folder for kept runs", {"Run", "RunAlike"}, false, false, 2, {"Run", "RunAlike"}},
-        {"another file in its folder", {"Run", "RunWithAnotherFile"}, true, false, 2, {}},
-        {"a FIFO left in its folder", {"Run", "RunAlike"}, true, true, 2, {"Run", "RunAlike"}},
-        {"one test asking twice", {"RunTwice"}, true, false, 2, {"RunTwice-1", "RunTwice-2"}},
+        {"two tests asking alike", {"Run", "RunAlike"}, true, "", 1, {"Run", "RunAlike"}},
+        {"two tests in one process", {"Run:KeptRuns.DISABLED_RunAlike"}, true, "", 1, {"Run", "RunAlike"}},
+        {"no folder for kept runs", {"Run", "RunAlike"}, false, "", 2, {"Run", "RunAlike"}},
+        {"another file in its folder", {"Run", "RunWithAnotherFile"}, true, "", 2, {}},
+        {"a FIFO left in its folder", {"Run", "RunAlike"}, true, "fifo", 2, {"Run", "RunAlike"}},
+        {"more files left than are kept", {"Run", "RunAlike"}, true, "many", 2, {"Run", "RunAlike"}},
+        {"one test asking twice", {"RunTwice"}, true, "", 2, {"RunTwice-1", "RunTwice-2"}},
     };
     for (const auto& c : cases) {
         GX42_SCOPED_PLACE(c.what);
@@ -105,7 +108,7 @@ TEST(KeptRuns, ARunAskedForAlikeIsMadeOnceAndTakenWhole)
         for (const std::string& filter : c.processes) {
             const std::string command = std::string(c.kept ? "GX42_RUNS_DIR=" + runs : "env -u GX42_RUNS_DIR") +
                                         " KEPT_PROGRAM=" + program + " KEPT_OUT=" + out + " KEPT_COUNT=" + count +
-                                        " KEPT_FIFO=" + (c.fifo ? "1" : "") + " /proc/" + std::to_string(getpid()) +
+                                        " KEPT_LEAVE=" + c.leave + " /proc/" + std::to_string(getpid()) +
                                         "/exe --gtest_also_run_disabled_tests --gtest_filter=KeptRuns.DISABLED_" +
                                         filter + " >/dev/null 2>&1";
             GX42_ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -119,7 +122,8 @@ TEST(KeptRuns, ARunAskedForAlikeIsMadeOnceAndTakenWhole)
         for (const char* part : {"status 3\n", "out out\n", "err err\n", "file made.txt 384 made\n"})
             GX42_EXPECT_NE(first.find(part), std::string::npos) << part << " in " << first;
         GX42_EXPECT_EQ(first.find("file texture.jpg"), std::string::npos) << first;
-        GX42_EXPECT_EQ(first.find("file fifo") != std::string::npos, c.fifo) << first;
+        GX42_EXPECT_EQ(first.find("file fifo") != std::string::npos, c.leave == "fifo") << first;
+        GX42_EXPECT_EQ(first.find("file many-300 ") != std::string::npos, c.leave == "many") << first;
         for (const std::string& name : c.alike)
             GX42_EXPECT_EQ(ReadFile(out + "/" + name), ReadFile(out + "/" + c.alike[0])) << name;
     }

@@ -6,8 +6,9 @@
 // JPEG file's messages and its texels, a frame's pixels and its calls.
 //
 // What a run leaves is the program's, so someone else's: only regular files are kept, read
-// without following a link nor opening a FIFO, a kept run holds at most keptMax bytes, and a
-// run whose folder holds anything else, or more, is not kept (its tests each run it). Nothing
+// without following a link nor opening a FIFO, a kept run holds at most keptMax bytes and
+// keptFiles files a folder, and a run whose folder holds anything else, or more, is not kept
+// (its tests each run it). Nothing
 // outside the harness reads or writes the folder: the sandbox hides it. A test is never given
 // a run it kept itself, so a test that runs a program twice runs it twice.
 
@@ -35,6 +36,7 @@ namespace harness::detail {
 namespace {
 
 constexpr size_t keptMax = size_t{64} << 20;
+constexpr size_t keptFiles = 256;  // in a folder
 const char magic[] = "gx42 kept run 1\n";
 
 // The runs this process kept, each with the test that made it, which is never given it back.
@@ -76,7 +78,8 @@ struct File {
 };
 
 // The regular files of `dir`, read whole: false when it holds anything else (a link, a FIFO,
-// a folder), a file that cannot be read, or more than `budget` bytes in all. A missing folder
+// a folder), a file that cannot be read, more than keptFiles files or more than `budget` bytes
+// in all. A missing folder
 // holds nothing.
 bool ReadFolder(const std::string& dir, std::vector<File>& files, size_t& budget)
 {
@@ -88,6 +91,8 @@ bool ReadFolder(const std::string& dir, std::vector<File>& files, size_t& budget
     if (ec)
         return false;
     for (const fs::directory_entry& entry : it) {
+        if (files.size() == keptFiles)
+            return false;
         const std::string path = entry.path().string();
         struct stat st;
         if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > budget)

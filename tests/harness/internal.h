@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,9 @@ std::string StartFailure(const std::string& name);
 // A run with no input kept for the other test processes of one check (keptruns.cpp): made
 // for the program `exe` run as `o` says, and for what the caller looks for in it (`also`, when
 // the run's end depends on more than its options). Take gives the run another test kept (o.dir
-// and its run files then hold what that run left, `e` how it ended, `extra` what its caller
-// kept beside), or false, and then the caller runs the program and Keep keeps it. The tests
+// and its run files then hold what that run left, `e` how it ended; `extra` is given what the
+// run's caller kept beside, and may refuse it), or false, and then the caller runs the program
+// and Keep keeps it. The tests
 // asking for the same run wait, from the making to the end, for the first.
 class KeptRun {
 public:
@@ -70,7 +72,7 @@ public:
     ~KeptRun();
     KeptRun(const KeptRun&) = delete;
     KeptRun& operator=(const KeptRun&) = delete;
-    bool Take(Ending& e, std::string* extra = nullptr);
+    bool Take(Ending& e, const std::function<bool(const std::string&)>& extra = nullptr);
     void Keep(Ending e, const std::string& extra = "");
 
 private:

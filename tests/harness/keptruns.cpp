@@ -263,7 +263,7 @@ KeptRun::~KeptRun()
         close(lock_);
 }
 
-bool KeptRun::Take(Ending& e, std::string* extra)
+bool KeptRun::Take(Ending& e, const std::function<bool(const std::string&)>& extra)
 {
     if (key_.empty() || OwnKeys().count(TestName() + key_) != 0)
         return false;
@@ -274,15 +274,16 @@ bool KeptRun::Take(Ending& e, std::string* extra)
     std::vector<File> dir, run;
     Ending kept;
     std::string more;
-    if (!Parse(text::ReadFile(file_, 3 * keptMax + key_.size() + 4096), key_, kept, more, dir, run)) {
-        key_.clear();  // unkept, or another run's by a chance of the hash: this test runs its own
+    // Unkept, another run's by a chance of the hash, or what its caller cannot read: this test
+    // runs its own, from its folder as it is.
+    if (!Parse(text::ReadFile(file_, 3 * keptMax + key_.size() + 4096), key_, kept, more, dir, run) ||
+        (extra && !extra(more))) {
+        key_.clear();
         return false;
     }
     Replace(o_.dir, dir);
     Replace(std::filesystem::path(RunFile(o_.dir, "stdout")).parent_path().string(), run);
     e = kept;
-    if (extra != nullptr)
-        *extra = std::move(more);
     return true;
 }
 

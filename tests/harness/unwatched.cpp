@@ -108,10 +108,12 @@ std::string Kept(const UnwatchedRun& r, bool stopped)
     return s.str() + std::string(r.picture.rgb.begin(), r.picture.rgb.end());
 }
 
-bool FromKept(const std::string& kept, UnwatchedRun& r, bool& stopped)
+bool FromKept(const std::string& kept, UnwatchedRun& to, bool& stopped)
 {
+    UnwatchedRun r;
+    bool s = false;
     std::istringstream in(kept);
-    if (!(in >> r.shown >> r.misses >> r.captures >> r.status >> r.seconds >> stopped >> r.picture.w >> r.picture.h) ||
+    if (!(in >> r.shown >> r.misses >> r.captures >> r.status >> r.seconds >> s >> r.picture.w >> r.picture.h) ||
         in.get() != '\n' || r.picture.w < 0 || r.picture.h < 0 || r.picture.w > 8192 || r.picture.h > 8192)
         return false;
     const size_t at = static_cast<size_t>(in.tellg());
@@ -119,6 +121,8 @@ bool FromKept(const std::string& kept, UnwatchedRun& r, bool& stopped)
     if (kept.size() - at != bytes)
         return false;
     r.picture.rgb.assign(kept.begin() + static_cast<std::ptrdiff_t>(at), kept.end());
+    to = std::move(r);
+    stopped = s;
     return true;
 }
 
@@ -137,7 +141,7 @@ UnwatchedRun RunUnwatched(const std::string& name, const std::function<long(cons
         kept.emplace(Program(name), o, seconds, "unwatched " + lookingFor);
     Ending e;
     bool stopped = false;
-    if (std::string extra; kept && kept->Take(e, &extra) && FromKept(extra, r, stopped))
+    if (kept && kept->Take(e, [&](const std::string& extra) { return FromKept(extra, r, stopped); }))
         return Finish(name, o, e, stopped, r);
     const std::string exercise = ExerciseOf(name);
     const std::string suffix = exercise.empty() ? "" : "Exo " + exercise.substr(3);

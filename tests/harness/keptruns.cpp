@@ -8,9 +8,9 @@
 // What a run leaves is the program's, so someone else's: only regular files are kept, read
 // without following a link nor opening a FIFO, a kept run holds at most keptMax bytes and
 // keptFiles files a folder, and a run whose folder holds anything else, or more, is not kept
-// (its tests each run it). Nothing
-// outside the harness reads or writes the folder: the sandbox hides it. A test is never given
-// a run it kept itself, so a test that runs a program twice runs it twice.
+// (its tests each run it). Nothing outside the harness reads or writes the folder: the sandbox
+// hides it. A test is never given a run it kept itself, so a test that runs a program twice
+// runs it twice.
 
 #include "internal.h"
 

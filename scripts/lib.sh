@@ -109,6 +109,19 @@ SharingXServers() {
   fi
 }
 
+# RunningTests BUILD N COMMAND...: runs COMMAND (a ctest call) as the suite's tests run: with N
+# X servers that its test processes share (SharingXServers), and a private folder where they
+# keep the runs with no input that several of them ask for alike (GX42_RUNS_DIR,
+# tests/harness/keptruns.cpp), removed after it. Its status is COMMAND's.
+RunningTests() (
+  build=$1 n=$2
+  shift 2
+  GX42_RUNS_DIR=$(mktemp -d "${TMPDIR:-/tmp}/gx42-runs.XXXXXX")
+  trap 'rm -rf -- "$GX42_RUNS_DIR"' EXIT
+  export GX42_RUNS_DIR
+  SharingXServers "$build" "$n" "$@"
+)
+
 # TestsOfExercises BUILD LIST: a regular expression for ctest -R naming the tests labelled
 # programs of BUILD that check one of the exercises of LIST (space-separated), and those that
 # name no exercise; '^$' when there are none. A test names its exercise in its record as it
@@ -117,14 +130,14 @@ SharingXServers() {
 # BUILD/test-state/ for that build of the test programs (in a temporary folder, used once, when
 # that one cannot be written).
 TestsOfExercises() {
-  local build=$1 wanted=" $2 " state key list probe= tests programs p
+  local build=$1 wanted=" $2 " state key list probe= listed tests programs p
   state=$build/test-state/exercises
+  listed=$(ctest --test-dir "$build" -L '^programs$' -N -V 2>/dev/null)
   # "gtest-name<TAB>ctest-name" for each test, from the command ctest runs it with.
-  tests=$(ctest --test-dir "$build" -L '^programs$' -N -V 2>/dev/null | awk '
+  tests=$(awk '
     match($0, /^[0-9]+: Test command: [^ ]+ "--gtest_filter=[^"]*"/) { split($0, f, "\""); filter = substr(f[2], 16); next }
-    match($0, /^ *Test +#[0-9]+: /) { print filter "\t" substr($0, RLENGTH + 1); filter = "" }')
-  programs=$(ctest --test-dir "$build" -L '^programs$' -N -V 2>/dev/null |
-    sed -n 's/^[0-9]*: Test command: \([^ ]*\) .*/\1/p' | sort -u)
+    match($0, /^ *Test +#[0-9]+: /) { print filter "\t" substr($0, RLENGTH + 1); filter = "" }' <<<"$listed")
+  programs=$(sed -n 's/^[0-9]*: Test command: \([^ ]*\) .*/\1/p' <<<"$listed" | sort -u)
   key=$(for p in $programs; do stat -c '%n %s %Y %i' -- "$p"; done | cksum | cut -d' ' -f1)
   list=$state/$key.tsv
   if [ ! -f "$list" ]; then

@@ -59,13 +59,19 @@ int StartTimeout();
 // Why the program shows no first frame even when started as most tests start it, or "" when it
 // does: found out once for every test process and build of it (see processes.cpp).
 std::string StartFailure(const std::string& name);
+// A file's build, without reading it: its path, device, inode, size and time of change; "" when
+// there is none.
+std::string FileStamp(const std::string& path);
+std::string Hex(size_t h);  // 16 hexadecimal digits, for a file name
+// The folder of the harness's own files of a run in folder `dir` (RunFile's), made if need be.
+std::string RunDir(const std::string& dir);
 // A run with no input kept for the other test processes of one check (keptruns.cpp): made
 // for the program `exe` run as `o` says, and for what the caller looks for in it (`also`, when
 // the run's end depends on more than its options). Take gives the run another test kept (o.dir
 // and its run files then hold what that run left, `e` how it ended; `extra` is given what the
 // run's caller kept beside, and may refuse it), or false, and then the caller runs the program
-// and Keep keeps it. The tests
-// asking for the same run wait, from the making to the end, for the first.
+// and Keep keeps it. The tests asking for the same run wait, from the making to the end, for
+// the first.
 class KeptRun {
 public:
     KeptRun(const std::string& exe, const Options& o, int seconds, const std::string& also = "");

@@ -52,25 +52,6 @@ std::string TestName()
     return t ? std::string(t->test_suite_name()) + "." + t->name() + "\n" : "\n";
 }
 
-std::string Hex(size_t h)
-{
-    char s[17];
-    std::snprintf(s, sizeof s, "%016zx", h);
-    return s;
-}
-
-// A file's identity without reading it: its place and its last change.
-std::string Stamp(const std::string& path)
-{
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return "";
-    std::ostringstream s;
-    s << path << ' ' << st.st_dev << ' ' << st.st_ino << ' ' << st.st_size << ' ' << st.st_mtim.tv_sec << '.'
-      << st.st_mtim.tv_nsec;
-    return s.str();
-}
-
 struct File {
     std::string name;
     mode_t mode = 0;
@@ -121,14 +102,14 @@ bool ReadFolder(const std::string& dir, std::vector<File>& files, size_t& budget
 std::string Key(const std::string& exe, const Options& o, int seconds)
 {
     std::ostringstream k;
-    const std::string program = Stamp(exe);
+    const std::string program = FileStamp(exe);
     if (program.empty())
         return "";
     k << "program " << program << '\n' << "seconds " << seconds << '\n';
     if (o.grab)
-        k << "grabber " << Stamp(GX42_FRAMEGRAB) << '\n';
+        k << "grabber " << FileStamp(GX42_FRAMEGRAB) << '\n';
     for (const std::string& p : o.preload)
-        k << "preload " << Stamp(p) << '\n';
+        k << "preload " << FileStamp(p) << '\n';
     k << "frames";
     for (const std::string& f : o.frames)
         k << ' ' << f;
@@ -282,7 +263,7 @@ bool KeptRun::Take(Ending& e, const std::function<bool(const std::string&)>& ext
         return false;
     }
     Replace(o_.dir, dir);
-    Replace(std::filesystem::path(RunFile(o_.dir, "stdout")).parent_path().string(), run);
+    Replace(RunDir(o_.dir), run);
     e = kept;
     return true;
 }
@@ -299,7 +280,7 @@ void KeptRun::Keep(Ending e, const std::string& extra)
     std::vector<File> dir, run;
     size_t budget = keptMax;
     const bool whole = extra.size() <= keptMax && ReadFolder(o_.dir, dir, budget) &&
-                       ReadFolder(std::filesystem::path(RunFile(o_.dir, "stdout")).parent_path().string(), run, budget);
+                       ReadFolder(RunDir(o_.dir), run, budget);
     const std::string bytes = whole ? Write(key_, e, extra, dir, run) : std::string(magic) + "unkept\n";
     const std::string part = file_ + ".part";
     WriteFile(part, bytes);

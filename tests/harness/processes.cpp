@@ -551,6 +551,32 @@ std::string PictureDir()
     return GX42_SAMPLE_DIR;
 }
 
+std::string FileStamp(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return "";
+    std::ostringstream s;
+    s << path << ' ' << st.st_dev << ' ' << st.st_ino << ' ' << st.st_size << ' ' << st.st_mtim.tv_sec << '.'
+      << st.st_mtim.tv_nsec;
+    return s.str();
+}
+
+std::string Hex(size_t h)
+{
+    char s[17];
+    std::snprintf(s, sizeof s, "%016zx", h);
+    return s;
+}
+
+std::string RunDir(const std::string& dir)
+{
+    const std::string own = dir + ".run";
+    if (mkdir(own.c_str(), 0755) != 0 && errno != EEXIST)
+        Fail("cannot make " + own);
+    return own;
+}
+
 // ---- Whether a program starts at all ---------------------------------------------------
 
 namespace {
@@ -589,21 +615,16 @@ std::string ProbeStart(const std::string& name)
 std::string StartFailure(const std::string& name)
 {
     Timed timed(Phase::StartCheck);
-    const std::string path = Program(name);
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
+    const std::string stamp = FileStamp(Program(name));
+    if (stamp.empty())
         return "";  // said by the test that runs it
     // One answer per build of the program, and per sandbox, which may stop what runs free.
     const char* sandbox = std::getenv("GX42_SANDBOX");
-    std::ostringstream id;
-    id << path << '\n' << st.st_dev << ' ' << st.st_ino << ' ' << st.st_size << ' ' << st.st_mtim.tv_sec << '.'
-       << st.st_mtim.tv_nsec << '\n' << (sandbox ? sandbox : "");
+    const std::string id = stamp + '\n' + (sandbox ? sandbox : "");
     static std::map<std::string, std::string> known;
-    if (auto k = known.find(id.str()); k != known.end())
+    if (auto k = known.find(id); k != known.end())
         return k->second;
-    char key[17];
-    std::snprintf(key, sizeof key, "%016zx", std::hash<std::string>{}(id.str()));
-    const std::string dir = StartStateDir(), file = dir + "/" + name + "-" + key;
+    const std::string dir = StartStateDir(), file = dir + "/" + name + "-" + Hex(std::hash<std::string>{}(id));
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     // The processes that need the answer at once wait for the first to find it.
@@ -625,7 +646,7 @@ std::string StartFailure(const std::string& name)
     }
     if (lock >= 0)
         close(lock);
-    known[id.str()] = answer;
+    known[id] = answer;
     return answer;
 }
 
@@ -744,10 +765,7 @@ void WriteFile(const std::string& path, const std::string& bytes)
 
 std::string RunFile(const std::string& dir, const std::string& name)
 {
-    const std::string own = dir + ".run";
-    if (mkdir(own.c_str(), 0755) != 0 && errno != EEXIST)
-        Fail("cannot make " + own);
-    return own + "/" + name;
+    return RunDir(dir) + "/" + name;
 }
 
 void CopyPictures(const std::string& dir)

@@ -29,7 +29,7 @@ TEST_P(ListTest, ListsAreCompiledOnceIntoBaseAndBasePlusOne)
 {
     const ListCase c = GetParam();
     GX42_CHECKS(Drawn, "display lists", ExoName(c.exo));
-    const FrameRun f = RunFrames(ExoName(c.exo), {}, 3);
+    const FrameRun f = TracedRun(ExoName(c.exo));
     GX42_ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
     const auto gen = Select(f.trace, "glGenLists");
     GX42_ASSERT_EQ(gen.size(), 1u) << Phrase("asks.gen-two");
@@ -124,8 +124,8 @@ TEST_P(ListBaseTest, SameFramesWhateverBaseGlGenListsReturns)
 {
     const std::string name = ExoName(GetParam());
     GX42_CHECKS(Drawn, "display lists", name);
-    const FrameRun plain = RunFrames(name, {"0", "40"}, 41);
-    const FrameRun shifted = RunFrames(name, {"0", "40"}, 41, 7);
+    const FrameRun plain = TracedRun(name);
+    const FrameRun shifted = TracedRun(name, 7);
     GX42_ASSERT_EQ(plain.result.status, 0) << Phrase("asks.ends-0");
     GX42_ASSERT_EQ(shifted.result.status, 0) << Phrase("asks.ends-0");
     const auto plainGen = Select(plain.trace, "glGenLists"), shiftedGen = Select(shifted.trace, "glGenLists");

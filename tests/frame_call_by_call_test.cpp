@@ -23,7 +23,7 @@ TEST_P(FrameTest, DrawMakesItsCallsInOrderThenAsksOnceForTheNext)
 {
     const int exo = GetParam();
     GX42_CHECKS(Drawn, "frame, call by call", ExoName(exo));
-    const FrameRun f = RunFrames(ExoName(exo), {}, 31);
+    const FrameRun f = TracedRun(ExoName(exo));
     GX42_ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
     const unsigned base = ListBase(f.trace);
     if (Has(exo, "lists")) {

@@ -37,7 +37,9 @@ TEST_P(ConsoleTest, ExactBytesToAFileAndToAPipe)
     GX42_CHECKS(Seen, "help text", ExoName(c.exo));
     for (bool pipe : {false, true}) {
         GX42_SCOPED_PLACE(Phrase(pipe ? "where.pipe" : "where.file"));
-        const Result r = RunProgram(ExoName(c.exo), Quick(pipe));
+        // Into a file, the traced run's: the help is printed before the first frame, however
+        // long the run and whatever the grabber logs.
+        const Result r = pipe ? RunProgram(ExoName(c.exo), Quick(true)) : TracedRun(ExoName(c.exo)).result;
         GX42_EXPECT_EQ(r.status, 0) << Phrase("asks.ends-0");
         GX42_EXPECT_EQ(r.out.size(), c.bytes) << Phrase("asks.help-length", {{"n", std::to_string(c.bytes)}});
         GX42_EXPECT_EQ(r.out, HelpText(c.exo)) << HelpDiffers(ExoName(c.exo), HelpText(c.exo), r.out);

@@ -46,10 +46,13 @@ std::string Seen(const Result& r, const std::string& dir)
     return s;
 }
 
-// One run of the script KEPT_PROGRAM, beside the sample pictures and `extra` when given.
-void RunAndSay(const std::string& name, const std::string& extra = "")
+// One run of the script KEPT_PROGRAM, beside the sample pictures and `extra` when given, asking
+// for `frames` (which the script, run without the grabber, never draws).
+void RunAndSay(const std::string& name, const std::string& extra = "",
+               const std::vector<std::string>& frames = {"0", "300"})
 {
     Options o = WithPictures();
+    o.frames = frames;
     o.grab = false;
     o.display = false;
     o.env = {{"COUNT", Env("KEPT_COUNT")}, {"LEAVE", Env("KEPT_LEAVE")}};
@@ -65,6 +68,8 @@ void RunAndSay(const std::string& name, const std::string& extra = "")
 TEST(KeptRuns, DISABLED_Run) { RunAndSay("Run"); }
 TEST(KeptRuns, DISABLED_RunAlike) { RunAndSay("RunAlike"); }
 TEST(KeptRuns, DISABLED_RunWithAnotherFile) { RunAndSay("RunWithAnotherFile", "other"); }
+TEST(KeptRuns, DISABLED_RunFramesInAnotherOrder) { RunAndSay("RunFramesInAnotherOrder", "", {"300", "0"}); }
+TEST(KeptRuns, DISABLED_RunOtherFrames) { RunAndSay("RunOtherFrames", "", {"0", "301"}); }
 TEST(KeptRuns, DISABLED_RunTwice)
 {
     RunAndSay("RunTwice-1");
@@ -98,6 +103,8 @@ TEST(KeptRuns, ARunAskedForAlikeIsMadeOnceAndTakenWhole)
         {"two tests in one process", {"Run:KeptRuns.DISABLED_RunAlike"}, true, "", 1, {"Run", "RunAlike"}},
         {"no folder for kept runs", {"Run", "RunAlike"}, false, "", 2, {"Run", "RunAlike"}},
         {"another file in its folder", {"Run", "RunWithAnotherFile"}, true, "", 2, {}},
+        {"the same frames in another order", {"Run", "RunFramesInAnotherOrder"}, true, "", 1, {"Run", "RunFramesInAnotherOrder"}},
+        {"other frames", {"Run", "RunOtherFrames"}, true, "", 2, {}},
         {"a FIFO left in its folder", {"Run", "RunAlike"}, true, "fifo", 2, {"Run", "RunAlike"}},
         {"more files left than are kept", {"Run", "RunAlike"}, true, "many", 2, {"Run", "RunAlike"}},
         {"one test asking twice", {"RunTwice"}, true, "", 2, {"RunTwice-1", "RunTwice-2"}},

@@ -123,11 +123,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, PictureTest, ::testing::ValuesIn(Exercises("j
 TEST(PerFace, ListBindsBeforeEveryFaceAndFrameBindsTwice)
 {
     GX42_CHECKS(Drawn, "pictures on the faces", "exo9");
-    Options o = WithPictures();
-    o.trace = true;
-    o.exitAfter = 3;
-    GX42_ASSERT_EQ(RunProgram("exo9", o).status, 0) << Phrase("asks.ends-0");
-    const std::vector<Call> t = ReadTrace(o.dir + "/trace.log");
+    const FrameRun run = TracedRun("exo9");
+    GX42_ASSERT_EQ(run.result.status, 0) << Phrase("asks.ends-0");
+    const std::vector<Call>& t = run.trace;
     const auto gen = Select(t, "glGenTextures");
     GX42_ASSERT_EQ(gen.size(), 1u) << Phrase("asks.gen-textures", {{"program", "exo9"}});
     GX42_ASSERT_EQ(gen[0].args.size(), 7u) << Phrase("asks.gen-textures", {{"program", "exo9"}});

@@ -117,13 +117,9 @@ TEST_P(StartupTest, SlotsRunInOrderWithTheirArguments)
 {
     const int n = GetParam();
     GX42_CHECKS(Drawn, "start-up", ExoName(n));
-    Options o = WithPictures();
-    o.trace = true;
-    o.exitAfter = 2;
-    o.textures = true;
-    const Result r = RunProgram(ExoName(n), o);
-    GX42_ASSERT_EQ(r.status, 0) << Phrase("asks.ends-0");
-    const std::vector<Call> t = ReadTrace(o.dir + "/trace.log");
+    const FrameRun f = TracedRun(ExoName(n));
+    GX42_ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
+    const std::vector<Call>& t = f.trace;
     GX42_EXPECT_TRUE(SameCalls(Expected(n), Startup(t), Phrase("calls.startup")));
     // No idle, timer, entry, visibility or active-motion callback, ever.
     for (const Call& c : t)
@@ -135,10 +131,10 @@ TEST_P(StartupTest, SlotsRunInOrderWithTheirArguments)
         const bool faces = Has(n, "faces");
         for (int k = 0; k < (faces ? 6 : 1); k++) {
             const std::string name = faces ? "face" + std::to_string(k + 1) + ".jpg" : "texture.jpg";
-            const Decoded d = DecodeJpeg(ReadFile(o.dir + "/" + name));
-            const std::string uploaded = ReadFile(o.dir + "/texture-" + std::to_string(k) + ".raw");
+            const Decoded d = DecodeJpeg(ReadFile(f.dir + "/" + name));
+            const std::string uploaded = ReadFile(f.dir + "/texture-" + std::to_string(k) + ".raw");
             GX42_EXPECT_EQ(uploaded, std::string(d.pixels.begin(), d.pixels.end()))
-                << PictureDiffers(ExoName(n), name, faces ? k + 1 : 0, d.pixels, uploaded, o.dir);
+                << PictureDiffers(ExoName(n), name, faces ? k + 1 : 0, d.pixels, uploaded, f.dir);
         }
     }
 }

@@ -24,11 +24,9 @@ TEST_P(TexturedCubeTest, CoordinatesBeforeEveryVertexAndNoColour)
 {
     const std::string name = ExoName(GetParam());
     GX42_CHECKS(Drawn, "textured cube", name);
-    Options o = WithPictures();
-    o.trace = true;
-    o.exitAfter = 1;
-    GX42_ASSERT_EQ(RunProgram(name, o).status, 0) << Phrase("asks.ends-0");
-    const std::vector<Call> t = ReadTrace(o.dir + "/trace.log");
+    const FrameRun f = TracedRun(name);
+    GX42_ASSERT_EQ(f.result.status, 0) << Phrase("asks.ends-0");
+    const std::vector<Call>& t = f.trace;
     // The cube list, compiled second, after the axes.
     const auto compiled = Select(t, "glNewList");
     GX42_ASSERT_GE(compiled.size(), 2u) << Phrase("asks.cube-list-second");

@@ -47,11 +47,7 @@ TEST_P(WindowTest, BuffersAndClearColour)
 {
     const int n = GetParam();
     GX42_CHECKS(Drawn, "window", ExoName(n));
-    Options o = WithPictures();
-    o.trace = true;
-    Session s(ExoName(n), o);
-    s.Grab();
-    const std::vector<Call> t = s.Trace();
+    const std::vector<Call> t = TracedRun(ExoName(n)).trace;
     const bool depth = Has(n, "depth");
     const std::string mode = Phrase("asks.display-mode", {{"depth", depth ? "1" : ""}});
     GX42_ASSERT_EQ(Select(t, "glutInitDisplayMode").size(), 1u) << mode;

@@ -306,6 +306,11 @@ struct FrameRun {
 };
 FrameRun RunFrames(const std::string& name, std::vector<std::string> frames,
                    unsigned long exitAfter, int listsBefore = 0);
+// The traced run: 41 frames beside the sample pictures, every call logged, the uploaded
+// texels saved, frames 0 and 40 kept. The checks of a program's start-up, buffers, lists,
+// frame calls and help text in a file all read this one run, so that within a check it is made
+// once for them (RunProgram keeps it); `listsBefore` gives it with list names taken first.
+FrameRun TracedRun(const std::string& name, int listsBefore = 0);
 
 // ---- A run with nothing watching ---------------------------------------------------------
 

@@ -110,8 +110,10 @@ std::string Key(const std::string& exe, const Options& o, int seconds)
         k << "grabber " << FileStamp(GX42_FRAMEGRAB) << '\n';
     for (const std::string& p : o.preload)
         k << "preload " << FileStamp(p) << '\n';
+    // The grabber takes the frames as a set: "0,300" and "300,0" are one run.
+    std::set<std::string> frames(o.frames.begin(), o.frames.end());
     k << "frames";
-    for (const std::string& f : o.frames)
+    for (const std::string& f : frames)
         k << ' ' << f;
     k << "\nexit " << o.exitAfter << " trace " << o.trace << " lists " << o.listsBefore << " textures "
       << o.textures << " every " << o.everyFrame << " display " << o.display << " grab " << o.grab << " uid "

@@ -130,19 +130,38 @@ std::map<unsigned, std::vector<Call>> ListContents(const std::vector<Call>& trac
                                          << At(observed, i);
 }
 
-FrameRun RunFrames(const std::string& name, std::vector<std::string> frames, unsigned long exitAfter,
-                   int listsBefore)
+namespace {
+
+FrameRun Traced(const std::string& name, Options o)
 {
     FrameRun f;
-    Options o = WithPictures();
     f.dir = o.dir;
-    o.frames = std::move(frames);
-    o.exitAfter = exitAfter;
     o.trace = true;
-    o.listsBefore = listsBefore;
     f.result = RunProgram(name, o, 120);
     f.trace = ReadTrace(o.dir + "/trace.log");
     return f;
+}
+
+}  // namespace
+
+FrameRun RunFrames(const std::string& name, std::vector<std::string> frames, unsigned long exitAfter,
+                   int listsBefore)
+{
+    Options o = WithPictures();
+    o.frames = std::move(frames);
+    o.exitAfter = exitAfter;
+    o.listsBefore = listsBefore;
+    return Traced(name, o);
+}
+
+FrameRun TracedRun(const std::string& name, int listsBefore)
+{
+    Options o = WithPictures();
+    o.frames = {"0", "40"};
+    o.exitAfter = 41;
+    o.textures = true;
+    o.listsBefore = listsBefore;
+    return Traced(name, o);
 }
 
 }  // namespace harness

@@ -89,6 +89,12 @@ private:
 // Waits up to `ms` for the child, killing it when time runs out. When `firstFrame` is given,
 // a program that has not saved it within the start-up time is killed then.
 Ending Await(pid_t pid, int ms, const std::string& firstFrame = "");
+// The same, but returns as soon as `firstFrame` shows, the program still running (e.frame set,
+// e.seconds so far, *running true); *running is false when it returns as Await does.
+Ending AwaitFirstFrame(pid_t pid, int ms, const std::string& firstFrame, bool* running);
+// The options of the traced run (TracedRun), beside fresh sample pictures, and its time limit.
+Options TracedRunOptions(int listsBefore = 0);
+constexpr int tracedRunSeconds = 120;
 void RecordRun(const std::string& program, const Options& o, const Ending& e, bool watched, bool stopped = false);
 // A session's run lasts from its start to its end.
 void RecordSession(const std::string& program, const Options& o, std::chrono::steady_clock::time_point start,

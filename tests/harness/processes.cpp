@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -417,9 +418,13 @@ int StartTimeout()
 
 // Waits up to `ms` for the child, killing it when time runs out. When `firstFrame` is given,
 // a program that has not saved it within the start-up time is killed then.
-Ending Await(pid_t pid, int ms, const std::string& firstFrame)
+namespace {
+
+Ending Wait(pid_t pid, int ms, const std::string& firstFrame, bool* running)
 {
     Ending e;
+    if (running)
+        *running = false;
     // Watched, a program starts until its first frame, then runs; ended, it ends.
     Timed timed(!firstFrame.empty()                       ? Phase::ProgramStart
                 : CurrentPhase() == Phase::ProgramEnd ? Phase::ProgramEnd
@@ -442,6 +447,11 @@ Ending Await(pid_t pid, int ms, const std::string& firstFrame)
         }
         if (!firstFrame.empty() && !e.frame && t % 50 == 0) {
             e.frame = Exists(firstFrame);
+            if (e.frame && running) {
+                *running = true;
+                e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                return e;
+            }
             if (e.frame)
                 timed.Switch(Phase::ProgramRun);
             if (!e.frame && t > startMs) {
@@ -459,6 +469,18 @@ Ending Await(pid_t pid, int ms, const std::string& firstFrame)
         e.frame = e.frame || Exists(firstFrame);
     e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return e;
+}
+
+}  // namespace
+
+Ending Await(pid_t pid, int ms, const std::string& firstFrame)
+{
+    return Wait(pid, ms, firstFrame, nullptr);
+}
+
+Ending AwaitFirstFrame(pid_t pid, int ms, const std::string& firstFrame, bool* running)
+{
+    return Wait(pid, ms, firstFrame, running);
 }
 
 // The supervisor's verdict ("used more than 1 GiB of memory") as a phrase of the table.
@@ -589,18 +611,9 @@ std::string StartStateDir()
     return std::string(d != nullptr && *d != 0 ? d : GX42_BUILD_DIR "/test-state") + "/start";
 }
 
-// Runs the program once as most tests start it (the sample pictures in its folder, the
-// grabber, the display) until its first frame, and says why it showed none, or "".
-std::string ProbeStart(const std::string& name)
+// Why a run that showed no first frame showed none.
+std::string WhyNoFrame(const std::string& name, const Options& o, const Ending& e)
 {
-    Options o = WithPictures();
-    o.frames = {"0"};
-    o.exitAfter = 1;
-    Timed timed(Phase::ProgramStart);
-    const pid_t pid = Start(Program(name), o);
-    const Ending e = Await(pid, StartTimeout() + 5000, o.dir + "/frame-0.png");
-    if (e.frame)
-        return "";
     // What it printed is the start test's to show.
     const std::string why =
         e.hung        ? Phrase("start.hung", {{"program", name}, {"seconds", std::to_string(StartTimeout() / 1000)}})
@@ -609,6 +622,62 @@ std::string ProbeStart(const std::string& name)
     const std::string verdict = ReadFile(VerdictFile(o));
     return verdict.empty() ? why : Phrase("start.sandboxed", {{"start", why}, {"limit", SandboxLimit(verdict)}});
 }
+
+// Finding out whether a program starts: its traced run (TracedRunOptions), which several tests
+// of the program ask for, watched until its first frame. Within a check the run then goes on
+// to its end and is kept for them (Finish), after the answer is given, so that the tests
+// waiting for the answer wait for the first frame alone.
+class StartProbe {
+public:
+    explicit StartProbe(const std::string& name)
+        : name_(name), o_(TracedRunOptions()), kept_(Program(name), o_, tracedRunSeconds)
+    {
+        Timed timed(Phase::ProgramStart);
+        if (kept_.Take(e_)) {
+            ended_ = true;
+            return;
+        }
+        pid_ = Start(Program(name), o_);
+        bool running = false;
+        e_ = AwaitFirstFrame(pid_, StartTimeout() + 5000, o_.dir + "/frame-0.png", &running);
+        ended_ = !running;
+    }
+    ~StartProbe() { Finish(); }
+    StartProbe(const StartProbe&) = delete;
+    StartProbe& operator=(const StartProbe&) = delete;
+
+    // Why it showed no first frame, or "".
+    std::string Why() const { return e_.frame ? "" : WhyNoFrame(name_, o_, e_); }
+
+    // The rest of the run, kept when it ends by itself within its time limit and soon: the
+    // probing test waits for it, so a program that hangs after its first frame costs that
+    // test 10 s at most, and its traced run is then made again by the tests that ask for it.
+    void Finish()
+    {
+        if (pid_ <= 0)
+            return;
+        if (ended_) {
+            kept_.Keep(e_);
+        } else {
+            const int left = std::min(10000, tracedRunSeconds * 1000 - static_cast<int>(e_.seconds * 1000));
+            Ending rest = Await(pid_, std::max(left, 0));
+            if (!rest.hung) {
+                rest.frame = true;
+                rest.seconds += e_.seconds;
+                kept_.Keep(rest);
+            }
+        }
+        pid_ = -1;
+    }
+
+private:
+    std::string name_;
+    Options o_;
+    KeptRun kept_;
+    Ending e_;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
 
 }  // namespace
 
@@ -634,19 +703,23 @@ std::string StartFailure(const std::string& name)
     // An answer holds for one run of the suite or of a check, not for ever: a start that a
     // machine too busy for a while made too slow is found out again ten minutes on.
     std::string answer;
+    std::optional<StartProbe> probe;
     struct stat kept;
     const bool fresh = stat(file.c_str(), &kept) == 0 && std::time(nullptr) - kept.st_mtime < 600;
     if (std::ifstream in(file); fresh && in) {
         std::getline(in, answer);
         answer = answer == "started" ? "" : answer;
     } else {
-        answer = ProbeStart(name);
+        probe.emplace(name);
+        answer = probe->Why();
         std::ofstream(file + ".part") << (answer.empty() ? "started" : answer) << '\n';
         std::rename((file + ".part").c_str(), file.c_str());
     }
     if (lock >= 0)
         close(lock);
     known[id] = answer;
+    if (probe)
+        probe->Finish();
     return answer;
 }
 

@@ -19,6 +19,17 @@ long GrabbedFrame(const std::vector<Call>& trace, int k)
     return -1;
 }
 
+Options TracedRunOptions(int listsBefore)
+{
+    Options o = WithPictures();
+    o.frames = {"0", "40"};
+    o.exitAfter = 41;
+    o.trace = true;
+    o.textures = true;
+    o.listsBefore = listsBefore;
+    return o;
+}
+
 }  // namespace harness::detail
 
 namespace harness {
@@ -137,7 +148,7 @@ FrameRun Traced(const std::string& name, Options o)
     FrameRun f;
     f.dir = o.dir;
     o.trace = true;
-    f.result = RunProgram(name, o, 120);
+    f.result = RunProgram(name, o, tracedRunSeconds);
     f.trace = ReadTrace(o.dir + "/trace.log");
     return f;
 }
@@ -156,12 +167,7 @@ FrameRun RunFrames(const std::string& name, std::vector<std::string> frames, uns
 
 FrameRun TracedRun(const std::string& name, int listsBefore)
 {
-    Options o = WithPictures();
-    o.frames = {"0", "40"};
-    o.exitAfter = 41;
-    o.textures = true;
-    o.listsBefore = listsBefore;
-    return Traced(name, o);
+    return Traced(name, TracedRunOptions(listsBefore));
 }
 
 }  // namespace harness

@@ -79,7 +79,8 @@ public:
     KeptRun(const KeptRun&) = delete;
     KeptRun& operator=(const KeptRun&) = delete;
     bool Take(Ending& e, const std::function<bool(const std::string&)>& extra = nullptr);
-    void Keep(Ending e, const std::string& extra = "");
+    // `ours`: the test's own run, never given back to it; the start check's is not.
+    void Keep(Ending e, const std::string& extra = "", bool ours = true);
 
 private:
     const Options& o_;

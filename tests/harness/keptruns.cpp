@@ -10,7 +10,7 @@
 // keptFiles files a folder, and a run whose folder holds anything else, or more, is not kept
 // (its tests each run it). Nothing outside the harness reads or writes the folder: the sandbox
 // hides it. A test is never given a run it kept itself, so a test that runs a program twice
-// runs it twice.
+// runs it twice; the start check's run, made in whichever test asks first, is not that test's.
 
 #include "internal.h"
 
@@ -270,12 +270,13 @@ bool KeptRun::Take(Ending& e, const std::function<bool(const std::string&)>& ext
     return true;
 }
 
-void KeptRun::Keep(Ending e, const std::string& extra)
+void KeptRun::Keep(Ending e, const std::string& extra, bool ours)
 {
     if (key_.empty())
         return;
     Timed timed(Phase::RunKept, false);
-    OwnKeys().insert(TestName() + key_);
+    if (ours)
+        OwnKeys().insert(TestName() + key_);
     // The X server's memory, which the run may have filled without being stopped, is said by
     // every test that takes the run.
     e.xServer = e.xServer || (InSandbox() && XServerPeakKiB() > xServerMiB * 1024);

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <optional>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -30,6 +29,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -416,8 +416,6 @@ int StartTimeout()
     return (s > 0 ? s : 30) * 1000;
 }
 
-// Waits up to `ms` for the child, killing it when time runs out. When `firstFrame` is given,
-// a program that has not saved it within the start-up time is killed then.
 namespace {
 
 Ending Wait(pid_t pid, int ms, const std::string& firstFrame, bool* running)
@@ -473,6 +471,8 @@ Ending Wait(pid_t pid, int ms, const std::string& firstFrame, bool* running)
 
 }  // namespace
 
+// Waits up to `ms` for the child, killing it when time runs out. When `firstFrame` is given,
+// a program that has not saved it within the start-up time is killed then.
 Ending Await(pid_t pid, int ms, const std::string& firstFrame)
 {
     return Wait(pid, ms, firstFrame, nullptr);
@@ -657,14 +657,14 @@ public:
         if (pid_ <= 0)
             return;
         if (ended_) {
-            kept_.Keep(e_);
+            kept_.Keep(e_, "", false);
         } else {
             const int left = std::min(10000, tracedRunSeconds * 1000 - static_cast<int>(e_.seconds * 1000));
             Ending rest = Await(pid_, std::max(left, 0));
             if (!rest.hung) {
                 rest.frame = true;
                 rest.seconds += e_.seconds;
-                kept_.Keep(rest);
+                kept_.Keep(rest, "", false);
             }
         }
         pid_ = -1;

@@ -65,6 +65,9 @@ std::string FileStamp(const std::string& path);
 std::string Hex(size_t h);  // 16 hexadecimal digits, for a file name
 // The folder of the harness's own files of a run in folder `dir` (RunFile's), made if need be.
 std::string RunDir(const std::string& dir);
+// The folder of the runs kept for the other tests (GX42_RUNS_DIR), or "" when none are.
+std::string KeptRunsDir();
+
 // A run with no input kept for the other test processes of one check (keptruns.cpp): made
 // for the program `exe` run as `o` says, and for what the caller looks for in it (`also`, when
 // the run's end depends on more than its options). Take gives the run another test kept (o.dir

@@ -656,7 +656,11 @@ public:
     {
         if (pid_ <= 0)
             return;
-        if (ended_) {
+        if (!ended_ && KeptRunsDir().empty()) {
+            // Nothing would keep the rest of it.
+            Ending e;
+            KillGroup(pid_, e);
+        } else if (ended_) {
             kept_.Keep(e_, "", false);
         } else {
             const int left = std::min(10000, tracedRunSeconds * 1000 - static_cast<int>(e_.seconds * 1000));

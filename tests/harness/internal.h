@@ -65,8 +65,6 @@ std::string FileStamp(const std::string& path);
 std::string Hex(size_t h);  // 16 hexadecimal digits, for a file name
 // The folder of the harness's own files of a run in folder `dir` (RunFile's), made if need be.
 std::string RunDir(const std::string& dir);
-// The folder of the runs kept for the other tests (GX42_RUNS_DIR), or "" when none are.
-std::string KeptRunsDir();
 
 // A run with no input kept for the other test processes of one check (keptruns.cpp): made
 // for the program `exe` run as `o` says, and for what the caller looks for in it (`also`, when
@@ -82,6 +80,8 @@ public:
     KeptRun(const KeptRun&) = delete;
     KeptRun& operator=(const KeptRun&) = delete;
     bool Take(Ending& e, const std::function<bool(const std::string&)>& extra = nullptr);
+    // Whether Keep would keep the run: false with no GX42_RUNS_DIR or a folder it cannot tell.
+    bool Keeping() const { return !key_.empty(); }
     // `ours`: the test's own run, never given back to it; the start check's is not.
     void Keep(Ending e, const std::string& extra = "", bool ours = true);
 

@@ -656,7 +656,7 @@ public:
     {
         if (pid_ <= 0)
             return;
-        if (!ended_ && KeptRunsDir().empty()) {
+        if (!ended_ && !kept_.Keeping()) {
             // Nothing would keep the rest of it.
             Ending e;
             KillGroup(pid_, e);

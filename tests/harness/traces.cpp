@@ -143,11 +143,10 @@ std::map<unsigned, std::vector<Call>> ListContents(const std::vector<Call>& trac
 
 namespace {
 
-FrameRun Traced(const std::string& name, Options o)
+FrameRun Traced(const std::string& name, const Options& o)
 {
     FrameRun f;
     f.dir = o.dir;
-    o.trace = true;
     f.result = RunProgram(name, o, tracedRunSeconds);
     f.trace = ReadTrace(o.dir + "/trace.log");
     return f;
@@ -161,6 +160,7 @@ FrameRun RunFrames(const std::string& name, std::vector<std::string> frames, uns
     Options o = WithPictures();
     o.frames = std::move(frames);
     o.exitAfter = exitAfter;
+    o.trace = true;
     o.listsBefore = listsBefore;
     return Traced(name, o);
 }

@@ -184,7 +184,15 @@ struct Image {
     int w = 0, h = 0;
     std::vector<unsigned char> rgb;
     std::string path;            // the file it was loaded from
-    Rgb At(int x, int y) const;  // x from the left, y from the top
+    // x from the left, y from the top; outside the picture, a colour no pixel has. Inline:
+    // the comparisons of whole frames call it for every pixel.
+    Rgb At(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return {-1000, -1000, -1000};
+        const unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
 };
 
 Image LoadPng(const std::string& path);

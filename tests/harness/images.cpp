@@ -71,14 +71,6 @@ using namespace detail;
 
 // ---- Images ------------------------------------------------------------------------------
 
-Rgb Image::At(int x, int y) const
-{
-    if (x < 0 || y < 0 || x >= w || y >= h)
-        return {-1000, -1000, -1000};
-    const unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-    return {p[0], p[1], p[2]};
-}
-
 Image LoadPng(const std::string& path)
 {
     Timed timed(Phase::Png);

@@ -35,19 +35,25 @@ Display* dpy = nullptr;
 // The spare keycodes Session::Key bound to a keysym, unbound again before a shared server is
 // left, so that the next taker finds its keyboard mapping as it was.
 std::vector<KeyCode> boundKeys;
+int sharedSlot = -1;      // its slot's number, whose lock the process holds on `sharedLock`
+int sharedLock = -1;
+// The test the server was made fresh for: the tests of one process (scripts/check runs
+// several to a process) each get it as a new taker would.
+const ::testing::TestInfo* freshFor = nullptr;
+std::string ownBaseline;  // the own server's lasting state and memory, noted as it started
+long ownKiB = -1;
 
 Display* X()
 {
+    // A test's first use of the server makes it fresh for that test, or gives it another. A
+    // shared server's connection is made as it is taken, the own one's as it starts.
+    const std::string& name = DisplayName();
     if (dpy == nullptr) {
-        // The server's start is counted by itself, the connection timed with it.
-        const std::string& name = DisplayName();
-        if (dpy == nullptr) {  // a shared server's connection is made as it is taken
-            Timed timed(Phase::XServer, false);
-            dpy = XOpenDisplay(name.c_str());
-        }
-        if (dpy == nullptr)
-            Fail("cannot open display " + DisplayName());
+        Timed timed(Phase::XServer, false);
+        dpy = XOpenDisplay(name.c_str());
     }
+    if (dpy == nullptr)
+        Fail("cannot open display " + name);
     return dpy;
 }
 
@@ -270,6 +276,30 @@ bool MakeFresh(Display* d)
            focus == PointerRoot && state.locked_mods == 0 && state.locked_group == 0 && state.mods == 0;
 }
 
+bool Freshen(int dir, int k, Display* d, pid_t pid);
+
+// MakeFresh with no X error, and the lasting state it leaves in `state`.
+bool MadeFresh(Display* d, std::string& state)
+{
+    xErrors = 0;
+    auto* before = XSetErrorHandler(CountError);
+    const bool fresh = MakeFresh(d);
+    state = LastingState(d);
+    XSync(d, False);
+    XSetErrorHandler(before);
+    return fresh && xErrors == 0;
+}
+
+// The peak of server `pid`'s memory made its present size.
+bool ResetPeak(pid_t pid)
+{
+    const int fd = open(("/proc/" + std::to_string(pid) + "/clear_refs").c_str(), O_WRONLY | O_CLOEXEC);
+    const bool cleared = fd >= 0 && write(fd, "5", 1) == 1;
+    if (fd >= 0)
+        close(fd);
+    return cleared && StatusKiB(pid, "VmHWM") <= StatusKiB(pid, "VmRSS") + 1024;
+}
+
 // The server of slot `k`, taken: made fresh, its lasting state the one it had fresh, its
 // memory's peak reset and, for someone else's programs, its memory bounded as an own server's.
 // The connection, when it succeeds, is left in `d`.
@@ -300,13 +330,15 @@ bool Prepare(int dir, int k, Display*& d, std::string& display, pid_t& pid)
     int event, error, major, minor;
     if (!XTestQueryExtension(d, &event, &error, &major, &minor))
         return false;
-    xErrors = 0;
-    auto* before = XSetErrorHandler(CountError);
-    const bool fresh = MakeFresh(d);
-    const std::string state = LastingState(d);
-    XSync(d, False);
-    XSetErrorHandler(before);
-    if (!fresh || xErrors != 0)
+    return Freshen(dir, k, d, pid);
+}
+
+// Makes server `pid` of slot `k` (of folder `dir`), connected on `d`, fresh: see Prepare.
+bool Freshen(int dir, int k, Display* d, pid_t pid)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::string state;
+    if (!MadeFresh(d, state))
         return false;
     // The first taker finds a server no program has used, and notes how it is.
     const std::string baseline = "slot-" + std::to_string(k) + ".baseline";
@@ -328,14 +360,8 @@ bool Prepare(int dir, int k, Display*& d, std::string& display, pid_t& pid)
             return false;
     }
     // Its peak, read by XServerPeakKiB, is the next program's from here on.
-    {
-        const int fd = open((proc + "/clear_refs").c_str(), O_WRONLY | O_CLOEXEC);
-        const bool cleared = fd >= 0 && write(fd, "5", 1) == 1;
-        if (fd >= 0)
-            close(fd);
-        if (!cleared || StatusKiB(pid, "VmHWM") > StatusKiB(pid, "VmRSS") + 1024)
-            return false;
-    }
+    if (!ResetPeak(pid))
+        return false;
     if (InSandbox()) {
         const rlim_t data = static_cast<rlim_t>(2 * xServerMiB) << 20;
         const rlimit want{data, data};
@@ -347,26 +373,37 @@ bool Prepare(int dir, int k, Display*& d, std::string& display, pid_t& pid)
     return true;
 }
 
+// GX42_XSERVERS's folder, opened, and its number of slots; -1 when it is not a private folder
+// of ours (what another account wrote is never taken) or is none.
+int OpenSlots(int& slots)
+{
+    slots = 0;
+    const char* folder = std::getenv("GX42_XSERVERS");
+    if (folder == nullptr || *folder == 0)
+        return -1;
+    struct stat named, opened;
+    if (lstat(folder, &named) != 0 || !S_ISDIR(named.st_mode) || named.st_uid != geteuid() ||
+        (named.st_mode & 07777) != 0700)
+        return -1;
+    const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    std::string text;
+    slots = fstat(dir, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+                    ReadSlotFile(dir, "slots", text, 16)
+                ? std::atoi(text.c_str())
+                : 0;
+    return dir;
+}
+
 // Takes a free slot of GX42_XSERVERS's folder, starting at one of its own so that processes
 // started together spread over them. False, with nothing held, when there is none to take.
 bool TakeSharedServer()
 {
-    const char* folder = std::getenv("GX42_XSERVERS");
-    if (folder == nullptr || *folder == 0)
-        return false;
-    // A private folder of ours, no link: what another account wrote is never taken.
-    struct stat named, opened;
-    if (lstat(folder, &named) != 0 || !S_ISDIR(named.st_mode) || named.st_uid != geteuid() ||
-        (named.st_mode & 07777) != 0700)
-        return false;
-    const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int slots = 0;
+    const int dir = OpenSlots(slots);
     if (dir < 0)
         return false;
-    std::string text;
-    const int slots = fstat(dir, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
-                              ReadSlotFile(dir, "slots", text, 16)
-                          ? std::atoi(text.c_str())
-                          : 0;
     bool taken = false;
     for (int i = 0; i < slots && slots <= 64 && !taken; i++) {
         const int k = static_cast<int>((getpid() + i) % slots);
@@ -383,10 +420,13 @@ bool TakeSharedServer()
         std::string display;
         pid_t pid = -1;
         if (Prepare(dir, k, d, display, pid)) {
-            // Held until the process ends: the lock's descriptor is never closed.
+            // Held until the process ends, or until the server cannot be made fresh for a
+            // later test of the process.
             dpy = d;
             displayName = display;
             sharedServer = pid;
+            sharedSlot = k;
+            sharedLock = lock;
             taken = true;
         } else {
             if (d != nullptr)
@@ -398,16 +438,92 @@ bool TakeSharedServer()
     return taken;
 }
 
+// The keys Session::Key bound, unbound: a shared server is left, or made fresh for the next
+// test, with its keyboard mapping as it was.
+void UnbindKeys()
+{
+    if (dpy == nullptr || boundKeys.empty())
+        return;
+    KeySym none = NoSymbol;
+    for (KeyCode code : boundKeys)
+        XChangeKeyboardMapping(dpy, code, 1, &none, 1);
+    boundKeys.clear();
+    XSync(dpy, False);
+}
+
+// The server an earlier test of the process had, made fresh for this one as for a new taker:
+// what that test's programs left in it (windows, keys, its state, its memory's peak) is not this
+// test's. False when it cannot be.
+bool FreshAgain()
+{
+    if (dpy == nullptr)
+        return false;
+    UnbindKeys();
+    if (sharedServer > 0) {
+        int slots = 0;
+        const int dir = OpenSlots(slots);
+        const bool fresh = dir >= 0 && Freshen(dir, sharedSlot, dpy, sharedServer);
+        if (dir >= 0)
+            close(dir);
+        return fresh;
+    }
+    // The own server: as a shared one against its first taker's notes, against its own.
+    std::string state;
+    const bool fresh = MadeFresh(dpy, state);
+    const long rss = StatusKiB(xvfb, "VmRSS");
+    return fresh && ResetPeak(xvfb) && state == ownBaseline && rss >= 0 && rss <= ownKiB + xServerMiB * 1024 / 8;
+}
+
+// The server left: a shared one as it was taken, for the next test process; the own one ended.
+void LeaveServer()
+{
+    if (dpy != nullptr) {
+        if (sharedServer > 0)
+            UnbindKeys();
+        XCloseDisplay(dpy);
+    }
+    dpy = nullptr;
+    if (xvfb > 0) {
+        // A server stuck in its shutdown must not keep the test from ending.
+        kill(xvfb, SIGTERM);
+        int t = 0;
+        while (waitpid(xvfb, nullptr, WNOHANG) == 0 && t < 5000) {
+            Sleep(10);
+            t += 10;
+        }
+        if (t >= 5000) {
+            kill(xvfb, SIGKILL);
+            waitpid(xvfb, nullptr, 0);
+        }
+    }
+    if (sharedLock >= 0)
+        close(sharedLock);
+    xvfb = sharedServer = -1;
+    sharedSlot = sharedLock = -1;
+    displayName.clear();
+    ownBaseline.clear();
+    ownKiB = -1;
+}
+
 }  // namespace
 
 // The suite's own X server, started when a test first needs it (a test that skips itself
 // needs none) and ended by its PID after the last test; or a shared one (above), taken then
-// and left running.
+// and left running. Each test of the process gets it made fresh; one that cannot be is left
+// (a shared one for another, an own one started again).
 const std::string& DisplayName()
 {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!displayName.empty() && test != freshFor) {
+        Timed timed(Phase::XServer);
+        freshFor = test;
+        if (!FreshAgain())
+            LeaveServer();
+    }
     if (!displayName.empty())
         return displayName;
     Timed timed(Phase::XServer);
+    freshFor = test;
     if (TakeSharedServer())
         return displayName;
     int ends[2];
@@ -445,6 +561,12 @@ const std::string& DisplayName()
     if (number.empty())
         Fail("Xvfb did not start (is the xvfb package installed?)");
     displayName = ":" + number;
+    // Noted as a first taker notes a shared one, for the process's later tests.
+    dpy = XOpenDisplay(displayName.c_str());
+    if (dpy != nullptr && MakeFresh(dpy)) {
+        ownBaseline = LastingState(dpy);
+        ownKiB = StatusKiB(xvfb, "VmRSS");
+    }
     return displayName;
 }
 
@@ -467,30 +589,7 @@ public:
     void TearDown() override
     {
         Timed timed(Phase::XServerStop, xvfb > 0);
-        if (dpy != nullptr) {
-            // A shared server is left as it was taken, for the next test process.
-            if (sharedServer > 0) {
-                KeySym none = NoSymbol;
-                for (KeyCode code : boundKeys)
-                    XChangeKeyboardMapping(dpy, code, 1, &none, 1);
-                XSync(dpy, False);
-            }
-            XCloseDisplay(dpy);
-        }
-        dpy = nullptr;
-        if (xvfb > 0) {
-            // A server stuck in its shutdown must not keep the test from ending.
-            kill(xvfb, SIGTERM);
-            int t = 0;
-            while (waitpid(xvfb, nullptr, WNOHANG) == 0 && t < 5000) {
-                Sleep(10);
-                t += 10;
-            }
-            if (t >= 5000) {
-                kill(xvfb, SIGKILL);
-                waitpid(xvfb, nullptr, 0);
-            }
-        }
+        LeaveServer();
     }
 };
 

@@ -4,12 +4,15 @@
 //   SharedServer.LeavesAMess            leaves a window of a running client (a program that
 //                                       escaped its test), a key and a button held and the
 //                                       pointer moved, and ends without cleaning up
+//   SharedServer.LeavesAMessToTheNextTest  the same, and ends as a test does, for the next test
+//                                       of its process
 //   SharedServer.ChangesTheKeyboardMapping  binds the key of `a` to `b`, and leaves it so
 //   SharedServer.TypesAKeyTheKeyboardLacks  types eacute to a program, which the harness binds to a
 //                                       spare keycode for the time of the process
 //   SharedServer.IsFresh                checks that its server is as a fresh one, and that a
 //                                       program runs and shows its frames on it
-// Not a test of ctest's: the script runs these in the order it needs.
+// Not a test of ctest's: the script runs these in the order it needs, in a process each or
+// several in one.
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include "harness.h"
 #include "internal.h"
 
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 using namespace harness;
@@ -75,6 +79,40 @@ TEST(SharedServer, LeavesAMess)
     XSync(X(), False);
     // No destructor runs: what is held outlives this process, as does the window above.
     std::_Exit(0);
+}
+
+// The same mess, by a test that ends as tests do, for the next test of the same process.
+TEST(SharedServer, LeavesAMessToTheNextTest)
+{
+    SayDisplay();
+    if (fork() == 0) {
+        setsid();
+        for (int fd = 3; fd < 1024; fd++)
+            close(fd);
+        Display* d = XOpenDisplay(DisplayName().c_str());
+        if (d == nullptr)
+            _exit(1);
+        const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 300, 300, 200, 200, 0, 0, 0);
+        XMapWindow(d, w);
+        XSync(d, False);
+        sleep(60);
+        _exit(0);
+    }
+    Display* d = X();
+    for (int i = 0; i < 500; i++) {
+        Window r, parent, *children = nullptr;
+        unsigned int n = 0;
+        XQueryTree(d, DefaultRootWindow(d), &r, &parent, &children, &n);
+        if (children)
+            XFree(children);
+        if (n > 0)
+            break;
+        usleep(10000);
+    }
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_a), True, 0);
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeMotionEvent(d, DefaultScreen(d), 10, 10, 0);
+    XSync(d, False);
 }
 
 TEST(SharedServer, ChangesTheKeyboardMapping)

@@ -6,7 +6,8 @@
 # next starts its own and passes, as after the server's death; another account cannot take a slot of the pool; the tool stops its servers by PID when COMMAND ends and when
 # it is killed itself, removes its folder and ends with COMMAND's status:
 #   shared_servers.sh BUILD_DIR XSERVERS PROBE
-# Costs eleven short test processes and ten X servers: about 3 s on one core.
+# Tests of one process are each given the server so, or one of their own. Costs thirteen short
+# test processes and twelve X servers: about 4 s on one core.
 set -euo pipefail
 build=$1
 xservers=$2
@@ -48,6 +49,26 @@ read -r number pid <"$work/slot" || Fail "no slot was written"
 [ "$(cat "$work/IsFresh.status")" = 0 ] ||
   Fail "the next test did not find a fresh server: $(grep -A3 -E 'Failure|FAILED' "$work/IsFresh.out" | head -n 20)"
 [ -z "${pid:-}" ] || ! IsXvfb "$pid" || Fail "the pool's server $pid runs on after xservers ended"
+
+# Tests of one process (scripts/check runs several to a process): the next finds the server
+# fresh after a mess; after a changed keyboard mapping it has a server of its own.
+cat >"$work/together.sh" <<'SH'
+cat "$GX42_XSERVERS/slot-0" >"$2/slot" 2>/dev/null || : >"$2/slot"
+"$1" --gtest_filter="$3" >"$2/together.out" 2>&1
+SH
+"$xservers" 1 -- bash "$work/together.sh" "$probe" "$work" SharedServer.LeavesAMessToTheNextTest:SharedServer.IsFresh \
+  >"$work/pool.out" 2>&1 ||
+  Fail "two tests of one process after a mess: $(grep -A3 -E 'Failure|FAILED' "$work/together.out" | head -n 20)"
+read -r number pid <"$work/slot" || Fail "no slot was written"
+[ "$(sed -n -E 's/^display :([0-9]+) server ([0-9]+)$/\1 \2/p' "$work/together.out" | sort -u)" = "${number:-} ${pid:-}" ] ||
+  Fail "the two tests of one process did not both have the pool's server: $(grep '^display' "$work/together.out")"
+"$xservers" 1 -- bash "$work/together.sh" "$probe" "$work" SharedServer.ChangesTheKeyboardMapping:SharedServer.IsFresh \
+  >"$work/pool.out" 2>&1 ||
+  Fail "two tests of one process after a changed mapping: $(grep -A3 -E 'Failure|FAILED' "$work/together.out" | head -n 20)"
+read -r number pid <"$work/slot" || Fail "no slot was written"
+second=$(sed -n -E 's/^display :([0-9]+) server ([0-9]+)$/\1 \2/p' "$work/together.out" | sed -n 2p)
+[ -n "$second" ] && [ "${second#* }" != "${pid:-}" ] ||
+  Fail "after a changed keyboard mapping the next test of the process had the pool's server ${second:-(none)} again"
 
 # The spare keycode the harness binds to type a key the keyboard lacks is unbound at the end:
 # the next test takes the server again.

@@ -1,0 +1,69 @@
+// Tests that each end one way, for the tests of tools/testbatches: each prints its name's
+// marker, then passes, fails, skips, crashes its process, outlives any time limit, prints
+// bytes that are neither text nor XML, or leaves a process behind that keeps its output open.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void Mark(const char* name)
+{
+    std::printf("marker of %s\n", name);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+TEST(Fixture, Passes)
+{
+    Mark("Passes");
+}
+
+TEST(Fixture, Fails)
+{
+    Mark("Fails");
+    ADD_FAILURE() << "failed on purpose";
+}
+
+TEST(Fixture, Skips)
+{
+    Mark("Skips");
+    GTEST_SKIP() << "skipped on purpose";
+}
+
+TEST(Fixture, Crashes)
+{
+    Mark("Crashes");
+    std::raise(SIGSEGV);
+}
+
+TEST(Fixture, Hangs)
+{
+    Mark("Hangs");
+    sleep(600);
+}
+
+TEST(Fixture, PrintsBytes)
+{
+    Mark("PrintsBytes");
+    std::printf("\xE9t\xE9 <b>&\"\x01 caf\xC3\xA9\n");
+}
+
+TEST(Fixture, KeepsItsOutputOpen)
+{
+    Mark("KeepsItsOutputOpen");
+    if (fork() == 0) {
+        sleep(600);
+        _exit(0);
+    }
+}
+
+TEST(Fixture, AfterTheOthers)
+{
+    Mark("AfterTheOthers");
+}

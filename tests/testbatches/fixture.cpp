@@ -54,11 +54,17 @@ TEST(Fixture, PrintsBytes)
     std::printf("\xE9t\xE9 <b>&\"\x01 caf\xC3\xA9\n");
 }
 
+// Its child, which holds the output, notes its PID in the working folder for the test to end
+// it, and ends by itself in two minutes at most.
 TEST(Fixture, KeepsItsOutputOpen)
 {
     Mark("KeepsItsOutputOpen");
     if (fork() == 0) {
-        sleep(600);
+        if (FILE* f = std::fopen("fixture-child.pid", "a")) {
+            std::fprintf(f, "%d\n", static_cast<int>(getpid()));
+            std::fclose(f);
+        }
+        sleep(120);
         _exit(0);
     }
 }

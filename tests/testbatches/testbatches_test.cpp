@@ -1,6 +1,7 @@
 // tools/testbatches on tests/testbatches/fixture.cpp's tests: each test's result and output are
 // its own whatever the others of its process do, and the file is the JUnit file ctest writes.
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,8 +74,13 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         work = pattern;
     }
+    // The children that Fixture.KeepsItsOutputOpen left holding its output, ended.
     void TearDown() override
     {
+        std::istringstream pids(ReadFile(work + "/fixture-child.pid"));
+        for (int pid = 0; pids >> pid;)
+            if (pid > 1 && ReadFile("/proc/" + std::to_string(pid) + "/cmdline").find("testbatches_fixture") != std::string::npos)
+                kill(pid, SIGKILL);
         std::error_code e;
         fs::remove_all(work, e);
     }

@@ -122,6 +122,22 @@ RunningTests() (
   SharingXServers "$build" "$n" "$@"
 )
 
+# ProgramsTests BUILD [CTEST-ARGUMENT...]: the tests labelled programs of BUILD (and what the
+# arguments select) as ctest lists them, a line each in its order: "number program folder
+# gtest-name ctest-name", tab-separated, read from the command and folder ctest runs each with.
+ProgramsTests() {
+  local build=$1
+  shift
+  ctest --test-dir "$build" -L '^programs$' "$@" -N -V 2>/dev/null | awk '
+    match($0, /^[0-9]+: Test command: /) {
+      n = $1 + 0; rest = substr($0, RLENGTH + 1); split(rest, w, " "); program = w[1]; filter = ""
+      if (match(rest, /"--gtest_filter=[^"]*"/)) filter = substr(rest, RSTART + 16, RLENGTH - 17)
+      next
+    }
+    match($0, /^[0-9]+: Working Directory: /) { dir = substr($0, RLENGTH + 1); next }
+    match($0, /^ *Test +#[0-9]+: /) { print n "\t" program "\t" dir "\t" filter "\t" substr($0, RLENGTH + 1) }'
+}
+
 # TestsOfExercises BUILD LIST: a regular expression for ctest -R naming the tests labelled
 # programs of BUILD that check one of the exercises of LIST (space-separated), and those that
 # name no exercise; '^$' when there are none. A test names its exercise in its record as it
@@ -132,12 +148,10 @@ RunningTests() (
 TestsOfExercises() {
   local build=$1 wanted=" $2 " state key list probe= listed tests programs p
   state=$build/test-state/exercises
-  listed=$(ctest --test-dir "$build" -L '^programs$' -N -V 2>/dev/null)
-  # "gtest-name<TAB>ctest-name" for each test, from the command ctest runs it with.
-  tests=$(awk '
-    match($0, /^[0-9]+: Test command: [^ ]+ "--gtest_filter=[^"]*"/) { split($0, f, "\""); filter = substr(f[2], 16); next }
-    match($0, /^ *Test +#[0-9]+: /) { print filter "\t" substr($0, RLENGTH + 1); filter = "" }' <<<"$listed")
-  programs=$(sed -n 's/^[0-9]*: Test command: \([^ ]*\) .*/\1/p' <<<"$listed" | sort -u)
+  listed=$(ProgramsTests "$build")
+  # "gtest-name<TAB>ctest-name" for each test.
+  tests=$(cut -f4,5 <<<"$listed")
+  programs=$(cut -f2 <<<"$listed" | sort -u)
   key=$(for p in $programs; do stat -c '%n %s %Y %i' -- "$p"; done | cksum | cut -d' ' -f1)
   list=$state/$key.tsv
   if [ ! -f "$list" ]; then

@@ -18,9 +18,15 @@ mkdir "$work/bin" "$work/sudo-works" "$work/sudo-password"
 for c in bash env grep id; do ln -s "$(command -v "$c")" "$work/bin/$c"; done
 cat >"$work/bin/dpkg-query" <<'SH'
 #!/bin/bash
-# dpkg-query -W -f='${Status}' PACKAGE
-p=${!#}
-grep -q -x -F -- "$p" "$FAKE/missing" || printf 'install ok installed'
+# dpkg-query -W -f='${Package} ${Status}\n' PACKAGE...: a missing package is one removed,
+# whose settings are left, as dpkg says of it.
+for p in "${@:3}"; do
+  if grep -q -x -F -- "$p" "$FAKE/missing"; then
+    printf '%s deinstall ok config-files\n' "$p"
+  else
+    printf '%s install ok installed\n' "$p"
+  fi
+done
 SH
 cat >"$work/bin/apt-get" <<'SH'
 #!/bin/bash

@@ -1,13 +1,13 @@
 // Each planted fault of faults.txt, checked the way scripts/check checks someone else's
 // programs: the suite's black-box test programs (the tests labelled "programs") run with
 // GX42_PROGRAMS naming a folder that holds the faulty build of the exercises the fault
-// touches and the project's own build of the others, and GX42_ONLY naming those exercises,
-// so that only their tests run. The fault must fail some check of each behaviour the table
-// names for it, at its level, and pass every check of any other behaviour or level of those
-// exercises; a fault whose entry names no behaviour is one the table says cannot be seen from
-// outside, and must fail none. Every test
-// program runs once for all its tests (one X server each), and again test by test only if it
-// ends without its results.
+// touches and the project's own build of the others, and GX42_ONLY naming those exercises.
+// The tests run are those scripts/check runs for those exercises. The fault must fail some
+// check of each behaviour the table names for it, at its level, and pass every check of any
+// other behaviour or level of those exercises; a fault whose entry names no behaviour is one
+// the table says cannot be seen from outside, and must fail none. Each test program that holds
+// some of those tests runs once for all of them, and again test by test only if it ends
+// without their results.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -105,28 +105,29 @@ int RunCommand(const std::vector<std::string>& argv, const std::map<std::string,
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The suite's black-box test programs: the executables of the tests labelled "programs", as
-// ctest lists them (the first word of each test's command).
-std::vector<std::string> TestPrograms(const std::string& work)
+// The tests labelled "programs" that check one of `exercises` (space-separated) or name no
+// exercise, by test program in ctest's order, as scripts/check selects them (TestsOfExercises
+// and ProgramsTests of scripts/lib.sh, which keep what each test checks for this build of the
+// test programs). The others would only skip themselves as not selected, each in a process
+// of its test program.
+std::vector<std::pair<std::string, std::vector<std::string>>> SelectedTests(const std::string& exercises,
+                                                                           const std::string& work)
 {
-    const std::string log = work + "/ctest-list.json";
-    RunCommand({GX42_CTEST, "-L", "^programs$", "--show-only=json-v1"}, {}, log, 120, GX42_BUILD_DIR);
-    const std::string json = ReadFile(log);
-    std::vector<std::string> r;
-    std::set<std::string> seen;
-    for (size_t at = json.find("\"command\""); at != std::string::npos; at = json.find("\"command\"", at + 1)) {
-        size_t q = json.find('[', at);
-        q = q == std::string::npos ? q : json.find('"', q);
-        if (q == std::string::npos)
-            break;
-        std::string path;
-        for (size_t i = q + 1; i < json.size() && json[i] != '"'; i++) {
-            if (json[i] == '\\' && i + 1 < json.size())
-                i++;
-            path += json[i];
-        }
-        if (seen.insert(path).second)
-            r.push_back(path);
+    const std::string log = work + "/selected.tsv";
+    const char* script = "source \"$1/scripts/lib.sh\" && ProgramsTests \"$2\" -R \"$(TestsOfExercises \"$2\" \"$3\")\"";
+    RunCommand({"/bin/bash", "-c", script, "selected", GX42_SOURCE_DIR, GX42_BUILD_DIR, exercises}, {}, log, 300);
+    std::vector<std::pair<std::string, std::vector<std::string>>> r;
+    std::istringstream in(ReadFile(log));
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string x; std::getline(fields, x, '\t');)
+            f.push_back(x);
+        if (f.size() != 5 || f[3].empty())
+            continue;
+        if (r.empty() || r.back().first != f[1])
+            r.push_back({f[1], {}});
+        r.back().second.push_back(f[3]);
     }
     return r;
 }
@@ -210,40 +211,23 @@ std::map<std::string, Outcome> ReadXml(const std::string& path)
     return r;
 }
 
-std::vector<std::string> ListTests(const std::string& program, const std::string& work)
-{
-    const std::string log = work + "/list.txt";
-    RunCommand({program, "--gtest_list_tests"}, {}, log, 120);
-    std::vector<std::string> r;
-    std::istringstream in(ReadFile(log));
-    std::string suite;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '[' || line.rfind("Note:", 0) == 0)
-            continue;
-        const std::string word = line.substr(line.find_first_not_of(' '), line.find("  #") == std::string::npos
-                                                                               ? std::string::npos
-                                                                               : line.find("  #") - line.find_first_not_of(' '));
-        if (line[0] != ' ')
-            suite = word;
-        else
-            r.push_back(suite + word);
-    }
-    return r;
-}
-
-// All the tests of one test program, run once in one process; if it ends without its results
-// (a test crashed it), run again test by test, a test whose process gives no result failing.
-std::map<std::string, Outcome> RunTestProgram(const std::string& program,
+// The tests `names` of one test program, run once in one process; if it ends without their
+// results (a test crashed it), run again test by test, a test whose process gives no result
+// failing.
+std::map<std::string, Outcome> RunTestProgram(const std::string& program, const std::vector<std::string>& names,
                                               const std::map<std::string, std::string>& env, const std::string& work)
 {
     const std::string base = fs::path(program).filename().string();
     const std::string xml = work + "/" + base + ".xml", log = work + "/" + base + ".log";
-    const int status = RunCommand({program, "--gtest_output=xml:" + xml}, env, log, 1500);
+    std::string filter;
+    for (const std::string& n : names)
+        filter += (filter.empty() ? "" : ":") + n;
+    const int status = RunCommand({program, "--gtest_filter=" + filter, "--gtest_output=xml:" + xml}, env, log, 1500);
     std::map<std::string, Outcome> got = ReadXml(xml);
     if (!got.empty())
         return got;
     std::printf("%s ended with status %d and no results; running its tests one at a time\n", base.c_str(), status);
-    for (const std::string& t : ListTests(program, work)) {
+    for (const std::string& t : names) {
         const std::string one = work + "/" + base + "-one.xml";
         std::remove(one.c_str());
         const int s = RunCommand({program, "--gtest_filter=" + t, "--gtest_output=xml:" + one}, env,
@@ -352,11 +336,14 @@ TEST_P(PlantedFault, FailsItsBehavioursAndNoOther)
     fs::create_directories(report);
     const std::map<std::string, std::string> env = {{"GX42_PROGRAMS", programs}, {"GX42_ONLY", only}, {"GX42_REPORT_DIR", report}};
 
-    const std::vector<std::string> tests = TestPrograms(work);
-    ASSERT_FALSE(tests.empty()) << "set-up: ctest lists no test labelled programs in " << GX42_BUILD_DIR;
+    std::string exercises = only;
+    std::replace(exercises.begin(), exercises.end(), ',', ' ');
+    const auto tests = SelectedTests(exercises, work);
+    ASSERT_FALSE(tests.empty()) << "set-up: no test labelled programs in " << GX42_BUILD_DIR << " checks " << only
+                                << ": " << ReadFile(work + "/selected.tsv");
     std::map<std::string, Outcome> outcomes;
-    for (const std::string& program : tests)
-        for (auto& [name, o] : RunTestProgram(program, env, work))
+    for (const auto& [program, names] : tests)
+        for (auto& [name, o] : RunTestProgram(program, names, env, work))
             outcomes[name] = o;
 
     // Why each skipped test did not run, from the skip row of its record.

@@ -53,6 +53,24 @@ Jobs() {
   echo "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 }
 
+# Generator DIR: the CMake options that choose the generator of build folder DIR: Ninja for a
+# folder not configured yet, where Ninja is installed and CMAKE_GENERATOR names no other; none
+# otherwise (a folder keeps the generator it was made with). A build with nothing to do then
+# takes 0.07 s, against 1.1 s with Make, which has each of the suite's hundred targets check its
+# dependencies: before every check and every run of the tests.
+Generator() {
+  [ -f "$1/CMakeCache.txt" ] || [ -n "${CMAKE_GENERATOR:-}" ] || ! command -v ninja >/dev/null || echo "-G Ninja"
+}
+
+# ConfigureSuite BUILD LOG: configures build folder BUILD with the suite's tests unless it is
+# already, CMake's output added to LOG.
+ConfigureSuite() {
+  local build=$1 log=$2
+  [ -f "$build/CMakeCache.txt" ] && grep -q '^GX42_TESTS:BOOL=ON' "$build/CMakeCache.txt" && return 0
+  # shellcheck disable=SC2046  # Generator's words are options
+  cmake -S "$top" -B "$build" $(Generator "$build") -DGX42_TESTS=ON >>"$log" 2>&1
+}
+
 # Build DIR [CMAKE-OPTION...] [-- TARGET...]: configures DIR from the tree (quietly) and builds
 # the targets named, or everything, with Jobs jobs. Fails with a line naming what failed.
 Build() {
@@ -60,7 +78,8 @@ Build() {
   shift
   while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
   [ $# -eq 0 ] || { shift; targets=("$@"); }
-  cmake -S "$top" -B "$dir" "${options[@]}" >/dev/null ||
+  # shellcheck disable=SC2046  # Generator's words are options
+  cmake -S "$top" -B "$dir" $(Generator "$dir") "${options[@]}" >/dev/null ||
     { echo "$script: CMake could not configure $dir" >&2; return 1; }
   cmake --build "$dir" -j "$(Jobs)" ${targets[@]+--target "${targets[@]}"} >/dev/null ||
     { echo "$script: the build in $dir failed" >&2; return 1; }

@@ -7,7 +7,7 @@
 # to BUILD_DIR names the copy instead; GX42_CHECK_BUILT tells the scripts it is built. Run by
 # anyone else there is nothing to add (the test runs as that user already): status 77, skipped;
 # so too where the tree lies out of an ordinary user's reach.
-# Costs the copy of the build, about 50 MB and half a second.
+# Costs the copy of the build, about 150 MB and a third of a second.
 set -euo pipefail
 build=$1
 shift
@@ -22,7 +22,13 @@ fi
 home=$(mktemp -d /tmp/gx42-user.XXXXXX)
 trap 'rm -rf "$home"' EXIT
 mkdir "$home/build" "$home/state"
-cp -a "$build/." "$home/build/"
+# Not what the suite writes while it runs: the start checks' answers (the copy has its own,
+# GX42_STATE_DIR below), ctest's logs and the reports. cp fails on a file renamed away while it
+# reads the folder, as those are.
+for entry in "$build"/* "$build"/.[!.]*; do
+  case "${entry##*/}" in test-state|Testing|check-report|class-report|'.[!.]*') continue ;; esac
+  cp -a "$entry" "$home/build/"
+done
 chown -R "$user:$user" "$home"
 chmod 700 "$home"
 args=()

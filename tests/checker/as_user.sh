@@ -25,10 +25,12 @@ mkdir "$home/build" "$home/state"
 # Not what the suite writes while it runs: the start checks' answers (the copy has its own,
 # GX42_STATE_DIR below), ctest's logs and the reports. cp fails on a file renamed away while it
 # reads the folder, as those are.
-for entry in "$build"/* "$build"/.[!.]*; do
-  case "${entry##*/}" in test-state|Testing|check-report|class-report|'.[!.]*') continue ;; esac
+shopt -s dotglob
+for entry in "$build"/*; do
+  case "${entry##*/}" in test-state|Testing|check-report|class-report) continue ;; esac
   cp -a "$entry" "$home/build/"
 done
+shopt -u dotglob
 chown -R "$user:$user" "$home"
 chmod 700 "$home"
 args=()

@@ -54,12 +54,27 @@ Jobs() {
 }
 
 # Generator DIR: the CMake options that choose the generator of build folder DIR: Ninja for a
-# folder not configured yet, where Ninja is installed and CMAKE_GENERATOR names no other; none
-# otherwise (a folder keeps the generator it was made with). A build with nothing to do then
-# takes 0.07 s, against 1.1 s with Make, which has each of the suite's hundred targets check its
-# dependencies: before every check and every run of the tests.
+# folder not configured yet, where Ninja is installed, CMAKE_GENERATOR names no other and Ninja
+# can follow the folder's headers (NinjaPath); none otherwise (a folder keeps the generator it
+# was made with). A build with nothing to do then takes 0.07 s, against 1.1 s with Make, which
+# has each of the suite's hundred targets check its dependencies: before every check and every
+# run of the tests.
 Generator() {
-  [ -f "$1/CMakeCache.txt" ] || [ -n "${CMAKE_GENERATOR:-}" ] || ! command -v ninja >/dev/null || echo "-G Ninja"
+  local dir=$1
+  [ "${dir#/}" != "$dir" ] || dir=$PWD/$dir
+  [ -f "$1/CMakeCache.txt" ] || [ -n "${CMAKE_GENERATOR:-}" ] || ! command -v ninja >/dev/null ||
+    ! NinjaPath "$top" || ! NinjaPath "$dir" || echo "-G Ninja"
+}
+
+# NinjaPath PATH: whether Ninja reads PATH back whole from the compiler's lists of the headers
+# an object depends on. Ninja 1.11 reads letters, digits, spaces, the bytes past ASCII and
+# +,/_:.~(){}%=@![]-#$, and cuts a path at any other character (a quote, &, *, ?...): it then
+# takes every object for out of date, and each build in such a folder (a clone in
+# /home/o'brien/) compiles again all that it builds, where Make builds nothing.
+NinjaPath() {
+  local LC_ALL=C rest
+  rest=${1//[A-Za-z0-9 +,\/_:.~(){\}%=@!\[\]#\$-]/}
+  [[ $rest != *[$'\x01'-$'\x7f']* ]]
 }
 
 # ConfigureSuite BUILD LOG: configures build folder BUILD with the suite's tests unless it is
@@ -71,16 +86,40 @@ ConfigureSuite() {
   cmake -S "$top" -B "$build" $(Generator "$build") -DGX42_TESTS=ON >>"$log" 2>&1
 }
 
-# Build DIR [CMAKE-OPTION...] [-- TARGET...]: configures DIR from the tree (quietly) and builds
-# the targets named, or everything, with Jobs jobs. Fails with a line naming what failed.
+# Configured DIR [CMAKE-OPTION...]: true when DIR is a build folder of this tree, generated,
+# whose cache already holds each option, every one of the form -DNAME=VALUE or
+# -DNAME:TYPE=VALUE. Configuring it again would change nothing that `cmake --build` does not
+# do itself (it configures again when a CMake file of the tree has changed), and costs 1.3 s.
+Configured() {
+  local dir=$1 option name value
+  shift
+  [ -f "$dir/CMakeCache.txt" ] && { [ -f "$dir/build.ninja" ] || [ -f "$dir/Makefile" ]; } || return 1
+  grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$top" "$dir/CMakeCache.txt" || return 1
+  for option in "$@"; do
+    [[ $option =~ ^-D([A-Za-z_][A-Za-z0-9_]*)(:[A-Z]+)?=(.*)$ ]] || return 1
+    name=${BASH_REMATCH[1]} value=${BASH_REMATCH[3]}
+    NAME=$name VALUE=$value awk '
+      index($0, ENVIRON["NAME"] ":") == 1 {
+        rest = substr($0, length(ENVIRON["NAME"]) + 2); i = index(rest, "=")
+        if (substr(rest, 1, i - 1) ~ /^[A-Z]+$/ && substr(rest, i + 1) == ENVIRON["VALUE"]) found = 1
+      }
+      END { exit !found }' "$dir/CMakeCache.txt" || return 1
+  done
+}
+
+# Build DIR [CMAKE-OPTION...] [-- TARGET...]: configures DIR from the tree (quietly) unless it
+# is already (Configured), and builds the targets named, or everything, with Jobs jobs. Fails
+# with a line naming what failed.
 Build() {
   local dir=$1 options=() targets=()
   shift
   while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
   [ $# -eq 0 ] || { shift; targets=("$@"); }
-  # shellcheck disable=SC2046  # Generator's words are options
-  cmake -S "$top" -B "$dir" $(Generator "$dir") "${options[@]}" >/dev/null ||
-    { echo "$script: CMake could not configure $dir" >&2; return 1; }
+  if ! Configured "$dir" ${options[@]+"${options[@]}"}; then
+    # shellcheck disable=SC2046  # Generator's words are options
+    cmake -S "$top" -B "$dir" $(Generator "$dir") ${options[@]+"${options[@]}"} >/dev/null ||
+      { echo "$script: CMake could not configure $dir" >&2; return 1; }
+  fi
   cmake --build "$dir" -j "$(Jobs)" ${targets[@]+--target "${targets[@]}"} >/dev/null ||
     { echo "$script: the build in $dir failed" >&2; return 1; }
 }

@@ -4,8 +4,8 @@
 #  - scripts/run builds and takes exo9's screenshot (ld.so splits LD_PRELOAD at spaces; a
 #    quote breaks a custom command that goes through /bin/sh unquoted; env takes a word with
 #    '=' for a variable);
-#  - arguments after the exercise reach the program; the help text is converted for a UTF-8
-#    terminal and the program's exit status kept;
+#  - arguments after the exercise reach the program, and a second run builds nothing; the
+#    help text is converted for a UTF-8 terminal and the program's exit status kept;
 #  - exo8 started with --dir uploads the user's own picture, before and after a rebuild that
 #    redraws the samples, and the picture is never touched; the install holds the samples;
 #  - the harness passes one loader test and one window test from a build in that path.
@@ -87,8 +87,13 @@ Run exo1 extra --help --dir "$work/nowhere"
 read -r w h lit <<<"$(Picture "$shots/exo1.png")"
 [ "$w" -eq 640 ] && [ "$h" -eq 480 ] && [ "$lit" -gt 1000 ] ||
   Fail "exo1 extra: screenshot $w x $h with $lit lit pixels"
-# An option that GLUT reads shows that the words arrive, spaces and accents unchanged.
+# An option that GLUT reads shows that the words arrive, spaces and accents unchanged. The
+# build has nothing to do this time: a generator that cannot follow the headers in this path
+# would compile exo1 again, and every build after it.
+touch "$work/built"
 Run exo1 -display ":no such display é"
+rebuilt=$(find "$top/build" -name '*.o' -newer "$work/built" | head -n 3)
+[ -z "$rebuilt" ] || Fail "scripts/run exo1 compiled again what it had just built: $rebuilt"
 [ "$status" -eq 1 ] || Fail "exo1 -display: status $status, not 1"
 grep -qF "failed to open display ':no such display é'" "$work/err" ||
   Fail "exo1 -display: freeglut did not get the display name: $(cat "$work/err")"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Build of scripts/lib.sh configures a build folder only when it must: a folder not made yet,
-# not generated, made from another tree, or whose cache lacks an option asked for (or holds
-# another value). Otherwise it goes straight to `cmake --build`. A new folder is made for Ninja
+# not generated, made from another tree, whose cache lacks an option asked for (or holds
+# another value), or notes a package as not found. Otherwise it goes straight to `cmake --build`. A new folder is made for Ninja
 # only where Ninja follows the headers of its path. A fake cmake and a fake ninja on the PATH,
 # so no build is made: well under a second.
 # usage: build_configure.sh SOURCE_DIR
@@ -61,6 +61,12 @@ Case "another value" configure "-DGX42_TOOLS=OFF"
 Case "a value that only begins alike" configure "-DGX42_TOOLS=O"
 Case "an option not in the cache" configure "-DGX42_TESTS=OFF -DGX42_FUZZ=ON"
 Case "an option of another form" configure "-Wno-dev"
+Folder build.ninja "$home" "GX42_TOOLS:BOOL=ON" "//The directory containing a CMake configuration file for benchmark." \
+  "benchmark_DIR:PATH=benchmark_DIR-NOTFOUND"
+Case "a package not found" configure "-DGX42_TOOLS=ON"
+Folder build.ninja "$home" "GX42_TOOLS:BOOL=ON" "//The directory containing a CMake configuration file for benchmark." \
+  "benchmark_DIR:PATH=/usr/lib/cmake/benchmark" "OPENGL_xmesa_INCLUDE_DIR:PATH=OPENGL_xmesa_INCLUDE_DIR-NOTFOUND"
+Case "packages found, a header not" build "-DGX42_TOOLS=ON"
 Folder Makefile "$home" "GX42_TOOLS:BOOL=ON"
 Case "made for Make" build "-DGX42_TOOLS=ON"
 Folder "" "$home" "GX42_TOOLS:BOOL=ON"

@@ -137,6 +137,26 @@ void Census(long& tasks, long& residentKiB)
     closedir(d);
 }
 
+// The processes in the sandbox's PID namespace, but for bwrap (1) and the supervisor: a count
+// of /proc's entries alone, a fraction of a millisecond where the census reads a file a
+// process. A fork bomb's few hundred processes, each spinning on fork, leave the supervisor a
+// few hundredths of the processor: it must see them before it reads them all.
+long Processes()
+{
+    long n = 0;
+    DIR* d = opendir("/proc");
+    if (!d)
+        return 0;
+    const pid_t self = getpid();
+    while (dirent* e = readdir(d)) {
+        char* end;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        n += !*end && pid > 1 && pid != self;
+    }
+    closedir(d);
+    return n;
+}
+
 // Calls f(path, status) for every entry below `dir`, links not followed, 64 levels deep at most.
 template <class F>
 void Walk(const std::string& dir, const F& f, int depth = 0)
@@ -280,6 +300,9 @@ struct Output {
 std::string Breach(const Limits& l, int tick, const std::vector<std::string>& rw, long diskBefore,
                    std::chrono::steady_clock::time_point start)
 {
+    // Each process is a task at least, so that the census would say the same.
+    if (Processes() >= l.procs)
+        return "started more than " + std::to_string(l.procs - 1) + " processes and threads";
     long tasks, kib;
     Census(tasks, kib);
     if (kib > l.memoryMiB * 1024)

@@ -200,6 +200,10 @@ faults)
     rows=$(Rows "$tsv" 1 "^$exo\$")
     grep -q -P "\tskipped\tdid not start: $exo " <<<"$rows" || Fail "$exo: no test says it did not start"
   done
+  # The test of a start that hangs stops the program once, not again for each of its checks:
+  # each time would be the start-up time.
+  runs=$work/report/records/AllPrograms-RunTest.LongRunAndCloseEndCleanlyWithNothingOnStandardError-exo4/runs.tsv
+  [ "$(wc -l <"$runs")" -eq 1 ] || Fail "the test of exo4's start ran it more than once: $(cut -f1-3 "$runs" | tr '\n' '|')"
   grep -q "exo3 never showed a frame, so its other [0-9]* tests were not run" "$work/report/index.html" ||
     Fail "index.html does not say once that exo3 never showed a frame"
   # The orange face: that one frame check fails, with its probes, and nothing else of exo2.

@@ -136,6 +136,7 @@ struct Result {
     std::string out, err;
     double seconds = 0;  // from its start to its end
     long peakKiB = 0;    // its largest resident size (ru_maxrss)
+    bool hung = false;   // killed for outlasting its time, or the start-up time with no frame
 };
 
 // Options with a fresh working directory that holds the sample pictures.

@@ -882,6 +882,7 @@ Result RunProgram(const std::string& name, const Options& given, int seconds)
     r.err = ReadFile(RunFile(o.dir, "stderr"));
     r.seconds = e.seconds;
     r.peakKiB = e.peakKiB;
+    r.hung = e.hung;
     return r;
 }
 

@@ -61,9 +61,9 @@ std::string OpenedOthers(const std::string& program)
 
 // A long run, with the controls pressed where the program has them, ends well and writes
 // nothing to standard error; closing the window ends the program with status 0. Costs one run
-// of 3000 frames and one short one, 3 to 6 s. A program stopped in its long run, which has
-// failed already, is not started again: one that hangs before its first frame would cost the
-// start-up time once more for each run.
+// of 3000 frames and one short one, 3 to 6 s. A program stopped in its long run (hung, or by
+// the sandbox), which has failed already, is not started again: one that hangs before its
+// first frame would cost the start-up time once more for each run.
 TEST_P(RunTest, LongRunAndCloseEndCleanlyWithNothingOnStandardError)
 {
     const int exo = GetParam();
@@ -73,10 +73,10 @@ TEST_P(RunTest, LongRunAndCloseEndCleanlyWithNothingOnStandardError)
         o.exitAfter = 3000;
         const Result r = RunProgram(ExoName(exo), o, 240);
         // What else a program that ended at once opened; one that was stopped ended at nothing.
-        GX42_EXPECT_EQ(r.status, 0) << (r.status == 0 || r.hung ? "" : OpenedOthers(ExoName(exo)))
+        GX42_EXPECT_EQ(r.status, 0) << (r.status == 0 || r.stopped ? "" : OpenedOthers(ExoName(exo)))
                                     << Phrase("asks.long-run");
         GX42_EXPECT_EQ(r.err, "") << Phrase("asks.long-run-quiet");
-        if (r.hung)
+        if (r.stopped)
             return;
     }
     Session s(ExoName(exo), WithPictures());

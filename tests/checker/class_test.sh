@@ -454,6 +454,11 @@ MK
   ExpectReported filler "exo1 was stopped by the sandbox: it wrote more than 256 MB of files"
   ExpectReported memory "exo1 was stopped by the sandbox: it used more than 1 GiB of memory"
   ExpectReported chatty "exo1 was stopped by the sandbox: it wrote more than 10 MB to standard output"
+  # The test of their start stops them once, not again for each of its checks.
+  for s in forkbomb filler memory chatty; do
+    runs=$report/submissions/$s/report/records/AllPrograms-RunTest.LongRunAndCloseEndCleanlyWithNothingOnStandardError-exo1/runs.tsv
+    [ "$(wc -l <"$runs")" -eq 1 ] || Fail "$s: the test of its start ran it more than once: $(cut -f1-3 "$runs" | tr '\n' '|')"
+  done
   # None of them shows a frame: both levels say so, and count for nothing in the marks.
   for s in writer reader network forkbomb filler memory chatty; do
     Expect "$s" exo1 seen "does not start"

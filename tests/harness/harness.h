@@ -136,7 +136,9 @@ struct Result {
     std::string out, err;
     double seconds = 0;  // from its start to its end
     long peakKiB = 0;    // its largest resident size (ru_maxrss)
-    bool hung = false;   // killed for outlasting its time, or the start-up time with no frame
+    // Stopped for a limit: its time, or the start-up time with no frame (hung), or one of the
+    // sandbox's (its memory, processes, output...).
+    bool stopped = false;
 };
 
 // Options with a fresh working directory that holds the sample pictures.

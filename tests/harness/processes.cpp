@@ -876,13 +876,14 @@ Result RunProgram(const std::string& name, const Options& given, int seconds)
         e = Await(pid, seconds * 1000, watched ? o.dir + "/frame-0.png" : "");
         kept.Keep(e);
     }
+    // Read before the record, which takes the sandbox's verdict.
+    r.stopped = e.hung || e.xServer || !ReadFile(VerdictFile(o)).empty();
     RecordRun(name, o, e, watched);
     r.status = e.ExitStatus();
     r.out = ReadFile(RunFile(o.dir, "stdout"));
     r.err = ReadFile(RunFile(o.dir, "stderr"));
     r.seconds = e.seconds;
     r.peakKiB = e.peakKiB;
-    r.hung = e.hung;
     return r;
 }
 

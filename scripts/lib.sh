@@ -88,17 +88,21 @@ ConfigureSuite() {
 
 # Configured DIR [CMAKE-OPTION...]: true when DIR is a build folder of this tree, generated,
 # whose cache already holds each option, every one of the form -DNAME=VALUE or
-# -DNAME:TYPE=VALUE, and notes no package as not found (scripts/setup may have installed it
-# since: Google Benchmark). Configuring it again would change nothing that `cmake --build` does
-# not do itself (it configures again when a CMake file of the tree has changed), and costs 1.3 s.
+# -DNAME:TYPE=VALUE, and notes no package as not found that dpkg may have installed since it
+# was last configured (scripts/setup --docs installs Google Benchmark, which most machines lack
+# for good). Configuring it again would change nothing that `cmake --build` does not do itself
+# (it configures again when a CMake file of the tree has changed), and costs 1.3 s.
 Configured() {
   local dir=$1 option name value
   shift
   [ -f "$dir/CMakeCache.txt" ] && { [ -f "$dir/build.ninja" ] || [ -f "$dir/Makefile" ]; } || return 1
   grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$top" "$dir/CMakeCache.txt" || return 1
-  awk '/^\/\/The directory containing a CMake configuration file for / { package = 1; next }
-       package && /-NOTFOUND$/ { missing = 1 } { package = 0 } END { exit missing }' "$dir/CMakeCache.txt" ||
-    return 1
+  # CMake touches cmake.check_cache at each configure, and rewrites the cache only when it changes.
+  if [ /var/lib/dpkg/status -nt "$dir/CMakeFiles/cmake.check_cache" ]; then
+    awk '/^\/\/The directory containing a CMake configuration file for / { package = 1; next }
+         package && /-NOTFOUND$/ { missing = 1 } { package = 0 } END { exit missing }' "$dir/CMakeCache.txt" ||
+      return 1
+  fi
   for option in "$@"; do
     [[ $option =~ ^-D([A-Za-z_][A-Za-z0-9_]*)(:[A-Z]+)?=(.*)$ ]] || return 1
     name=${BASH_REMATCH[1]} value=${BASH_REMATCH[3]}

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Build of scripts/lib.sh configures a build folder only when it must: a folder not made yet,
 # not generated, made from another tree, whose cache lacks an option asked for (or holds
-# another value), or notes a package as not found. Otherwise it goes straight to `cmake --build`. A new folder is made for Ninja
-# only where Ninja follows the headers of its path. A fake cmake and a fake ninja on the PATH,
+# another value), or notes a package as not found and dpkg has installed packages since.
+# Otherwise it goes straight to `cmake --build`. A new folder is made for Ninja only where
+# Ninja follows the headers of its path. A fake cmake and a fake ninja on the PATH,
 # so no build is made: well under a second.
 # usage: build_configure.sh SOURCE_DIR
 set -euo pipefail
@@ -26,14 +27,19 @@ Fail() {
   failures=$((failures + 1))
 }
 
-# A build folder: its cache's lines (after the tree's own), then whether it is generated.
+# A build folder: its cache's lines (after the tree's own), then whether it is generated. It
+# was last configured now, after dpkg's last install (Installed moves that before).
 Folder() {
   local dir=$work/build generated=$1
   shift
   rm -rf "$dir"
-  mkdir "$dir"
+  mkdir -p "$dir/CMakeFiles"
   { echo "# This is the CMakeCache file."; printf '%s\n' "$@"; } >"$dir/CMakeCache.txt"
+  touch "$dir/CMakeFiles/cmake.check_cache"
   [ -z "$generated" ] || touch "$dir/$generated"
+}
+Installed() {
+  touch -d '2000-01-01' "$work/build/CMakeFiles/cmake.check_cache"
 }
 
 # Case NAME WANT OPTIONS: Build with OPTIONS (words) and target exo1, which configures (WANT
@@ -63,10 +69,13 @@ Case "an option not in the cache" configure "-DGX42_TESTS=OFF -DGX42_FUZZ=ON"
 Case "an option of another form" configure "-Wno-dev"
 Folder build.ninja "$home" "GX42_TOOLS:BOOL=ON" "//The directory containing a CMake configuration file for benchmark." \
   "benchmark_DIR:PATH=benchmark_DIR-NOTFOUND"
-Case "a package not found" configure "-DGX42_TOOLS=ON"
+Case "a package not found, nothing installed since" build "-DGX42_TOOLS=ON"
+Installed
+Case "a package not found, packages installed since" configure "-DGX42_TOOLS=ON"
 Folder build.ninja "$home" "GX42_TOOLS:BOOL=ON" "//The directory containing a CMake configuration file for benchmark." \
   "benchmark_DIR:PATH=/usr/lib/cmake/benchmark" "OPENGL_xmesa_INCLUDE_DIR:PATH=OPENGL_xmesa_INCLUDE_DIR-NOTFOUND"
-Case "packages found, a header not" build "-DGX42_TOOLS=ON"
+Installed
+Case "packages found, a header not, packages installed since" build "-DGX42_TOOLS=ON"
 Folder Makefile "$home" "GX42_TOOLS:BOOL=ON"
 Case "made for Make" build "-DGX42_TOOLS=ON"
 Folder "" "$home" "GX42_TOOLS:BOOL=ON"

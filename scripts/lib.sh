@@ -78,10 +78,10 @@ NinjaPath() {
 }
 
 # ConfigureSuite BUILD LOG: configures build folder BUILD with the suite's tests unless it is
-# already, CMake's output added to LOG.
+# already (Configured), CMake's output added to LOG.
 ConfigureSuite() {
   local build=$1 log=$2
-  [ -f "$build/CMakeCache.txt" ] && grep -q '^GX42_TESTS:BOOL=ON' "$build/CMakeCache.txt" && return 0
+  ! Configured "$build" -DGX42_TESTS=ON || return 0
   # shellcheck disable=SC2046  # Generator's words are options
   cmake -S "$top" -B "$build" $(Generator "$build") -DGX42_TESTS=ON >>"$log" 2>&1
 }

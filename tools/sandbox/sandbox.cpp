@@ -111,22 +111,34 @@ bool IsDir(const std::string& p)
 
 // ---- Inside the sandbox ------------------------------------------------------------------
 
-// The processes and threads in the sandbox's PID namespace, and their resident memory, but
-// for bwrap (1) and the supervisor itself.
-void Census(long& tasks, long& residentKiB)
+// The processes in the sandbox's PID namespace, but for bwrap (1) and the supervisor itself:
+// /proc's entries alone, a fraction of a millisecond, where the census reads a file for each.
+// A fork bomb's few hundred processes, each spinning on fork, leave the supervisor a few
+// hundredths of the processor: it must see them before it reads them all.
+std::vector<std::string> Processes()
 {
-    tasks = 0;
-    residentKiB = 0;
+    std::vector<std::string> r;
     DIR* d = opendir("/proc");
     if (!d)
-        return;
+        return r;
     const pid_t self = getpid();
     while (dirent* e = readdir(d)) {
         char* end;
         const long pid = std::strtol(e->d_name, &end, 10);
-        if (*end || pid <= 1 || pid == self)
-            continue;
-        std::ifstream s(std::string("/proc/") + e->d_name + "/status");
+        if (!*end && pid > 1 && pid != self)
+            r.push_back(e->d_name);
+    }
+    closedir(d);
+    return r;
+}
+
+// The threads of `processes`, and their resident memory.
+void Census(const std::vector<std::string>& processes, long& tasks, long& residentKiB)
+{
+    tasks = 0;
+    residentKiB = 0;
+    for (const std::string& pid : processes) {
+        std::ifstream s("/proc/" + pid + "/status");
         for (std::string line; std::getline(s, line);) {
             if (line.rfind("VmRSS:", 0) == 0)
                 residentKiB += std::atol(line.c_str() + 6);
@@ -134,27 +146,6 @@ void Census(long& tasks, long& residentKiB)
                 tasks += std::atol(line.c_str() + 8);
         }
     }
-    closedir(d);
-}
-
-// The processes in the sandbox's PID namespace, but for bwrap (1) and the supervisor: a count
-// of /proc's entries alone, a fraction of a millisecond where the census reads a file a
-// process. A fork bomb's few hundred processes, each spinning on fork, leave the supervisor a
-// few hundredths of the processor: it must see them before it reads them all.
-long Processes()
-{
-    long n = 0;
-    DIR* d = opendir("/proc");
-    if (!d)
-        return 0;
-    const pid_t self = getpid();
-    while (dirent* e = readdir(d)) {
-        char* end;
-        const long pid = std::strtol(e->d_name, &end, 10);
-        n += !*end && pid > 1 && pid != self;
-    }
-    closedir(d);
-    return n;
 }
 
 // Calls f(path, status) for every entry below `dir`, links not followed, 64 levels deep at most.
@@ -301,10 +292,11 @@ std::string Breach(const Limits& l, int tick, const std::vector<std::string>& rw
                    std::chrono::steady_clock::time_point start)
 {
     // Each process is a task at least, so that the census would say the same.
-    if (Processes() >= l.procs)
+    const std::vector<std::string> processes = Processes();
+    if (static_cast<long>(processes.size()) >= l.procs)
         return "started more than " + std::to_string(l.procs - 1) + " processes and threads";
     long tasks, kib;
-    Census(tasks, kib);
+    Census(processes, tasks, kib);
     if (kib > l.memoryMiB * 1024)
         return "used more than " + Size(l.memoryMiB) + " of memory";
     if (tasks >= l.procs)

@@ -36,6 +36,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -357,6 +358,10 @@ int Supervise(const Limits& l, int status, int control, const std::vector<std::s
         RunCommand(l, switchUser, out[1], err[1], command, envp.data());
     close(out[1]);
     close(err[1]);
+    // Readable once the command has ended, so that its end is seen at once rather than at the
+    // next tick: its pipes close a moment before it can be waited for. Where the kernel has no
+    // pidfd (before 5.3), the tick sees it.
+    const int ending = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
 
     const auto start = std::chrono::steady_clock::now();
     // On the clock the kernel stamps files with, which lags the precise one by up to a tick: a
@@ -371,9 +376,10 @@ int Supervise(const Limits& l, int status, int control, const std::vector<std::s
     rusage usage{};
     bool ended = false;
     for (int tick = 0;; tick++) {
-        pollfd p[3] = {{output[0].open ? output[0].from : -1, POLLIN, 0},
-                       {output[1].open ? output[1].from : -1, POLLIN, 0}, {control, POLLIN, 0}};
-        poll(p, 3, 20);
+        pollfd p[4] = {{output[0].open ? output[0].from : -1, POLLIN, 0},
+                       {output[1].open ? output[1].from : -1, POLLIN, 0}, {control, POLLIN, 0},
+                       {ended ? -1 : ending, POLLIN, 0}};
+        poll(p, 4, 20);
         for (int i = 0; i < 2; i++)
             if (output[i].open && (p[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 output[i].Pass(l, breach);

@@ -115,21 +115,39 @@ Configured() {
   done
 }
 
+# LockBuild DIR: waits for, then holds, the lock of build folder DIR (a file in it) until
+# UnlockBuild or the script's end. Two scripts building one folder at once (scripts/run in a
+# terminal, scripts/check in another, or two checks) would write the same objects together,
+# and the one might link the other's object cut short: with the lock the second waits, then
+# finds the build done. Held only while configuring and building, never by a program.
+buildLock=
+LockBuild() {
+  mkdir -p "$1" && exec {buildLock}>>"$1/.gx42-build.lock" && flock "$buildLock" ||
+    { echo "$script: cannot lock the build folder $1" >&2; return 1; }
+}
+UnlockBuild() {
+  [ -z "$buildLock" ] || exec {buildLock}>&-
+  buildLock=
+}
+
 # Build DIR [CMAKE-OPTION...] [-- TARGET...]: configures DIR from the tree (quietly) unless it
-# is already (Configured), and builds the targets named, or everything, with Jobs jobs. Fails
-# with a line naming what failed.
+# is already (Configured), and builds the targets named, or everything, with Jobs jobs, under
+# DIR's lock. Fails with a line naming what failed.
 Build() {
-  local dir=$1 options=() targets=()
+  local dir=$1 options=() targets=() status=0
   shift
   while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
   [ $# -eq 0 ] || { shift; targets=("$@"); }
+  LockBuild "$dir" || return 1
   if ! Configured "$dir" ${options[@]+"${options[@]}"}; then
     # shellcheck disable=SC2046  # Generator's words are options
     cmake -S "$top" -B "$dir" $(Generator "$dir") ${options[@]+"${options[@]}"} >/dev/null ||
-      { echo "$script: CMake could not configure $dir" >&2; return 1; }
+      { echo "$script: CMake could not configure $dir" >&2; status=1; }
   fi
-  cmake --build "$dir" -j "$(Jobs)" ${targets[@]+--target "${targets[@]}"} >/dev/null ||
-    { echo "$script: the build in $dir failed" >&2; return 1; }
+  [ "$status" -ne 0 ] || cmake --build "$dir" -j "$(Jobs)" ${targets[@]+--target "${targets[@]}"} >/dev/null ||
+    { echo "$script: the build in $dir failed" >&2; status=1; }
+  UnlockBuild
+  return "$status"
 }
 
 # StartXvfb [WxHxD [XVFB-OPTION...]]: a private X server on a free display (Xvfb -displayfd),

@@ -2,9 +2,9 @@
 # Build of scripts/lib.sh configures a build folder only when it must: a folder not made yet,
 # not generated, made from another tree, whose cache lacks an option asked for (or holds
 # another value), or notes a package as not found and dpkg has installed packages since.
-# Otherwise it goes straight to `cmake --build`. A new folder is made for Ninja only where
-# Ninja follows the headers of its path. A fake cmake and a fake ninja on the PATH,
-# so no build is made: well under a second.
+# Otherwise it goes straight to `cmake --build`. Two builds of one folder at once run one after
+# the other. A new folder is made for Ninja only where Ninja follows the headers of its path.
+# A fake cmake and a fake ninja on the PATH, so no build is made: about a second.
 # usage: build_configure.sh SOURCE_DIR
 set -euo pipefail
 src=$1
@@ -15,6 +15,12 @@ mkdir "$work/bin"
 cat >"$work/bin/cmake" <<'SH'
 #!/usr/bin/env bash
 printf '%s\n' "$*" >>"$CALLS"
+# A build that lasts, its begin and end noted, when SPANS names a file.
+if [ -n "${SPANS:-}" ] && [ "$1" = --build ]; then
+  echo begin >>"$SPANS"
+  sleep 0.3
+  echo end >>"$SPANS"
+fi
 SH
 cp "$work/bin/cmake" "$work/bin/ninja"
 chmod +x "$work/bin/cmake" "$work/bin/ninja"
@@ -87,6 +93,20 @@ Folder build.ninja "$home" "XGX42_TOOLS:BOOL=ON" "NOTE:STRING=a=b"
 Case "a name that only ends alike" configure "-DGX42_TOOLS=ON"
 Case "a value holding '='" build "-DNOTE=a=b"
 Case "a value holding '=', cut short" configure "-DNOTE=a"
+
+# Two builds of one folder at once (scripts/run and scripts/check, say): the second waits for
+# the first's end, and neither holds the folder's lock once it has returned.
+Folder build.ninja "$home" "GX42_TOOLS:BOOL=ON"
+export SPANS=$work/spans
+: >"$SPANS"
+Build "$work/build" -DGX42_TOOLS=ON -- exo1 &
+first=$!
+Build "$work/build" -DGX42_TOOLS=ON -- exo2 || Fail "the second of two builds at once failed"
+wait "$first" || Fail "the first of two builds at once failed"
+[ "$(tr '\n' ' ' <"$SPANS")" = "begin end begin end " ] ||
+  Fail "two builds of one folder ran at once: $(tr '\n' ' ' <"$SPANS")"
+unset SPANS
+flock -n "$work/build/.gx42-build.lock" true || Fail "the build folder is still locked after Build"
 
 # The generator of a new folder: Ninja, unless CMAKE_GENERATOR chooses, or the folder's path
 # holds a character that Ninja cuts a header's path at; a folder made keeps its own.

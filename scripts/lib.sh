@@ -119,10 +119,17 @@ Configured() {
 # UnlockBuild or the script's end. Two scripts building one folder at once (scripts/run in a
 # terminal, scripts/check in another, or two checks) would write the same objects together,
 # and the one might link the other's object cut short: with the lock the second waits, then
-# finds the build done. Held only while configuring and building, never by a program.
+# finds the build done. Held only while configuring and building, never by a program. The
+# file is opened for reading, which the lock needs no more than: an account that may read a
+# build but not write it (a teacher's, run from by a student) cannot build there either, and
+# takes the lock of the one that can, or none if it was never made.
 buildLock=
 LockBuild() {
-  mkdir -p "$1" && exec {buildLock}>>"$1/.gx42-build.lock" && flock "$buildLock" ||
+  local file=$1/.gx42-build.lock
+  mkdir -p "$1" 2>/dev/null || true
+  [ -e "$file" ] || [ ! -w "$1" ] || : >>"$file"
+  [ -e "$file" ] || return 0
+  exec {buildLock}<"$file" && flock "$buildLock" ||
     { echo "$script: cannot lock the build folder $1" >&2; return 1; }
 }
 UnlockBuild() {

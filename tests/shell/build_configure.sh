@@ -3,7 +3,7 @@
 # not generated, made from another tree, whose cache lacks an option asked for (or holds
 # another value), or notes a package as not found and dpkg has installed packages since.
 # Otherwise it goes straight to `cmake --build`. Two builds of one folder at once run one after
-# the other. A new folder is made for Ninja only where Ninja follows the headers of its path.
+# the other; a folder the account cannot write still builds (nothing to do there, as a rule). A new folder is made for Ninja only where Ninja follows the headers of its path.
 # A fake cmake and a fake ninja on the PATH, so no build is made: about a second.
 # usage: build_configure.sh SOURCE_DIR
 set -euo pipefail
@@ -107,6 +107,25 @@ wait "$first" || Fail "the first of two builds at once failed"
   Fail "two builds of one folder ran at once: $(tr '\n' ' ' <"$SPANS")"
 unset SPANS
 flock -n "$work/build/.gx42-build.lock" true || Fail "the build folder is still locked after Build"
+
+# A folder this account may read but not write (a teacher's build that a student runs from):
+# Build goes on, under the lock file of whoever made one or under none, and builds. As root,
+# who may write anywhere, the case runs as a user of no account.
+as=()
+[ "$(id -u)" -ne 0 ] || as=(setpriv --reuid=61999 --regid=61999 --clear-groups)
+for lock in none "its maker's"; do
+  Folder build.ninja "$home" "GX42_TOOLS:BOOL=ON"
+  [ "$lock" = none ] || : >"$work/build/.gx42-build.lock"
+  chmod -R a+rX "$work"
+  chmod 555 "$work/build"
+  : >"$CALLS"
+  chmod 666 "$CALLS"
+  ${as[@]+"${as[@]}"} env PATH="$PATH" CALLS="$CALLS" \
+    bash -c 'source "$1/scripts/lib.sh" && Build "$2" -DGX42_TOOLS=ON -- exo1' _ "$src" "$work/build" \
+    2>"$work/err" || Fail "a folder this account cannot write, lock file $lock: Build failed: $(cat "$work/err")"
+  grep -q -- "^--build $work/build " "$CALLS" || Fail "a folder this account cannot write, lock file $lock: no build"
+  chmod 755 "$work/build"
+done
 
 # The generator of a new folder: Ninja, unless CMAKE_GENERATOR chooses, or the folder's path
 # holds a character that Ninja cuts a header's path at; a folder made keeps its own.

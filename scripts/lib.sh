@@ -77,13 +77,25 @@ NinjaPath() {
   [[ $rest != *[$'\x01'-$'\x7f']* ]]
 }
 
-# ConfigureSuite BUILD LOG: configures build folder BUILD with the suite's tests unless it is
-# already (Configured), CMake's output added to LOG.
-ConfigureSuite() {
-  local build=$1 log=$2
-  ! Configured "$build" -DGX42_TESTS=ON || return 0
+# BuildSuite BUILD LOG TARGET JOBS: configures build folder BUILD with the suite's tests unless
+# it is already (Configured) and builds TARGET with JOBS jobs, under BUILD's lock, CMake's
+# output added to LOG. Fails with the log's end and a line naming what failed.
+BuildSuite() {
+  local build=$1 log=$2 target=$3 jobs=$4 status=0
+  LockBuild "$build" || return 1
   # shellcheck disable=SC2046  # Generator's words are options
-  cmake -S "$top" -B "$build" $(Generator "$build") -DGX42_TESTS=ON >>"$log" 2>&1
+  if ! Configured "$build" -DGX42_TESTS=ON &&
+    ! cmake -S "$top" -B "$build" $(Generator "$build") -DGX42_TESTS=ON >>"$log" 2>&1; then
+    tail -n 20 "$log" >&2
+    echo "$script: CMake could not configure $build" >&2
+    status=1
+  elif ! cmake --build "$build" -j "$jobs" --target "$target" >>"$log" 2>&1; then
+    tail -n 20 "$log" >&2
+    echo "$script: the build failed; see $log" >&2
+    status=1
+  fi
+  UnlockBuild
+  return "$status"
 }
 
 # Configured DIR [CMAKE-OPTION...]: true when DIR is a build folder of this tree, generated,

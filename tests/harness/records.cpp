@@ -210,9 +210,12 @@ void WriteRecord(const ::testing::TestInfo& t)
     const std::string dir = RecordDir(t);
     std::error_code e;
     fs::create_directories(dir, e);
+    // The rows are this run's of the test alone: one run again alone, after its process ended
+    // without its result (tools/testbatches), replaces what the first wrote, whose runs would
+    // otherwise read as made twice.
     // The frames with a failed probe are copied, for the report to show them.
     std::map<std::string, std::string> copies;
-    std::ofstream images(dir + "/" + record::imageFile, std::ios::app);
+    std::ofstream images(dir + "/" + record::imageFile);
     for (const ProbeRecord& p : probes) {
         if (p.passed || copies.count(p.image) || copies.size() >= 12)
             continue;
@@ -231,7 +234,7 @@ void WriteRecord(const ::testing::TestInfo& t)
         images << record::ImageRow{name, im.w, im.h, uniform ? Rgbs({{im.rgb[0], im.rgb[1], im.rgb[2]}}) : "", p.image}
                       .Write();
     }
-    std::ofstream out(dir + "/" + record::probeFile, std::ios::app);
+    std::ofstream out(dir + "/" + record::probeFile);
     for (const ProbeRecord& p : probes) {
         const auto c = copies.find(p.image);
         std::string expected = Rgbs(p.expected);
@@ -250,13 +253,13 @@ void WriteRecord(const ::testing::TestInfo& t)
                                 p.radius}
                    .Write();
     }
-    std::ofstream calls(dir + "/" + record::callFile, std::ios::app);
+    std::ofstream calls(dir + "/" + record::callFile);
     for (const CallsOf& c : callRecords) {
         calls << c.diff.Write();
         for (const record::CallRow& row : c.calls)
             calls << row.Write();
     }
-    std::ofstream r(dir + "/" + record::runFile, std::ios::app);
+    std::ofstream r(dir + "/" + record::runFile);
     for (const RunOf& run : runs) {
         record::RunRow row = run.row;
         const std::string so = ReadFile(RunFile(run.dir, "stdout")), se = ReadFile(RunFile(run.dir, "stderr"));

@@ -483,6 +483,16 @@ Ending AwaitFirstFrame(pid_t pid, int ms, const std::string& firstFrame, bool* r
     return Wait(pid, ms, firstFrame, running);
 }
 
+namespace {
+
+// What a program that the harness stopped for the X server's memory did, in a verdict's words.
+std::string XServerVerdict()
+{
+    return "made the X server hold more than " + std::to_string(xServerMiB) + " MB of memory";
+}
+
+}  // namespace
+
 // The supervisor's verdict ("used more than 1 GiB of memory") as a phrase of the table.
 std::string SandboxLimit(const std::string& verdict)
 {
@@ -531,8 +541,7 @@ void RecordRun(const std::string& program, const Options& o, const Ending& e, bo
     static bool xServerSaid = false;
     if (InSandbox() && !xServerSaid && (e.xServer || XServerPeakKiB() > xServerMiB * 1024)) {
         xServerSaid = true;
-        const std::string limit = "made the X server hold more than " + std::to_string(xServerMiB) + " MB of memory";
-        GX42_ADD_FAILURE() << Say("run.sandbox", {{"program", program}, {"limit", SandboxLimit(limit)}});
+        GX42_ADD_FAILURE() << Say("run.sandbox", {{"program", program}, {"limit", SandboxLimit(XServerVerdict())}});
     }
 }
 
@@ -619,7 +628,8 @@ std::string WhyNoFrame(const std::string& name, const Options& o, const Ending& 
         e.hung        ? Phrase("start.hung", {{"program", name}, {"seconds", std::to_string(StartTimeout() / 1000)}})
         : e.signalled ? Phrase("start.signal", {{"program", name}, {"code", std::to_string(e.code)}, {"signal", strsignal(e.code)}})
                       : Phrase("start.exit", {{"program", name}, {"code", std::to_string(e.code)}});
-    const std::string verdict = ReadFile(VerdictFile(o));
+    // Killed by the harness for the X server's memory, which the sandbox cannot see: its limit.
+    const std::string verdict = e.xServer ? XServerVerdict() : ReadFile(VerdictFile(o));
     return verdict.empty() ? why : Phrase("start.sandboxed", {{"start", why}, {"limit", SandboxLimit(verdict)}});
 }
 

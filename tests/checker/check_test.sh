@@ -3,8 +3,9 @@
 #   check_test.sh CASE SOURCE_DIR BUILD_DIR [PNGSTAT]
 # CASE is one of:
 #   usage       usage errors: status 2, one line on standard error, nothing built
-#   partial     a folder with exo1 and exo3 only: the others are missing, which fails the
-#               check; with --only exo1,exo3 it passes; with --no-sandbox the report says so
+#   partial     a folder with exo1 and exo3, and exo2 as a link out of it: the others are
+#               missing and exo2 is not run, which fails the check; with --only exo1,exo3 it
+#               passes; with --no-sandbox exo2 runs and the report says so
 #   faults      programs that crash, hang, print garbage, open no window, draw nothing or
 #               draw one face in the wrong colour: each reported as such, the rest goes on
 #   own         the project's own build, with no folder: everything passes
@@ -107,9 +108,11 @@ usage)
   cp "$src/exercises.txt" "$work/tree/"
   cp /bin/true "$work/some/exo1"
   echo 'not a program' >"$work/plain/exo3"  # not executable
+  mkdir -p "$work/linked"
+  ln -s /bin/true "$work/linked/exo1"  # a link out of the folder: nothing the sandbox would run
   cases=("--bogus" "-x" "--only" "--only exo10" "--only exo4,foo" "--only exo4 $work/some"
          "$work/none" "$work/empty" "$work/plain" "$work/some $work/empty" "--report" "--lang"
-         "--lang de $work/some")
+         "--lang de $work/some" "$work/linked")
   for args in "${cases[@]}"; do
     read -r -a argv <<<"$args"
     status=0
@@ -119,6 +122,8 @@ usage)
     [ "$(wc -l <"$work/err")" -eq 1 ] || Fail "check $args: not one line on standard error: $(cat "$work/err")"
     grep -q '^scripts/check: ' "$work/err" || Fail "check $args: the message does not name the script"
   done
+  grep -q "exo1 in '$work/linked': links out of the folder" "$work/err" ||
+    Fail "a folder of links out of it: the message does not say so: $(cat "$work/err")"
   for option in -h --help; do
     status=0
     bash "$work/tree/scripts/check" "$option" >"$work/out" 2>"$work/err" || status=$?
@@ -137,15 +142,24 @@ usage)
 
 partial)
   bash "$src/tests/checker/plant.sh" "$work/programs" "$build" exo1=real exo3=real
+  # exo2 a link to the project's own, out of the folder: the sandbox would not show it, so it
+  # is not run, and said so (were it run outside the sandbox, its tests would pass).
+  ln -s "$build/exo2/exo2" "$work/programs/exo2"
   Check --report "$work/report" "$work/programs"
   [ "$status" -eq 1 ] || Fail "status $status, not 1: $(tail -n 20 "$work/out") $(cat "$work/err")"
-  grep -q "^Not handed in: exo2 exo4 exo5 exo6 exo7 exo8 exo9; " "$work/out" ||
-    Fail "the terminal does not say that the missing ones fail the check"
+  grep -q "^Not handed in: exo4 exo5 exo6 exo7 exo8 exo9; " "$work/out" ||
+    Fail "the terminal does not say that the missing ones fail the check: $(grep '^Not handed in' "$work/out")"
+  grep -q "^Not checked: exo2, links out of the folder, which the sandbox does not show; " "$work/out" ||
+    Fail "the terminal does not say that exo2 is a link out of the folder"
+  grep -q "^exo2  *a link out of the folder\$" "$work/out" || Fail "the terminal table does not say exo2 is a link out"
+  grep -q "Not checked: exo2 is a link to a file outside the folder" "$work/report/index.html" ||
+    Fail "the report does not say exo2 is a link out of the folder"
   tsv=$work/report/results.tsv
+  [ -z "$(Rows "$tsv" 1 '^exo2$')" ] || Fail "tests of exo2, a link out of the folder, are in the report: $(Rows "$tsv" 1 '^exo2$' | head -n 2)"
   ExpectHeader "$tsv"
   ExpectExercise "$tsv" exo1 passed
   ExpectExercise "$tsv" exo3 passed
-  for exo in exo2 exo4 exo5 exo6 exo7 exo8 exo9; do
+  for exo in exo4 exo5 exo6 exo7 exo8 exo9; do
     ExpectExercise "$tsv" "$exo" missing "missing program: $exo"
     grep -q "^$exo  *missing\$" "$work/out" || Fail "the terminal table does not say $exo is missing"
   done
@@ -162,9 +176,10 @@ partial)
   others=$(cat "$work/report/records"/*/test.tsv | awk -F'\t' '$1 == "exercise" && $2 != "exo1" && $2 != "exo3"' | sort -u)
   [ -z "$others" ] || Fail "--only exo1,exo3: tests of other exercises ran: $(head -n 3 <<<"$others")"
   # Without the sandbox, on request, as a student may check their own: said on the terminal
-  # and at the top of the report, never silently.
-  Check --only exo1 --no-sandbox --report "$work/report" "$work/programs"
+  # and at the top of the report, never silently; a link out of the folder runs then.
+  Check --only exo1,exo2 --no-sandbox --report "$work/report" "$work/programs"
   [ "$status" -eq 0 ] || Fail "--no-sandbox: status $status, not 0: $(tail -n 20 "$work/out")"
+  ExpectExercise "$tsv" exo2 passed
   grep -q '^Without the sandbox ("--no-sandbox"): ' "$work/out" || Fail "--no-sandbox: the terminal does not say so"
   grep -q 'These programs ran without the sandbox' "$work/report/index.html" || Fail "--no-sandbox: the report does not say so"
   Check --only exo1 --report "$work/report" "$work/programs"

@@ -3,7 +3,7 @@
 // it after ctest; its exit status is 0 when every test that ran passed, 1 otherwise.
 //
 //   checkreport --report DIR [--junit FILE] [--gtest DIR] [--programs DIR]
-//               [--selected exo1,exo2,...] [--missing exo3,...] [--unbuilt exo3,...] [--sandboxed yes|no] [--test-timeout S] [--show N]
+//               [--selected exo1,exo2,...] [--missing exo3,...] [--unbuilt exo3,...] [--linked exo3,...] [--sandboxed yes|no] [--test-timeout S] [--show N]
 //               [--lang en|fr]
 //   checkreport [--lang en|fr] --say ID [NAME=VALUE...]    (a line of the scripts' own)
 // The report's language is French with --lang fr or, without --lang, in a French locale.
@@ -73,6 +73,8 @@ int main(int argc, char** argv)
             o.missing = List(v);
         else if (a == "--unbuilt")
             o.unbuilt = List(v);
+        else if (a == "--linked")
+            o.linked = List(v);
         else if (a == "--sandboxed")
             o.sandboxed = std::string(v) != "no";
         else if (a == "--test-timeout")

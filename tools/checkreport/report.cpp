@@ -64,6 +64,18 @@ bool Unbuilt(const Options& o, const std::string& exo)
     return std::find(o.unbuilt.begin(), o.unbuilt.end(), exo) != o.unbuilt.end();
 }
 
+// Handed in as a link out of the folder, which the sandbox does not show: not run, said as such.
+bool Linked(const Options& o, const std::string& exo)
+{
+    return std::find(o.linked.begin(), o.linked.end(), exo) != o.linked.end();
+}
+
+// The words of a missing exercise, by how it is missing ("page.missing", ".row", ".text").
+std::string MissingWords(const Options& o, const std::string& exo, const char* part = "")
+{
+    return std::string(Unbuilt(o, exo) ? "page.unbuilt" : Linked(o, exo) ? "page.linked" : "page.missing") + part;
+}
+
 struct Counts {
     int passed = 0, failed = 0, skipped = 0, missing = 0;
 };
@@ -658,9 +670,9 @@ mstch::map PageHead(const Options& o, const std::vector<Test>& tests)
         failed += t.result == "failed";
         skipped += t.result == "skipped";
     }
-    std::string missing, unbuilt;
+    std::string missing, unbuilt, linked;
     for (const auto& m : o.missing)
-        (Unbuilt(o, m) ? unbuilt : missing) += " " + m;
+        (Unbuilt(o, m) ? unbuilt : Linked(o, m) ? linked : missing) += " " + m;
     const mstch::map levelWords{{"passedWord", Word("page.passed", lang)}, {"failedWord", Word("page.failed", lang)},
                                 {"skippedWord", Word("page.skipped", lang)}};
     return mstch::map{
@@ -672,6 +684,7 @@ mstch::map PageHead(const Options& o, const std::vector<Test>& tests)
         {"skipped", skipped ? Counted(skipped, "page.skipped", lang) : std::string()},
         {"missing", Listing("page.missing", missing, lang)},
         {"unbuilt", Listing("page.unbuilt", unbuilt, lang)},
+        {"linked", Listing("page.linked", linked, lang)},
         {"unsandboxed", o.sandboxed ? std::string() : Say("page.unsandboxed", {}, lang)},
         {"exerciseWord", Word("page.exercise", lang)},
         {"seenTitle", LevelTitle("seen", lang)},
@@ -792,10 +805,9 @@ mstch::map ExerciseData(const Options& o, const std::vector<Test>& tests, const 
                  {"sections", mstch::array{}}};
     if (Missing(o, e)) {
         x["absent"] = mstch::map{
-            {"cls", std::string(Unbuilt(o, e) ? "bad" : "skip")},
-            {"text", Say(Unbuilt(o, e) ? "page.unbuilt.row" : "page.missing.row", {{"exercise", e}}, lang)}};
-        x[Unbuilt(o, e) ? "unbuiltSay" : "absentSay"] =
-            Say(Unbuilt(o, e) ? "page.unbuilt.text" : "page.missing.text", {{"exercise", e}}, lang);
+            {"cls", std::string(Unbuilt(o, e) || Linked(o, e) ? "bad" : "skip")},
+            {"text", Say(MissingWords(o, e, ".row"), {{"exercise", e}}, lang)}};
+        x[Unbuilt(o, e) ? "unbuiltSay" : "absentSay"] = Say(MissingWords(o, e, ".text"), {{"exercise", e}}, lang);
         return x;
     }
     mstch::array counts;
@@ -873,7 +885,7 @@ void PrintCounts(const Options& o, const std::vector<Test>& tests, const std::ve
                 W("page.failed").c_str(), W("page.skipped").c_str());
     for (const std::string& e : exos) {
         if (Missing(o, e)) {
-            std::printf("%-10s  %s\n", e.c_str(), W(Unbuilt(o, e) ? "page.unbuilt" : "page.missing").c_str());
+            std::printf("%-10s  %s\n", e.c_str(), W(MissingWords(o, e).c_str()).c_str());
             continue;
         }
         const Counts s = Count(tests, e, "seen"), d = Count(tests, e, "drawn");

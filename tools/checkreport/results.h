@@ -70,6 +70,7 @@ struct Options {
     std::string programs;  // the folder checked, for the page's title
     std::vector<std::string> selected, missing;
     std::vector<std::string> unbuilt;  // of the missing, those handed in whose build gave no program
+    std::vector<std::string> linked;   // of the missing, links out of the folder, not run
     bool sandboxed = true;  // false: someone else's programs ran without the sandbox
     double testTimeout = 300;
     int shown = 5;  // failures listed on the terminal

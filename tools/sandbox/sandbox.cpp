@@ -401,6 +401,8 @@ int Supervise(const Limits& l, int status, int control, const std::vector<std::s
         if (ended)
             kill(-1, SIGKILL);
     }
+    if (ending >= 0)
+        close(ending);
     kill(-1, SIGKILL);
     if (!ended)
         wait4(child, &wstatus, 0, &usage);

@@ -6,6 +6,7 @@
 
 #include <X11/Xutil.h>
 #include <X11/XKBlib.h>
+#include <X11/Xproto.h>
 #include <X11/extensions/XTest.h>
 
 #include <fcntl.h>
@@ -110,8 +111,13 @@ long StatusKiB(pid_t pid, const char* field)
 }
 
 int xErrors = 0;
-int CountError(Display*, XErrorEvent*)
+int CountError(Display*, XErrorEvent* e)
 {
+    // A client that ended on its own between the query of the windows and the kill (a program
+    // of the last test, killed with its test process) is gone, as the kill wanted: the windows
+    // are counted again after.
+    if (e->request_code == X_KillClient && e->error_code == BadValue)
+        return 0;
     xErrors++;
     return 0;
 }
@@ -290,14 +296,19 @@ bool MadeFresh(Display* d, std::string& state)
     return fresh && xErrors == 0;
 }
 
-// The peak of server `pid`'s memory made its present size.
+// The peak of server `pid`'s memory made its present size. The server may free memory between
+// the reset and the reading (a client of the last test closing), which leaves the peak above
+// the size: then it is reset again.
 bool ResetPeak(pid_t pid)
 {
     const int fd = open(("/proc/" + std::to_string(pid) + "/clear_refs").c_str(), O_WRONLY | O_CLOEXEC);
-    const bool cleared = fd >= 0 && write(fd, "5", 1) == 1;
-    if (fd >= 0)
-        close(fd);
-    return cleared && StatusKiB(pid, "VmHWM") <= StatusKiB(pid, "VmRSS") + 1024;
+    if (fd < 0)
+        return false;
+    bool reset = false;
+    for (int i = 0; i < 5 && !reset; i++)
+        reset = write(fd, "5", 1) == 1 && StatusKiB(pid, "VmHWM") <= StatusKiB(pid, "VmRSS") + 1024;
+    close(fd);
+    return reset;
 }
 
 // The server of slot `k`, taken: made fresh, its lasting state the one it had fresh, its
